@@ -1,0 +1,96 @@
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+// Copies text into a fixed field, cut to the field's capacity; the field always ends in NUL.
+template <std::size_t N>
+void CopyText(char (&field)[N], std::string_view text) {
+    const std::size_t n = std::min(text.size(), N - 1);
+    std::memcpy(field, text.data(), n);
+    std::memset(field + n, 0, N - n);
+}
+
+// One discovered camera. Text fields are NUL-terminated 8-bit text of fixed width.
+// A row becomes visible to other threads through nValid: the writer fills the fields first and
+// stores nValid = 1 last with release order; readers load it with acquire order.
+struct CAMERA_INFO {
+    std::atomic<std::int32_t> nValid{0};
+    char szMac[18];
+    char szDhcp[16];
+    char szIp[16];
+    std::int32_t nPrefixLen;
+    char szGateway[16];
+    char szModel[32];
+    char szVersion[16];
+    char szRevSys[16];
+    char szRevCam[16];
+    char szRevLens[16];
+
+    CAMERA_INFO() { Clear(); }
+    CAMERA_INFO(const CAMERA_INFO& other) { *this = other; }
+    CAMERA_INFO& operator=(const CAMERA_INFO& other) {
+        if (this != &other) {
+            std::memcpy(szMac, other.szMac, sizeof szMac);
+            std::memcpy(szDhcp, other.szDhcp, sizeof szDhcp);
+            std::memcpy(szIp, other.szIp, sizeof szIp);
+            nPrefixLen = other.nPrefixLen;
+            std::memcpy(szGateway, other.szGateway, sizeof szGateway);
+            std::memcpy(szModel, other.szModel, sizeof szModel);
+            std::memcpy(szVersion, other.szVersion, sizeof szVersion);
+            std::memcpy(szRevSys, other.szRevSys, sizeof szRevSys);
+            std::memcpy(szRevCam, other.szRevCam, sizeof szRevCam);
+            std::memcpy(szRevLens, other.szRevLens, sizeof szRevLens);
+            nValid.store(other.nValid.load(std::memory_order_acquire), std::memory_order_release);
+        }
+        return *this;
+    }
+
+    bool IsValid() const { return nValid.load(std::memory_order_acquire) == 1; }
+
+    // Every field back to zero bytes: the row is free.
+    void Clear() {
+        nValid.store(0, std::memory_order_relaxed);
+        std::memset(szMac, 0, sizeof szMac);
+        std::memset(szDhcp, 0, sizeof szDhcp);
+        std::memset(szIp, 0, sizeof szIp);
+        nPrefixLen = 0;
+        std::memset(szGateway, 0, sizeof szGateway);
+        std::memset(szModel, 0, sizeof szModel);
+        std::memset(szVersion, 0, sizeof szVersion);
+        std::memset(szRevSys, 0, sizeof szRevSys);
+        std::memset(szRevCam, 0, sizeof szRevCam);
+        std::memset(szRevLens, 0, sizeof szRevLens);
+    }
+};
+
+inline constexpr int kCameraRows = 255;
+
+// The camera table with its row count and the seven column sort states.
+struct CameraTable {
+    CAMERA_INFO m_cameraTable[kCameraRows];
+    int m_nCameraCount = 0;
+    int m_nSortModel = -1;
+    int m_nSortIp = -1;
+    int m_nSortMask = -1;
+    int m_nSortVersion = -1;
+    int m_nSortMac = -1;
+    int m_nSortGateway = -1;
+    int m_nSortDhcp = -1;
+
+    void ClearRows() {
+        for (auto& row : m_cameraTable) row.Clear();
+    }
+};
+
+// One local IPv4 interface of a search; index 0 and empty text = empty entry.
+struct NIC_INFO {
+    std::uint32_t dwIfIndex = 0;
+    std::string strIp;
+};
+
+inline constexpr int kNicSlots = 2;

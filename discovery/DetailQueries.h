@@ -1,0 +1,12 @@
+#pragma once
+
+// The three detail questions the completion pass asks a camera after a search. The camera
+// API implements them; each fills its fields of the row and returns true when the field it
+// fills (szVersion, szGateway, szDhcp) is not empty afterwards.
+class DetailQueries {
+public:
+    virtual ~DetailQueries() = default;
+    virtual bool QueryVersion(int row) = 0;
+    virtual bool QueryGateway(int row) = 0;
+    virtual bool QueryDhcpStatus(int row) = 0;
+};

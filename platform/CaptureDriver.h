@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+
+// Error codes a capture routine leaves behind when it returns 0.
+inline constexpr int ERR_FINDALLDEVS = 0x2001;
+inline constexpr int ERR_OPEN_LIVE = 0x2003;
+inline constexpr int ERR_SLOT_IN_USE = 0x2004;
+inline constexpr int ERR_SLOT_CLOSED = 0x2005;
+inline constexpr int ERR_RECEIVE = 0x2006;
+
+inline constexpr int kCaptureSlots = 10;
+inline constexpr int kAdapterNameSize = 1024;
+inline constexpr int kFrameBufferSize = 65536;
+
+// Raw frame capture on up to kCaptureSlots adapters. Each routine returns 1 on success and 0 on
+// failure, leaving the code for LastError() of the calling thread.
+class CaptureDriver {
+public:
+    virtual ~CaptureDriver() = default;
+    // Lists the adapters that carry an IPv4 address into the next free entries (count is read
+    // and advanced); stops storing when `capacity` entries are used.
+    virtual int EnumAdapter(std::uint32_t* addresses, char (*names)[kAdapterNameSize], int& count,
+                            int capacity) = 0;
+    virtual int OpenAdapter(const char* name, int slot) = 0;
+    virtual int CloseAdapter(int slot) = 0;
+    // buffer holds kFrameBufferSize bytes; length is 0 after a read time-out.
+    virtual int ReadPacket(std::uint8_t* buffer, int& length, int slot) = 0;
+    virtual int LastError() const = 0;
+};
+
+// The libpcap adapter (one process-wide slot table).
+CaptureDriver& SystemCaptureDriver();

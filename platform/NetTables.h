@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// A row of the machine's IPv4 address list.
+struct IpAddrRow {
+    std::uint32_t dwAddr;   // network byte order
+    std::uint32_t dwIndex;  // interface index
+};
+
+inline constexpr std::uint32_t IPNET_TYPE_STATIC = 4;
+
+// A row of the IPv4 neighbour (ARP) table.
+struct IpNetRow {
+    std::uint32_t dwIndex = 0;
+    std::uint32_t dwPhysAddrLen = 0;
+    std::uint8_t bPhysAddr[8] = {};
+    std::uint32_t dwAddr = 0;  // network byte order
+    std::uint32_t dwType = 0;
+};
+
+// The kernel's address list and neighbour table. Every operation on interface index 0 does
+// nothing and reports failure: an unset device must never mean "all interfaces".
+class NetTables {
+public:
+    virtual ~NetTables() = default;
+    // Every IPv4 address with its interface index, in the kernel's order.
+    virtual bool GetIpAddrTable(std::vector<IpAddrRow>& rows) = 0;
+    // Deletes every IPv4 neighbour entry of the interface, permanent ones included.
+    virtual bool FlushIpNetTable(std::uint32_t ifIndex) = 0;
+    // Adds or replaces a permanent entry.
+    virtual bool CreateIpNetEntry(const IpNetRow& row) = 0;
+    virtual bool GetIpNetTable(std::vector<IpNetRow>& rows) = 0;
+};
+
+// The rtnetlink adapter.
+NetTables& SystemNetTables();

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The English name of the language of the user's locale ("Japanese", "English", ...).
+std::string UserLanguageEnglishName();
+
+struct OsVersion {
+    unsigned platformId;  // 2 = the NT family; Linux reports 0
+    unsigned major;
+};
+OsVersion GetOsVersion();
+
+// The full path of the running program's own file.
+std::string ProgramFilePath();
+
+// Socket library start-up. Returns 0 and the granted version, or an error code. On Linux the
+// sockets need no start-up; tests can make it fail or grant another version.
+int SocketLibraryStartup(std::uint16_t requested, std::uint16_t* granted);
+void SocketLibraryCleanup();
+enum class StartupBehaviour { Normal, Fail, WrongVersion };
+void SetSocketStartupBehaviourForTest(StartupBehaviour behaviour);

@@ -1,0 +1,71 @@
+#include "res/Texts.h"
+
+#include <cstdio>
+
+const char* const g_textTable[TXT_COUNT * 2] = {
+    "Nalder Tarvex", "Nalder Tarvex",
+    "View Help", "ヘルプの表示",
+    "About Nalder Tarvex", "Nalder Tarvex について",
+    "File not found.", "ファイルが見つかりませんでした。",
+    "[CTRL+C]: The contents of a list are changed into CSV and it copies to a clipboard.",
+    "[CTRL+C]: リストの内容をCSV形式でクリップボードにコピーします。",
+    "Please input admin password, and push the search button.",
+    "admin passwordを入力して検索ボタンを押してください。",
+    "The number of connected products exceeded the list. The maximum is 255.",
+    "接続されている機器の台数が最大表示リスト数を越えています。(最大表示 : \"255\"まで)",
+    "There is product that failed in the Version acquisition.\r Please confirm PC's network "
+    "setting and admin password.",
+    "Version取得に失敗した機種があります。\rPCのネットワーク設定とadmin passwordを確認してください。",
+    "Failed in the Setting.\r Please confirm admin password.",
+    "設定できませんでした。\radmin passwordを確認してください。",
+    "Failed in the Setting.", "設定できませんでした。",
+    "The tool does not support the setting of this product.",
+    "この機種の設定には対応していません。",
+    "Setup of the selected camera is changed.", "選択したカメラの設定を変更します。",
+    "Please choose camera.", "カメラを選択してください。",
+    "Please input admin password.", "admin passwordを入力してください。",
+    "Close", "閉じる",
+    "Search", "検索",
+    "Cancel", "中断",
+    "Open IE", "IE起動",
+    "No.", "No.",
+    "Model", "機種名",
+    "MAC Address", "MACアドレス",
+    "    Version", "    バージョン",
+    "IP Address", "IPアドレス",
+    "Subnet Mask", "サブネットマスク",
+    "Default Gateway", "デフォルトゲートウェイ",
+    "IP Setting", "IP設定",
+    "DHCP Enable", "DHCP",
+    "DHCP Disable", "固定IP",
+    "Setting", "設定",
+    "IP Address is wrong.", "IPアドレスが不正です。",
+    "IP Address / Subnet Mask is wrong.", "IPアドレス / サブネットマスクが不正です。",
+    "Default Gateway / Subnet Mask is wrong.",
+    "デフォルトゲートウェイ / サブネットマスクが不正です。",
+    "IP Address / Default Gateway is wrong.", "IPアドレス / デフォルトゲートウェイが不正です。",
+    "Connect Error", "接続できませんでした。",
+    "Can not Initialized WinSock.", "WinSock初期化エラー",
+    "Can not allowed WinSock Version.", "WinSockバージョンエラー",
+    "Can not make socket.", "ソケット作成エラー",
+    "pcap_findalldevs() Error", "pcap_findalldevs()でエラーが発生しました。",
+    "pcap_open_live() Error", "pcap_open_live()でエラーが発生しました。",
+    "WinPcap Error", "WinPcapエラー",
+    "WinPcap Object Is Already Used.", "WinPcapオブジェクトを使用中です。",
+};
+
+std::string DetectedText(int count, int lang) {
+    char buf[64];
+    if (lang == LANG_JAPANESE) {
+        std::snprintf(buf, sizeof buf, "%d台の機器を検出しました。", count);
+    } else if (count == 1) {
+        std::snprintf(buf, sizeof buf, "Detected %d product.", count);
+    } else {
+        std::snprintf(buf, sizeof buf, "Detected %d products.", count);
+    }
+    return buf;
+}
+
+int LocaleTest(const std::string& englishLanguageName) {
+    return englishLanguageName == "Japanese" ? LANG_JAPANESE : LANG_ENGLISH;
+}

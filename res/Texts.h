@@ -1,0 +1,67 @@
+#pragma once
+
+#include <string>
+
+// Every text the program shows in its own words, English and Japanese (UTF-8).
+enum TextId {
+    TXT_APP_NAME = 0,
+    TXT_MENU_HELP,
+    TXT_MENU_ABOUT,
+    TXT_FILE_NOT_FOUND,
+    TXT_HINT_CSV,
+    TXT_HINT_PASSWORD,
+    TXT_LIST_FULL,
+    TXT_VERSION_FAILED,
+    TXT_SETTING_FAILED_PASSWORD,
+    TXT_SETTING_FAILED,
+    TXT_SETTING_UNSUPPORTED,
+    TXT_SETTING_CONFIRM,
+    TXT_SELECT_CAMERA,
+    TXT_ENTER_PASSWORD,
+    TXT_CLOSE,
+    TXT_SEARCH,
+    TXT_CANCEL,
+    TXT_OPEN_IE,
+    TXT_NO,
+    TXT_MODEL,
+    TXT_MAC_ADDRESS,
+    TXT_VERSION,
+    TXT_IP_ADDRESS,
+    TXT_SUBNET_MASK,
+    TXT_DEFAULT_GATEWAY,
+    TXT_IP_SETTING,
+    TXT_DHCP_ENABLE,
+    TXT_DHCP_DISABLE,
+    TXT_SETTING,
+    TXT_BAD_IP,
+    TXT_BAD_IP_MASK,
+    TXT_BAD_GATEWAY_MASK,
+    TXT_BAD_IP_GATEWAY,
+    TXT_CONNECT_ERROR,
+    TXT_WINSOCK_INIT_ERROR,
+    TXT_WINSOCK_VERSION_ERROR,
+    TXT_SOCKET_ERROR,
+    TXT_PCAP_FINDALLDEVS_ERROR,
+    TXT_PCAP_OPEN_LIVE_ERROR,
+    TXT_WINPCAP_ERROR,
+    TXT_WINPCAP_IN_USE,
+    TXT_COUNT
+};
+
+inline constexpr int LANG_ENGLISH = 0;
+inline constexpr int LANG_JAPANESE = 1;
+
+// 41 pairs, English first: the text of id in language lang is element id * 2 + lang.
+extern const char* const g_textTable[TXT_COUNT * 2];
+
+inline const char* Text(int id, int lang) { return g_textTable[id * 2 + lang]; }
+
+// The count line of the status text, which has its own formats outside the table.
+std::string DetectedText(int count, int lang);
+
+// The one text shown before the main window exists (English only).
+inline constexpr const char* kSocketsInitFailed = "Windows sockets initialization failed.";
+
+// Chooses the language from the English name of the user's language: exactly "Japanese"
+// gives Japanese; anything else, an empty name included, gives English.
+int LocaleTest(const std::string& englishLanguageName);

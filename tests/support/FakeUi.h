@@ -1,0 +1,145 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/UiPort.h"
+#include "res/Resource.h"
+
+// A window without a window: an in-memory list and controls, and message boxes that are
+// recorded and answered from a queue (IDOK when the queue is empty). Safe to call from any
+// thread, as the search worker does.
+class FakeUi : public UiPort {
+public:
+    struct Box {
+        std::string text;
+        std::string caption;
+        unsigned flags;
+    };
+
+    explicit FakeUi(int columns = 8) : m_columns(columns) {}
+
+    int ListItemCount() override {
+        std::lock_guard lock(m_mutex);
+        return static_cast<int>(m_items.size());
+    }
+    int ListColumnCount() override { return m_columns; }
+    std::string ListHeaderText(int column) override {
+        std::lock_guard lock(m_mutex);
+        return column < static_cast<int>(m_headers.size()) ? m_headers[column] : std::string();
+    }
+    std::string ListCellText(int item, int column) override {
+        std::lock_guard lock(m_mutex);
+        if (item < 0 || item >= static_cast<int>(m_items.size()) || column < 0 ||
+            column >= m_columns)
+            return {};
+        return m_items[item][column];
+    }
+    void ListSetCellText(int item, int column, const std::string& text) override {
+        std::lock_guard lock(m_mutex);
+        ++m_cellWrites;
+        if (item < 0 || item >= static_cast<int>(m_items.size()) || column < 0 ||
+            column >= m_columns)
+            return;
+        m_items[item][column] = text;
+    }
+    void ListInsertItem(int item, const std::string& text) override {
+        std::lock_guard lock(m_mutex);
+        ++m_inserts;
+        if (item > static_cast<int>(m_items.size())) item = static_cast<int>(m_items.size());
+        if (item < 0) item = 0;
+        std::vector<std::string> row(m_columns);
+        row[0] = text;
+        m_items.insert(m_items.begin() + item, row);
+    }
+    void ListDeleteAllItems() override {
+        std::lock_guard lock(m_mutex);
+        m_items.clear();
+    }
+    int ListFirstSelected() override {
+        std::lock_guard lock(m_mutex);
+        return m_selected < static_cast<int>(m_items.size()) ? m_selected : -1;
+    }
+    void EnableControl(int id, bool enabled) override {
+        std::lock_guard lock(m_mutex);
+        m_enabled[id] = enabled;
+    }
+    std::string ControlText(int id) override {
+        std::lock_guard lock(m_mutex);
+        return m_texts[id];
+    }
+    void SetControlText(int id, const std::string& text) override {
+        std::lock_guard lock(m_mutex);
+        m_texts[id] = text;
+        m_textWrites.emplace_back(id, text);
+    }
+    int ShowMessageBox(const std::string& text, const std::string& caption,
+                       unsigned flags) override {
+        std::lock_guard lock(m_mutex);
+        m_boxes.push_back({text, caption, flags});
+        if (m_answers.empty()) return IDOK;
+        int answer = m_answers.front();
+        m_answers.erase(m_answers.begin());
+        return answer;
+    }
+
+    // Test side.
+    void SetHeaders(std::vector<std::string> headers) {
+        std::lock_guard lock(m_mutex);
+        m_headers = std::move(headers);
+    }
+    void Select(int item) {
+        std::lock_guard lock(m_mutex);
+        m_selected = item;
+    }
+    void SetText(int id, const std::string& text) {
+        std::lock_guard lock(m_mutex);
+        m_texts[id] = text;
+    }
+    void AnswerNextBox(int answer) {
+        std::lock_guard lock(m_mutex);
+        m_answers.push_back(answer);
+    }
+    std::vector<Box> Boxes() {
+        std::lock_guard lock(m_mutex);
+        return m_boxes;
+    }
+    bool IsEnabled(int id) {
+        std::lock_guard lock(m_mutex);
+        auto it = m_enabled.find(id);
+        return it == m_enabled.end() || it->second;
+    }
+    std::vector<std::vector<std::string>> Items() {
+        std::lock_guard lock(m_mutex);
+        return m_items;
+    }
+    std::vector<std::pair<int, std::string>> TextWrites() {
+        std::lock_guard lock(m_mutex);
+        return m_textWrites;
+    }
+    int CellWrites() {
+        std::lock_guard lock(m_mutex);
+        return m_cellWrites;
+    }
+    int Inserts() {
+        std::lock_guard lock(m_mutex);
+        return m_inserts;
+    }
+
+private:
+    std::mutex m_mutex;
+    int m_columns;
+    int m_selected = -1;
+    int m_cellWrites = 0;
+    int m_inserts = 0;
+    std::vector<std::string> m_headers;
+    std::vector<std::vector<std::string>> m_items;
+    std::map<int, bool> m_enabled;
+    std::map<int, std::string> m_texts;
+    std::vector<std::pair<int, std::string>> m_textWrites;
+    std::vector<Box> m_boxes;
+    std::vector<int> m_answers;
+};

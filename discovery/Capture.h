@@ -1,0 +1,38 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+#include "discovery/CameraInfo.h"
+#include "platform/CaptureDriver.h"
+#include "platform/UiPort.h"
+
+// Enters a camera into the table from one captured frame. Returns -1 when the frame is not
+// IPv4/UDP, otherwise 0. Reads only within `length` bytes.
+int ParseFrame(CameraTable& table, const std::uint8_t* frame, std::uint32_t length);
+
+// The raw capture of a search: up to two adapters read in turn by one capture thread.
+class FrameCapture {
+public:
+    FrameCapture(CameraTable& table, UiPort& ui, CaptureDriver& driver, int lang);
+    ~FrameCapture();
+
+    // Opens the adapters and starts the capture thread; reports failures in a box.
+    void StartCapture();
+    // Asks the capture thread to end and waits until it has.
+    void StopCapture();
+
+    std::atomic<bool> m_bCapturing{false};
+    int m_nAdapterCount = 0;
+
+private:
+    int CaptureThreadProc();
+
+    CameraTable& m_table;
+    UiPort& m_ui;
+    CaptureDriver& m_driver;
+    int m_nLang;
+    std::atomic<bool> m_bStop{false};
+    std::thread m_hCaptureThread;
+};

@@ -1,1 +1,78 @@
-// list texts
+#include "result_list/ListText.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "catalogue/ModelRules.h"
+#include "res/Texts.h"
+
+const ListColumn kListColumns[kListColumnCount] = {
+    {TXT_NO, 40, ListAlignCenter},           {TXT_MODEL, 100, ListAlignCenter},
+    {TXT_IP_ADDRESS, 100, ListAlignCenter},  {TXT_SUBNET_MASK, 100, ListAlignCenter},
+    {TXT_MAC_ADDRESS, 100, ListAlignCenter}, {TXT_DEFAULT_GATEWAY, 100, ListAlignCenter},
+    {TXT_IP_SETTING, 100, ListAlignCenter},  {TXT_VERSION, 350, ListAlignLeft},
+};
+
+namespace {
+
+template <std::size_t N>
+std::string FieldText(const char (&field)[N]) {
+    return std::string(field, strnlen(field, N));
+}
+
+}  // namespace
+
+std::string ListHeaderTextFor(int column, int lang) {
+    if (column < 0 || column >= kListColumnCount) return {};
+    return Text(kListColumns[column].textId, lang);
+}
+
+std::string MaskText(int prefixLen) {
+    std::uint32_t mask = 0;
+    if (prefixLen >= 32)
+        mask = 0xFFFFFFFFu;
+    else if (prefixLen > 0)
+        mask = ~(0xFFFFFFFFu >> prefixLen);
+    char text[16];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", static_cast<unsigned>(mask >> 24),
+                  static_cast<unsigned>((mask >> 16) & 0xFF),
+                  static_cast<unsigned>((mask >> 8) & 0xFF), static_cast<unsigned>(mask & 0xFF));
+    return text;
+}
+
+std::string NumberText(int item) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%03d", item + 1);
+    return text;
+}
+
+std::string CellText(const CAMERA_INFO& row, int column) {
+    switch (column) {
+        case 1:
+            return FieldText(row.szModel);
+        case 2:
+            return FieldText(row.szIp);
+        case 3:
+            return MaskText(row.nPrefixLen);
+        case 4:
+            return FieldText(row.szMac);
+        case 5:
+            return FieldText(row.szGateway);
+        case 6:
+            return FieldText(row.szDhcp);
+        case 7:
+            return FormatVersionText(row);
+        default:
+            return {};
+    }
+}
+
+void RefreshList(CameraTable& table, UiPort& ui) {
+    const int count = table.m_nCameraCount < kCameraRows ? table.m_nCameraCount : kCameraRows;
+    for (int k = 0; k < count; ++k) {
+        const CAMERA_INFO& row = table.m_cameraTable[k];
+        for (int column = 1; column < kListColumnCount; ++column)
+            ui.ListSetCellText(k, column, CellText(row, column));
+    }
+}

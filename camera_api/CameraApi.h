@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "discovery/CameraInfo.h"
+#include "discovery/DetailQueries.h"
+#include "platform/Clock.h"
+#include "platform/UiPort.h"
+
+// The Winsock constant name of a socket error code, "UNKNOWN" for codes outside the table.
+const char* WinsockErrorName(int code);
+
+// The HTTP side of a camera: one synchronous request per call over a connection of its own, and
+// the three detail queries of a search built on it. Blocks the calling thread for the whole
+// exchange; boxes go through the window port, which marshals them to the window thread.
+class CameraApi : public DetailQueries {
+  public:
+    static constexpr int kDefaultConnectTimeoutMs = 5000;
+    // A camera that keeps the connection open without a stop text is given up after this long
+    // without a byte, as if it had closed the connection.
+    static constexpr int kDefaultReceiveTimeoutMs = 5000;
+    // All bytes of one answer that are looked at.
+    static constexpr std::size_t kAnswerCapacity = 2000;
+    // The longest request text sent; a longer one (a very long password) is not sent at all.
+    static constexpr std::size_t kRequestLimit = 1024;
+    // The buffer the mode query of a "TR-T303H" camera reads into.
+    static constexpr std::size_t kModeCapacity = 24;
+
+    CameraApi(CameraTable& table, UiPort& ui, int lang, Clock& clock = SystemClock());
+
+    // Asks camera row cameraIndex for parameter (a key, a "key=value" write, or a page path for
+    // page-request cameras) and hands the value back in destination, cut to capacity - 1 bytes
+    // and NUL-terminated. Waits pauseMs before and after sending. Returns destination on
+    // success (which need not mean anything was written), nullptr on failure.
+    char* SendCameraRequest(int cameraIndex, const char* parameter, char* destination,
+                            std::size_t capacity, int pauseMs);
+
+    bool QueryVersion(int row) override;
+    bool QueryGateway(int row) override;
+    bool QueryDhcpStatus(int row) override;
+
+    int m_nHttpPort = 80;
+    int m_nConnectTimeoutMs = kDefaultConnectTimeoutMs;
+    int m_nReceiveTimeoutMs = kDefaultReceiveTimeoutMs;
+
+  private:
+    void ShowConnectError(int cameraIndex, int errorCode);
+    void ShowSettingFailure(bool unauthorized);
+
+    CameraTable& m_table;
+    UiPort& m_ui;
+    int m_nLang;
+    Clock& m_clock;
+};

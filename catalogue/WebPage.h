@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "discovery/CameraInfo.h"
+#include "platform/Shell.h"
+#include "platform/UiPort.h"
+
+// The target handed to the browser for a camera: the model's page on the camera's address.
+// Only the "TR-G2" page carries a scheme ("https://"); every other target is the bare address,
+// optionally followed by a path, which the launcher opens as http.
+std::string BuildWebPageTarget(const char* model, const char* ip);
+
+// Writes the static ARP entry (IPv4 text, MAC text "00-11-22-aa-bb-cc") for a camera before
+// the browser talks to it. The window passes its interface table's AddStaticArpEntry.
+using ArpWriter = std::function<void(const char* ipText, const char* macText)>;
+
+// The web page command on the selected camera: the list's first selected item names the
+// camera row. No selection, a row outside the table, or a model without a web page: nothing.
+// Otherwise the ARP entry is written, then the browser started; neither result is examined.
+void OpenWebPage(CameraTable& table, UiPort& ui, const ArpWriter& writeArp,
+                 ShellLauncher& launcher);

@@ -1,0 +1,51 @@
+#include "result_list/Csv.h"
+
+#include "result_list/ListText.h"
+
+namespace {
+
+constexpr int kVirtualKeyC = 0x43;
+
+// Quote, text with every double quote doubled, quote: a text holding quotes or commas stays
+// one field for a CSV reader.
+void AppendField(std::string& csv, const std::string& text) {
+    csv.push_back('"');
+    for (char c : text) {
+        if (c == '"') csv.push_back('"');
+        csv.push_back(c);
+    }
+    csv.push_back('"');
+}
+
+}  // namespace
+
+std::string BuildListCsv(UiPort& ui) {
+    std::string csv;
+    for (int column = 0; column < kListColumnCount; ++column) {
+        AppendField(csv, ui.ListHeaderText(column));
+        csv.append(column < kListColumnCount - 1 ? "," : "\r\n");
+    }
+    // The count is asked again after every line, as the list tells it.
+    for (int item = 0; item < ui.ListItemCount(); ++item) {
+        for (int column = 0; column < kListColumnCount; ++column) {
+            AppendField(csv, ui.ListCellText(item, column));
+            csv.append(column < kListColumnCount - 1 ? "," : "\r\n");
+        }
+    }
+    return csv;
+}
+
+void CopyListAsCsv(UiPort& ui, Clipboard& clipboard) {
+    // Nothing confirms the copy and nothing reports a clipboard that could not be taken.
+    (void)clipboard.SetText(BuildListCsv(ui));
+}
+
+bool IsCopyShortcut(bool controlDown, int key) {
+    return controlDown && key == kVirtualKeyC;
+}
+
+bool OnListKeyDown(UiPort& ui, Clipboard& clipboard, bool controlDown, int key) {
+    if (!IsCopyShortcut(controlDown, key)) return false;
+    CopyListAsCsv(ui, clipboard);
+    return true;
+}

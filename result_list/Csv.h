@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "platform/Clipboard.h"
+#include "platform/UiPort.h"
+
+// The whole result list as CSV, from the list's own header and cell texts: one line of the
+// eight headers, then one line per item, every field between double quotes (a double quote
+// inside a text doubled), fields separated by commas, each line ended by CR LF.
+std::string BuildListCsv(UiPort& ui);
+
+// Puts BuildListCsv on the clipboard; a clipboard held by another program skips the copy
+// silently.
+void CopyListAsCsv(UiPort& ui, Clipboard& clipboard);
+
+// The copy key of the list: C (virtual-key 0x43) with Control down, whatever Shift and Alt do.
+bool IsCopyShortcut(bool controlDown, int key);
+
+// The list's key-down: copies on the copy key. True when it copied.
+bool OnListKeyDown(UiPort& ui, Clipboard& clipboard, bool controlDown, int key);

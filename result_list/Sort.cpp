@@ -1,0 +1,176 @@
+#include "result_list/Sort.h"
+
+#include <cstring>
+
+#include "result_list/ListText.h"
+
+namespace {
+
+int Sign(long long value) {
+    return value > 0 ? 1 : (value < 0 ? -1 : 0);
+}
+
+// Byte for byte as unsigned values; a text that is a proper beginning of the other is smaller.
+template <std::size_t N>
+int CompareText(const char (&a)[N], const char (&b)[N]) {
+    const std::size_t lenA = strnlen(a, N);
+    const std::size_t lenB = strnlen(b, N);
+    const std::size_t common = lenA < lenB ? lenA : lenB;
+    const int r = std::memcmp(a, b, common);  // memcmp compares as unsigned char
+    if (r != 0) return Sign(r);
+    return Sign(static_cast<long long>(lenA) - static_cast<long long>(lenB));
+}
+
+template <typename Key>
+int CompareKeys(const Key& a, const Key& b) {
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return a[i] > b[i] ? 1 : -1;
+    return 0;
+}
+
+template <std::size_t N>
+int CompareIpv4(const char (&a)[N], const char (&b)[N]) {
+    return CompareKeys(ReadIpv4Key(a, N), ReadIpv4Key(b, N));
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// A gateway shown as "-" or empty sorts before every address.
+bool HasNoGateway(const CAMERA_INFO& row) {
+    return row.szGateway[0] == '-' || row.szGateway[0] == '\0';
+}
+
+int* SortState(CameraTable& table, int column) {
+    switch (column) {
+        case 1:
+            return &table.m_nSortModel;
+        case 2:
+            return &table.m_nSortIp;
+        case 3:
+            return &table.m_nSortMask;
+        case 4:
+            return &table.m_nSortMac;
+        case 5:
+            return &table.m_nSortGateway;
+        case 6:
+            return &table.m_nSortDhcp;
+        case 7:
+            return &table.m_nSortVersion;
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+std::array<std::uint32_t, 4> ReadIpv4Key(const char* text, std::size_t size) {
+    std::array<std::uint32_t, 4> key{};
+    if (text == nullptr) return key;
+    const std::size_t len = strnlen(text, size);
+    std::size_t pos = 0;
+    for (int part = 0; part < 4; ++part) {
+        if (part > 0) {
+            if (pos >= len || text[pos] != '.') return {};
+            ++pos;
+        }
+        while (pos < len && IsBlank(text[pos])) ++pos;
+        if (pos >= len || text[pos] < '0' || text[pos] > '9') return {};
+        std::uint64_t value = 0;
+        while (pos < len && text[pos] >= '0' && text[pos] <= '9') {
+            value = value * 10 + static_cast<std::uint64_t>(text[pos] - '0');
+            if (value > 0xFFFFFFFFu) value = 0xFFFFFFFFu;
+            ++pos;
+        }
+        key[part] = static_cast<std::uint32_t>(value);
+    }
+    return key;
+}
+
+std::array<std::uint8_t, 6> ReadMacKey(const char* text, std::size_t size) {
+    std::array<std::uint8_t, 6> key{};
+    if (text == nullptr) return key;
+    const std::size_t len = strnlen(text, size);
+    for (std::size_t i = 0; i < 6; ++i) {
+        const std::size_t pos = i * 3;
+        if (pos + 1 >= len) return {};
+        const int high = HexValue(text[pos]);
+        const int low = HexValue(text[pos + 1]);
+        if (high < 0 || low < 0) return {};
+        if (i < 5 && (pos + 2 >= len || text[pos + 2] != '-')) return {};
+        key[i] = static_cast<std::uint8_t>(high * 16 + low);
+    }
+    return key;
+}
+
+int CompareRows(const CAMERA_INFO& a, const CAMERA_INFO& b, int column) {
+    switch (column) {
+        case 1:
+            return CompareText(a.szModel, b.szModel);
+        case 2:
+            return CompareIpv4(a.szIp, b.szIp);
+        case 3:
+            // Reversed: the longest prefix (the largest mask) comes first in ascending order.
+            if (b.nPrefixLen > a.nPrefixLen) return 1;
+            if (b.nPrefixLen < a.nPrefixLen) return -1;
+            return 0;
+        case 4:
+            return CompareKeys(ReadMacKey(a.szMac, sizeof a.szMac),
+                               ReadMacKey(b.szMac, sizeof b.szMac));
+        case 5: {
+            const bool noneA = HasNoGateway(a);
+            const bool noneB = HasNoGateway(b);
+            if (!noneA && noneB) return 1;
+            if (noneA && !noneB) return -1;
+            return CompareIpv4(a.szGateway, b.szGateway);
+        }
+        case 6:
+            return CompareText(a.szDhcp, b.szDhcp);
+        case 7:
+            // Multi-revision rows show four revisions joined; their key is the first alone.
+            return CompareText(a.szVersion, b.szVersion);
+        default:
+            return 0;
+    }
+}
+
+void SortCameraTable(CameraTable& table, int column) {
+    int* state = SortState(table, column);
+    if (state == nullptr) return;
+    if (*state == 0 || *state == 2)
+        *state = 1;
+    else if (*state == 1)
+        *state = 2;
+    else
+        return;
+    const bool ascending = *state == 1;
+
+    int n = table.m_nCameraCount;
+    if (n > kCameraRows) n = kCameraRows;
+    // Exchanging only on a strict difference keeps equal keys in their order both ways.
+    for (int pass = 0; pass < n - 1; ++pass) {
+        for (int j = 0; j < n - 1; ++j) {
+            CAMERA_INFO& first = table.m_cameraTable[j];
+            CAMERA_INFO& second = table.m_cameraTable[j + 1];
+            const int r = CompareRows(first, second, column);
+            if ((ascending && r > 0) || (!ascending && r < 0)) {
+                const CAMERA_INFO held = first;
+                first = second;
+                second = held;
+            }
+        }
+    }
+}
+
+void OnColumnClick(CameraTable& table, UiPort& ui, int column) {
+    if (column >= 1 && column <= 7) SortCameraTable(table, column);
+    RefreshList(table, ui);
+}

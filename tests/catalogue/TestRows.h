@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+
+#include "discovery/CameraInfo.h"
+
+// A camera row for tests, written field by field the way the capture and queries fill it.
+struct RowFields {
+    std::string model{};
+    std::string ip{};
+    int prefixLen = 24;
+    std::string mac{};
+    std::string gateway{};
+    std::string dhcp{};
+    std::string version{};
+    std::string revSys{};
+    std::string revCam{};
+    std::string revLens{};
+};
+
+inline void FillRow(CAMERA_INFO& row, const RowFields& fields) {
+    row.Clear();
+    CopyText(row.szModel, fields.model);
+    CopyText(row.szIp, fields.ip);
+    row.nPrefixLen = fields.prefixLen;
+    CopyText(row.szMac, fields.mac);
+    CopyText(row.szGateway, fields.gateway);
+    CopyText(row.szDhcp, fields.dhcp);
+    CopyText(row.szVersion, fields.version);
+    CopyText(row.szRevSys, fields.revSys);
+    CopyText(row.szRevCam, fields.revCam);
+    CopyText(row.szRevLens, fields.revLens);
+    row.nValid.store(1, std::memory_order_release);
+}
+
+// Fills rows 0..n-1 and sets the count; every sort state is 0, as after a search.
+template <typename FieldList>
+void FillTable(CameraTable& table, const FieldList& fieldList) {
+    table.ClearRows();
+    int k = 0;
+    for (const RowFields& fields : fieldList) FillRow(table.m_cameraTable[k++], fields);
+    table.m_nCameraCount = k;
+    table.m_nSortModel = table.m_nSortIp = table.m_nSortMask = table.m_nSortVersion =
+        table.m_nSortMac = table.m_nSortGateway = table.m_nSortDhcp = 0;
+}

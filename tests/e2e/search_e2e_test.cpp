@@ -1,0 +1,198 @@
+// Whole searches on a test LAN: the real capture, the real sockets, the real neighbour table
+// and the real HTTP engine against simulated cameras, with a recording window.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "camera_api/CameraApi.h"
+#include "discovery/Search.h"
+#include "platform/CaptureDriver.h"
+#include "platform/NetTables.h"
+#include "res/Texts.h"
+#include "support/FakeUi.h"
+#include "support/TestLan.h"
+
+namespace {
+
+std::string Shell(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[512];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+class SearchOnLan : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string missing = TestLan::MissingCapability();
+        if (!missing.empty()) GTEST_SKIP() << missing;
+    }
+
+    void Bring(std::vector<std::string> cameras, TestLan::Options options = {}) {
+        lan = std::make_unique<TestLan>(TestLan::UniqueName("srch"), std::move(cameras), options);
+        std::string error;
+        ASSERT_TRUE(lan->Up(&error)) << error;
+    }
+
+    // One search from the PC's namespace; cancelAfterMs >= 0 presses Cancel then.
+    void Search(const std::string& password, int cancelAfterMs = -1) {
+        ui.SetText(IDC_PASSWORD, password);
+        lan->RunInPc([&] {
+            NicTable nics(SystemNetTables());
+            CameraApi api(table, ui, LANG_ENGLISH);
+            api.m_nConnectTimeoutMs = 2000;
+            api.m_nReceiveTimeoutMs = 2000;
+            SearchRun run(table, nics, ui, SystemCaptureDriver(), api, SystemClock(),
+                          LANG_ENGLISH);
+            run.OnSearch();
+            if (cancelAfterMs >= 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(cancelAfterMs));
+                run.OnCancelSearch();
+            }
+            run.WaitForSearchEnd();
+            queriesSent = run.QueriesSent();
+        });
+    }
+
+    std::vector<std::string> Row(const std::string& ip) {
+        for (const auto& item : ui.Items())
+            if (item[2] == ip) return item;
+        return {};
+    }
+
+    std::unique_ptr<TestLan> lan;
+    CameraTable table;
+    FakeUi ui;
+    int queriesSent = 0;
+};
+
+TEST_F(SearchOnLan, NoCameraLeavesAnEmptyListAndAnEmptyStatus) {
+    Bring({});
+    ui.SetText(IDC_STATUS, Text(TXT_HINT_PASSWORD, LANG_ENGLISH));
+    Search("");
+    EXPECT_EQ(queriesSent, 3);
+    EXPECT_EQ(ui.ListItemCount(), 0);
+    EXPECT_EQ(ui.ControlText(IDC_STATUS), "");
+    EXPECT_TRUE(ui.IsEnabled(IDC_SEARCH));
+}
+
+TEST_F(SearchOnLan, OneCameraWithoutPasswordIsListedFromItsReplyAlone) {
+    Bring({"model=TR-Y81 mac=02:00:00:00:00:11 ip=10.77.0.11 prefix=16 password=secret"});
+    Search("");
+    ASSERT_EQ(ui.ListItemCount(), 1);
+    EXPECT_EQ(ui.Items()[0], (std::vector<std::string>{"001", "TR-Y81", "10.77.0.11",
+                                                       "255.255.0.0", "02-00-00-00-00-11", "",
+                                                       "", ""}));
+    EXPECT_EQ(ui.ControlText(IDC_STATUS), "Detected 1 product.");
+    EXPECT_TRUE(lan->RecordEntries("http").empty());  // no password, no question
+    EXPECT_TRUE(ui.Boxes().empty());
+}
+
+TEST_F(SearchOnLan, EveryFamilyAnswersItsDetailsAndTheWireCarriesExactlyWhatWeSend) {
+    Bring({
+        "model=TR-Y81 mac=02:00:00:00:00:11 ip=10.77.0.11 gw=10.77.0.1 dhcp=off version=1.23 "
+        "password=secret",
+        "model=TR-S94 mac=02:00:00:00:00:12 ip=10.77.0.12 version=2.10abc password=secret",
+        "model=TR-T303H mac=02:00:00:00:00:13 ip=10.77.0.13 gw=10.77.0.1 dhcp=on rev_net=1.00 "
+        "rev_sys=2.00 rev_cam=3.00 rev_lens=4.00 mode=TR-T303ZQS password=secret",
+        "model=TR-A5 mac=02:00:00:00:00:14 ip=10.77.0.14 gw=10.77.0.1 dhcp=on version=0.9 "
+        "password=secret",
+    });
+    Search("secret");
+    ASSERT_EQ(ui.ListItemCount(), 4);
+    EXPECT_EQ(Row("10.77.0.11"), (std::vector<std::string>{"001", "TR-Y81", "10.77.0.11",
+                                                           "255.255.255.0", "02-00-00-00-00-11",
+                                                           "10.77.0.1", "DHCP Disable", "1.23"}));
+    EXPECT_EQ(Row("10.77.0.12")[7], "2.1");  // the legacy page gives three characters
+    const auto t303 = Row("10.77.0.13");
+    EXPECT_EQ(t303[1], "TR-T303ZQS");
+    EXPECT_EQ(t303[6], "DHCP Enable");
+    EXPECT_EQ(t303[7], "1.00/ 2.00/ 3.00/ 4.00");
+    EXPECT_EQ(Row("10.77.0.14")[7], "0.9");
+    EXPECT_EQ(ui.ControlText(IDC_STATUS), "Detected 4 products.");
+    EXPECT_TRUE(ui.Boxes().empty());
+
+    // Three query rounds, 11 bytes each: to the broadcast address and to the group, TTL 32.
+    const auto udp = lan->RecordEntries("udp");
+    int broadcast = 0, group = 0;
+    for (const auto& e : udp) {
+        if (e.Field("cam") != "1") continue;
+        EXPECT_EQ(e.Field("len"), "11");
+        EXPECT_EQ(e.data, "system.id\r\n");
+        if (e.Field("to") == "255.255.255.255") ++broadcast;
+        if (e.Field("to") == "239.0.255.255" && e.Field("from").rfind("10.77.0.1:", 0) == 0) {
+            ++group;
+            EXPECT_EQ(e.Field("ttl"), "32");
+        }
+    }
+    EXPECT_EQ(broadcast, 3);
+    EXPECT_EQ(group, 3);
+
+    // The requests byte for byte ("admin:secret" in Base64 is YWRtaW46c2VjcmV0).
+    std::vector<std::string> requests;
+    for (const auto& e : lan->RecordEntries("http"))
+        if (e.Field("ip") == "10.77.0.11" || e.Field("ip") == "10.77.0.12")
+            requests.push_back(e.data);
+    EXPECT_EQ(requests, (std::vector<std::string>{
+                            "GET /api/param?system.software.revision HTTP/1.1\r\nHOST: "
+                            "10.77.0.11\r\nConnection: Keep-Alive\r\nAuthorization: Basic "
+                            "YWRtaW46c2VjcmV0\r\n\r\n",
+                            "GET /api/param?network.gateway(ipv4) HTTP/1.1\r\nHOST: "
+                            "10.77.0.11\r\nConnection: Keep-Alive\r\nAuthorization: Basic "
+                            "YWRtaW46c2VjcmV0\r\n\r\n",
+                            "GET /api/param?network.interface.dhcp.status HTTP/1.1\r\nHOST: "
+                            "10.77.0.11\r\nConnection: Keep-Alive\r\nAuthorization: Basic "
+                            "YWRtaW46c2VjcmV0\r\n\r\n",
+                            "GET /GetVersion.cgi HTTP/1.1\r\nHOST: 10.77.0.12\r\nConnection: "
+                            "Keep-Alive\r\n\r\n\r\n",
+                            // The legacy page family asks for the gateway as a page too; its
+                            // answer holds no version line, so the cell stays empty.
+                            "GET /network.gateway(ipv4) HTTP/1.1\r\nHOST: 10.77.0.12\r\n"
+                            "Connection: Keep-Alive\r\n\r\n\r\n",
+                        }));
+
+    // Each camera's static entry replaced the one before: the last camera's stays.
+    const std::string neigh = Shell(lan->PcExec() + "ip neigh show dev pc0 nud permanent");
+    EXPECT_NE(neigh.find("10.77.0.14 lladdr 02:00:00:00:00:14 PERMANENT"), std::string::npos)
+        << neigh;
+    EXPECT_EQ(neigh.find("10.77.0.11 "), std::string::npos) << neigh;
+}
+
+TEST_F(SearchOnLan, AWrongPasswordAndALegacyModelWithoutVersionGiveTheWarning) {
+    Bring({"model=TR-Y81 mac=02:00:00:00:00:11 ip=10.77.0.11 gw=10.77.0.1 version=1.23 "
+           "password=other"});
+    Search("secret");
+    ASSERT_EQ(ui.ListItemCount(), 1);
+    EXPECT_EQ(ui.Items()[0][5], "");
+    EXPECT_EQ(ui.Items()[0][7], "");
+    EXPECT_EQ(ui.ControlText(IDC_STATUS), Text(TXT_VERSION_FAILED, LANG_ENGLISH));
+    EXPECT_EQ(lan->RecordEntries("http").size(), 1u);  // no gateway or DHCP question after it
+}
+
+TEST_F(SearchOnLan, CancelInTheFirstSecondSendsOneRoundOnly) {
+    Bring({"model=TR-Y81 mac=02:00:00:00:00:11 ip=10.77.0.11 version=1.23 password=secret"});
+    Search("secret", 300);
+    EXPECT_EQ(queriesSent, 1);
+    int broadcast = 0;
+    for (const auto& e : lan->RecordEntries("udp"))
+        if (e.Field("to") == "255.255.255.255") ++broadcast;
+    EXPECT_EQ(broadcast, 1);
+    EXPECT_TRUE(lan->RecordEntries("http").empty());
+}
+
+TEST_F(SearchOnLan, ACameraThatAnswersOnlyTheSecondQueryIsFoundOnce) {
+    Bring({"model=TR-Y81 mac=02:00:00:00:00:11 ip=10.77.0.11 fault=second-query",
+           "model=TR-S94 mac=02:00:00:00:00:12 ip=10.77.0.12"});
+    Search("");
+    EXPECT_EQ(ui.ListItemCount(), 2);
+    EXPECT_EQ(Row("10.77.0.11")[1], "TR-Y81");
+    EXPECT_EQ(ui.ControlText(IDC_STATUS), "Detected 2 products.");
+}
+
+}  // namespace

@@ -1,0 +1,280 @@
+#include "result_list/Csv.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "res/Texts.h"
+#include "result_list/ListText.h"
+#include "result_list/Sort.h"
+#include "tests/catalogue/TestRows.h"
+#include "tests/support/FakeUi.h"
+
+namespace {
+
+using Records = std::vector<std::vector<std::string>>;
+
+class RecordingClipboard : public Clipboard {
+  public:
+    bool SetText(const std::string& utf8) override {
+        texts.push_back(utf8);
+        return available;
+    }
+    bool available = true;
+    std::vector<std::string> texts;
+};
+
+// A reader of RFC 4180 text: quoted fields with doubled quotes inside, CR LF line ends.
+Records ParseCsv(const std::string& text) {
+    Records records;
+    std::vector<std::string> record;
+    std::string field;
+    bool quoted = false;
+    bool fieldStarted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"') {
+                if (i + 1 < text.size() && text[i + 1] == '"') {
+                    field.push_back('"');
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                field.push_back(c);
+            }
+        } else if (c == '"') {
+            quoted = true;
+            fieldStarted = true;
+        } else if (c == ',') {
+            record.push_back(field);
+            field.clear();
+            fieldStarted = false;
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            record.push_back(field);
+            records.push_back(record);
+            record.clear();
+            field.clear();
+            fieldStarted = false;
+            ++i;
+        } else {
+            field.push_back(c);
+            fieldStarted = true;
+        }
+    }
+    if (fieldStarted || !record.empty()) {
+        record.push_back(field);
+        records.push_back(record);
+    }
+    return records;
+}
+
+bool HavePython() {
+    return std::system("command -v python3 >/dev/null 2>&1") == 0;
+}
+
+// Python's csv module reads the text back; fields come out separated by 0x1f, records by 0x1e.
+Records ParseWithPython(const std::string& text) {
+    char path[] = "/tmp/nt_csv_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) return {};
+    close(fd);
+    { std::ofstream(path, std::ios::binary) << text; }
+    const std::string command =
+        std::string(
+            "python3 -c \"import csv,sys\n"
+            "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='utf-8'),"
+            "strict=True))\n"
+            "sys.stdout.write(''.join(chr(31).join(r)+chr(30) for r in rows))\" ") +
+        path;
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        pclose(pipe);
+    }
+    std::remove(path);
+    Records records;
+    std::vector<std::string> record;
+    std::string field;
+    for (char c : out) {
+        if (c == '\x1f') {
+            record.push_back(field);
+            field.clear();
+        } else if (c == '\x1e') {
+            record.push_back(field);
+            records.push_back(record);
+            record.clear();
+            field.clear();
+        } else {
+            field.push_back(c);
+        }
+    }
+    return records;
+}
+
+std::vector<std::string> Headers(int lang) {
+    std::vector<std::string> headers;
+    headers.reserve(kListColumnCount);
+    for (int c = 0; c < kListColumnCount; ++c) headers.push_back(ListHeaderTextFor(c, lang));
+    return headers;
+}
+
+const char kEnglishHeaderLine[] =
+    "\"No.\",\"Model\",\"IP Address\",\"Subnet Mask\",\"MAC Address\",\"Default Gateway\","
+    "\"IP Setting\",\"    Version\"\r\n";
+
+class CsvTest : public testing::Test {
+  protected:
+    void SetUp() override { ui.SetHeaders(Headers(LANG_ENGLISH)); }
+    void Show(const std::vector<RowFields>& rows) {
+        FillTable(table, rows);
+        for (int k = 0; k < table.m_nCameraCount; ++k) ui.ListInsertItem(k, NumberText(k));
+        RefreshList(table, ui);
+    }
+    CameraTable table;
+    FakeUi ui;
+    RecordingClipboard clipboard;
+};
+
+TEST_F(CsvTest, EmptyListGivesTheHeaderLineAlone) {
+    EXPECT_EQ(BuildListCsv(ui), kEnglishHeaderLine);
+}
+
+TEST_F(CsvTest, JapaneseHeadersExact) {
+    ui.SetHeaders(Headers(LANG_JAPANESE));
+    EXPECT_EQ(BuildListCsv(ui),
+              "\"No.\",\"機種名\",\"IPアドレス\",\"サブネットマスク\",\"MACアドレス\","
+              "\"デフォルトゲートウェイ\",\"IP設定\",\"    バージョン\"\r\n");
+}
+
+TEST_F(CsvTest, ThreeCamerasGiveFourLinesOfEightFields) {
+    Show({{.model = "TR-T58",
+           .ip = "192.168.0.20",
+           .prefixLen = 24,
+           .mac = "00-80-45-00-00-01",
+           .gateway = "192.168.0.1",
+           .dhcp = "DHCP Disable",
+           .version = "1.20"},
+          {.model = "TR-T303",
+           .ip = "192.168.0.10",
+           .prefixLen = 16,
+           .mac = "00-80-45-00-00-02",
+           .gateway = "-",
+           .dhcp = "-",
+           .version = "1.0",
+           .revSys = "2.0",
+           .revCam = "3.0",
+           .revLens = "4.0"},
+          {.model = "TR-A5", .ip = "10.0.0.1", .prefixLen = 8, .mac = "00-80-45-00-00-03"}});
+    const std::string csv = BuildListCsv(ui);
+    EXPECT_EQ(csv, std::string(kEnglishHeaderLine) +
+                       "\"001\",\"TR-T58\",\"192.168.0.20\",\"255.255.255.0\","
+                       "\"00-80-45-00-00-01\",\"192.168.0.1\",\"DHCP Disable\",\"1.20\"\r\n"
+                       "\"002\",\"TR-T303\",\"192.168.0.10\",\"255.255.0.0\","
+                       "\"00-80-45-00-00-02\",\"-\",\"-\",\"1.0/ 2.0/ 3.0/ 4.0\"\r\n"
+                       "\"003\",\"TR-A5\",\"10.0.0.1\",\"255.0.0.0\","
+                       "\"00-80-45-00-00-03\",\"\",\"\",\"\"\r\n");
+    const Records records = ParseCsv(csv);
+    ASSERT_EQ(records.size(), 4u);
+    for (const auto& record : records) EXPECT_EQ(record.size(), 8u);
+}
+
+TEST_F(CsvTest, LinesFollowTheSortedOrderAndNumbersCountFromTheTop) {
+    Show({{.model = "TR-T58", .ip = "10.0.0.3"},
+          {.model = "TR-G2", .ip = "10.0.0.1"},
+          {.model = "TR-S54", .ip = "10.0.0.2"}});
+    OnColumnClick(table, ui, 2);
+    const Records records = ParseCsv(BuildListCsv(ui));
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[1][0], "001");
+    EXPECT_EQ(records[1][1], "TR-G2");
+    EXPECT_EQ(records[2][0], "002");
+    EXPECT_EQ(records[2][1], "TR-S54");
+    EXPECT_EQ(records[3][0], "003");
+    EXPECT_EQ(records[3][1], "TR-T58");
+}
+
+TEST_F(CsvTest, QuotesAndCommasReadBackExactly) {
+    std::vector<std::string> headers = Headers(LANG_ENGLISH);
+    headers[1] = "Mo\"del, \"name\"";
+    ui.SetHeaders(headers);
+    Show({{.model = "TR-\"X\",1", .ip = "10.0.0.1", .dhcp = "固定IP", .version = "\""},
+          {.model = "a,b,,c", .ip = "10.0.0.2", .gateway = "\"\"", .version = "x\r\ny"}});
+    const std::string csv = BuildListCsv(ui);
+
+    Records expected = {headers};
+    for (const auto& item : ui.Items()) expected.push_back(item);
+    EXPECT_EQ(expected[1][1], "TR-\"X\",1");
+    EXPECT_EQ(ParseCsv(csv), expected);
+    if (HavePython()) {
+        EXPECT_EQ(ParseWithPython(csv), expected);
+    } else {
+        std::printf("python3 not found: CSV read back by the test's own reader only\n");
+    }
+}
+
+TEST_F(CsvTest, ItemCountIsAskedAfterEveryLine) {
+    class ShrinkingUi : public FakeUi {
+      public:
+        int ListItemCount() override {
+            ++calls;
+            // The list loses its last item while the copy runs.
+            return calls > 1 ? 1 : FakeUi::ListItemCount();
+        }
+        int calls = 0;
+    } shrinking;
+    shrinking.SetHeaders(Headers(LANG_ENGLISH));
+    for (int k = 0; k < 3; ++k) shrinking.ListInsertItem(k, NumberText(k));
+    const Records records = ParseCsv(BuildListCsv(shrinking));
+    EXPECT_EQ(records.size(), 2u);
+    EXPECT_EQ(shrinking.calls, 2);
+}
+
+TEST_F(CsvTest, CopyPutsTheTextOnTheClipboard) {
+    Show({{.model = "TR-T58", .ip = "10.0.0.3"}});
+    CopyListAsCsv(ui, clipboard);
+    ASSERT_EQ(clipboard.texts.size(), 1u);
+    EXPECT_EQ(clipboard.texts[0], BuildListCsv(ui));
+    EXPECT_EQ(clipboard.texts[0].substr(clipboard.texts[0].size() - 2), "\r\n");
+}
+
+TEST_F(CsvTest, ClipboardHeldElsewhereIsSilent) {
+    clipboard.available = false;
+    CopyListAsCsv(ui, clipboard);
+    EXPECT_EQ(clipboard.texts.size(), 1u);
+    EXPECT_TRUE(ui.Boxes().empty());
+}
+
+struct KeyCase {
+    bool control;
+    int key;
+    bool copies;
+};
+
+class CopyShortcutTest : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(CopyShortcutTest, OnlyControlC) {
+    const KeyCase& c = GetParam();
+    EXPECT_EQ(IsCopyShortcut(c.control, c.key), c.copies);
+    FakeUi ui;
+    ui.SetHeaders(Headers(LANG_ENGLISH));
+    RecordingClipboard clipboard;
+    EXPECT_EQ(OnListKeyDown(ui, clipboard, c.control, c.key), c.copies);
+    EXPECT_EQ(clipboard.texts.size(), c.copies ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CopyShortcutTest,
+                         testing::Values(KeyCase{true, 0x43, true}, KeyCase{false, 0x43, false},
+                                         KeyCase{true, 0x44, false}, KeyCase{true, 0x56, false},
+                                         KeyCase{true, 0x63, false}, KeyCase{true, 0x11, false},
+                                         KeyCase{false, 0, false}));
+
+}  // namespace

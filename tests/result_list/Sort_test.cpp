@@ -1,0 +1,315 @@
+#include "result_list/Sort.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "result_list/ListText.h"
+#include "tests/catalogue/TestRows.h"
+#include "tests/support/FakeUi.h"
+
+namespace {
+
+// Each row carries its tag in szRevLens, which no column sorts by.
+RowFields Tagged(std::string tag, RowFields fields) {
+    fields.revLens = std::move(tag);
+    if (fields.model.empty()) fields.model = "TR-T58";
+    return fields;
+}
+
+std::string Tags(const CameraTable& table) {
+    std::string tags;
+    for (int k = 0; k < table.m_nCameraCount; ++k) tags += table.m_cameraTable[k].szRevLens;
+    return tags;
+}
+
+struct SortCase {
+    const char* name;
+    int column;
+    std::vector<RowFields> rows;
+    std::string ascending;
+    std::string descending;
+};
+
+class SortCaseTest : public testing::TestWithParam<SortCase> {};
+
+TEST_P(SortCaseTest, AscendingThenDescending) {
+    const SortCase& c = GetParam();
+    CameraTable table;
+    FillTable(table, c.rows);
+    SortCameraTable(table, c.column);
+    EXPECT_EQ(Tags(table), c.ascending);
+    SortCameraTable(table, c.column);
+    EXPECT_EQ(Tags(table), c.descending);
+    SortCameraTable(table, c.column);
+    EXPECT_EQ(Tags(table), c.ascending);
+
+    // Whole rows moved: every field still belongs to its tag, the row stays valid.
+    for (int k = 0; k < table.m_nCameraCount; ++k) {
+        const CAMERA_INFO& row = table.m_cameraTable[k];
+        const RowFields* fields = nullptr;
+        for (const RowFields& s : c.rows)
+            if (s.revLens == row.szRevLens) fields = &s;
+        ASSERT_NE(fields, nullptr);
+        CAMERA_INFO expected;
+        FillRow(expected, *fields);
+        for (int column = 1; column <= 7; ++column)
+            EXPECT_EQ(CellText(row, column), CellText(expected, column)) << row.szRevLens;
+        EXPECT_STREQ(row.szRevSys, expected.szRevSys);
+        EXPECT_STREQ(row.szRevCam, expected.szRevCam);
+        EXPECT_TRUE(row.IsValid());
+    }
+}
+
+const SortCase kSortCases[] = {
+    {"Model",
+     1,
+     {Tagged("a", {.model = "TR-T58"}), Tagged("b", {.model = "TR-S54"}),
+      Tagged("c", {.model = "TR-S548"}), Tagged("d", {.model = "カメラ"}),
+      Tagged("e", {.model = "tr-a"}), Tagged("f", {.model = "TR-S54"})},
+     "bfcaed",
+     "deacbf"},
+    {"IpNumeric",
+     2,
+     {Tagged("a", {.ip = "10.0.0.10"}), Tagged("b", {.ip = "10.0.0.2"}),
+      Tagged("c", {.ip = "192.168.0.1"}), Tagged("d", {.ip = "172.16.0.1"}),
+      Tagged("e", {.ip = "-"}), Tagged("f", {.ip = "10. 0.0.3"})},
+     "ebfadc",
+     "cdafbe"},
+    {"IpConflictKeepsOrder",
+     2,
+     {Tagged("a", {.ip = "10.0.0.5"}), Tagged("b", {.ip = "10.0.0.1"}),
+      Tagged("c", {.ip = "10.0.0.5"})},
+     "bac",
+     "acb"},
+    {"MaskReversed",
+     3,
+     {Tagged("a", {.prefixLen = 16}), Tagged("b", {.prefixLen = 24}), Tagged("c", {.prefixLen = 8}),
+      Tagged("d", {.prefixLen = 24})},
+     "bdac",
+     "cabd"},
+    {"MacBytes",
+     4,
+     {Tagged("a", {.mac = "00-11-22-33-44-ff"}), Tagged("b", {.mac = "00-11-22-33-44-0a"}),
+      Tagged("c", {.mac = "aa-00-00-00-00-00"}), Tagged("d", {.mac = "0a-ff-ff-ff-ff-ff"})},
+     "badc",
+     "cdab"},
+    {"GatewayWithoutAddressFirst",
+     5,
+     {Tagged("a", {.gateway = "192.168.0.1"}), Tagged("b", {.gateway = "-"}),
+      Tagged("c", {.gateway = "10.0.0.1"}), Tagged("d", {.gateway = ""}),
+      Tagged("e", {.gateway = "172.16.0.1"})},
+     "bdcea",
+     "aecbd"},
+    {"DhcpText",
+     6,
+     {Tagged("a", {.dhcp = "DHCP Enable"}), Tagged("b", {.dhcp = "DHCP Disable"}),
+      Tagged("c", {.dhcp = "固定IP"}), Tagged("d", {.dhcp = "-"}), Tagged("e", {.dhcp = ""})},
+     "edbac",
+     "cabde"},
+    {"VersionFirstRevisionOnly",
+     7,
+     {Tagged("a", {.model = "TR-T303", .version = "2.00", .revSys = "0.01"}),
+      Tagged("b", {.model = "TR-T303", .version = "1.00", .revSys = "9.99"}),
+      Tagged("c", {.model = "TR-T303", .version = "2.00", .revSys = "0.00"}),
+      Tagged("d", {.model = "TR-T303"})},
+     "dbac",
+     "acbd"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Comparisons, SortCaseTest, testing::ValuesIn(kSortCases),
+                         [](const testing::TestParamInfo<SortCase>& info) {
+                             return info.param.name;
+                         });
+
+struct IpKeyCase {
+    const char* text;
+    std::array<std::uint32_t, 4> key;
+};
+
+class ReadIpv4KeyTest : public testing::TestWithParam<IpKeyCase> {};
+
+TEST_P(ReadIpv4KeyTest, ReadsFourNumbers) {
+    const std::string text = GetParam().text;
+    EXPECT_EQ(ReadIpv4Key(text.c_str(), 16), GetParam().key);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadIpv4KeyTest,
+                         testing::Values(IpKeyCase{"10.0.0.1", {10, 0, 0, 1}},
+                                         IpKeyCase{"255.255.255.255", {255, 255, 255, 255}},
+                                         IpKeyCase{" 10. 0.\t0. 1", {10, 0, 0, 1}},
+                                         IpKeyCase{"", {0, 0, 0, 0}}, IpKeyCase{"-", {0, 0, 0, 0}},
+                                         IpKeyCase{"10.0.0", {0, 0, 0, 0}},
+                                         IpKeyCase{"10..0.1", {0, 0, 0, 0}},
+                                         IpKeyCase{"1.2.3.4x", {1, 2, 3, 4}},
+                                         IpKeyCase{"300.1.1.1", {300, 1, 1, 1}},
+                                         IpKeyCase{"99999999999.1.1", {0, 0, 0, 0}}));
+
+TEST(ReadIpv4Key, NeverReadsPastTheField) {
+    // Sixteen bytes without a NUL, in a block of exactly that size.
+    std::unique_ptr<char[]> field(new char[16]);
+    std::memcpy(field.get(), "1111.2222.3333.4", 16);
+    EXPECT_EQ(ReadIpv4Key(field.get(), 16), (std::array<std::uint32_t, 4>{1111, 2222, 3333, 4}));
+    std::memcpy(field.get(), "4294967296999.1.", 16);
+    EXPECT_EQ(ReadIpv4Key(field.get(), 16), (std::array<std::uint32_t, 4>{}));
+}
+
+TEST(ReadMacKey, ReadsSixBytesWithinTheField) {
+    std::unique_ptr<char[]> field(new char[17]);
+    std::memcpy(field.get(), "00-80-45-aa-BB-0c", 17);
+    EXPECT_EQ(ReadMacKey(field.get(), 17),
+              (std::array<std::uint8_t, 6>{0x00, 0x80, 0x45, 0xaa, 0xbb, 0x0c}));
+    EXPECT_EQ(ReadMacKey(field.get(), 16), (std::array<std::uint8_t, 6>{}));
+    EXPECT_EQ(ReadMacKey("00:80:45:aa:bb:0c", 18), (std::array<std::uint8_t, 6>{}));
+    EXPECT_EQ(ReadMacKey("", 18), (std::array<std::uint8_t, 6>{}));
+}
+
+// The sort state of each column, in column order 1..7.
+std::array<int*, 7> States(CameraTable& t) {
+    return {&t.m_nSortModel,   &t.m_nSortIp,   &t.m_nSortMask,   &t.m_nSortMac,
+            &t.m_nSortGateway, &t.m_nSortDhcp, &t.m_nSortVersion};
+}
+
+struct StateCase {
+    int before;
+    int after;
+    bool sorts;
+};
+
+class SortStateTest : public testing::TestWithParam<StateCase> {};
+
+TEST_P(SortStateTest, StepsTheClickedColumnOnly) {
+    const StateCase& c = GetParam();
+    for (int column = 1; column <= 7; ++column) {
+        CameraTable table;
+        // Two rows out of order in every column's ascending sense.
+        FillTable(table, std::vector<RowFields>{Tagged("x", {.model = "TR-Z",
+                                                             .ip = "10.0.0.9",
+                                                             .prefixLen = 8,
+                                                             .mac = "00-00-00-00-00-09",
+                                                             .gateway = "10.0.0.9",
+                                                             .dhcp = "Z",
+                                                             .version = "9"}),
+                                                Tagged("y", {.model = "TR-A",
+                                                             .ip = "10.0.0.1",
+                                                             .prefixLen = 24,
+                                                             .mac = "00-00-00-00-00-01",
+                                                             .gateway = "10.0.0.1",
+                                                             .dhcp = "A",
+                                                             .version = "1"})});
+        auto states = States(table);
+        for (int* s : states) *s = 7;  // a value no click changes
+        *states[column - 1] = c.before;
+        SortCameraTable(table, column);
+        for (int other = 1; other <= 7; ++other)
+            EXPECT_EQ(*states[other - 1], other == column ? c.after : 7) << column;
+        const bool sorted = Tags(table) == (c.after == 2 ? "xy" : "yx");
+        if (c.sorts)
+            EXPECT_TRUE(sorted) << column;
+        else
+            EXPECT_EQ(Tags(table), "xy") << column;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, SortStateTest,
+                         testing::Values(StateCase{-1, -1, false}, StateCase{0, 1, true},
+                                         StateCase{1, 2, true}, StateCase{2, 1, true},
+                                         StateCase{5, 5, false}));
+
+TEST(SortCameraTable, ColumnsOutsideOneToSevenDoNothing) {
+    CameraTable table;
+    FillTable(table, std::vector<RowFields>{Tagged("b", {.ip = "10.0.0.2"}),
+                                            Tagged("a", {.ip = "10.0.0.1"})});
+    for (int column : {0, 8, -1, 100}) SortCameraTable(table, column);
+    EXPECT_EQ(Tags(table), "ba");
+    for (int* s : States(table)) EXPECT_EQ(*s, 0);
+}
+
+TEST(SortCameraTable, OneCameraAlternatesTheState) {
+    CameraTable table;
+    FillTable(table, std::vector<RowFields>{Tagged("a", {.ip = "10.0.0.2"})});
+    SortCameraTable(table, 2);
+    EXPECT_EQ(table.m_nSortIp, 1);
+    SortCameraTable(table, 2);
+    EXPECT_EQ(table.m_nSortIp, 2);
+    EXPECT_EQ(Tags(table), "a");
+}
+
+TEST(SortCameraTable, RowsBeyondTheCountStayPut) {
+    CameraTable table;
+    FillTable(table, std::vector<RowFields>{Tagged("c", {.ip = "10.0.0.3"}),
+                                            Tagged("b", {.ip = "10.0.0.2"}),
+                                            Tagged("a", {.ip = "10.0.0.1"})});
+    table.m_nCameraCount = 2;
+    SortCameraTable(table, 2);
+    EXPECT_EQ(Tags(table), "bc");
+    EXPECT_STREQ(table.m_cameraTable[2].szRevLens, "a");
+}
+
+TEST(SortCameraTable, FullTableSorts) {
+    CameraTable table;
+    std::vector<RowFields> rows;
+    rows.reserve(kCameraRows);
+    for (int k = 0; k < kCameraRows; ++k)
+        rows.push_back({.ip = "10.0." + std::to_string(k % 7) + "." + std::to_string(254 - k)});
+    FillTable(table, rows);
+    SortCameraTable(table, 2);
+    for (int k = 0; k + 1 < kCameraRows; ++k)
+        EXPECT_LE(CompareRows(table.m_cameraTable[k], table.m_cameraTable[k + 1], 2), 0) << k;
+}
+
+class ColumnClickTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        FillTable(table, std::vector<RowFields>{{.model = "TR-T58", .ip = "10.0.0.3"},
+                                                {.model = "TR-A5", .ip = "10.0.0.1"},
+                                                {.model = "TR-G2", .ip = "10.0.0.2"}});
+        for (int k = 0; k < 3; ++k) {
+            ui.ListInsertItem(k, NumberText(k));
+            for (int c = 1; c < 8; ++c)
+                ui.ListSetCellText(k, c, CellText(table.m_cameraTable[k], c));
+        }
+    }
+    std::vector<std::string> Column(int column) {
+        std::vector<std::string> texts;
+        for (const auto& item : ui.Items()) texts.push_back(item[column]);
+        return texts;
+    }
+    CameraTable table;
+    FakeUi ui;
+};
+
+TEST_F(ColumnClickTest, NumberColumnNeverSortsButRefreshes) {
+    for (int k = 0; k < 3; ++k) ui.ListSetCellText(k, 1, "stale");
+    OnColumnClick(table, ui, 0);
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"TR-T58", "TR-A5", "TR-G2"}));
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"001", "002", "003"}));
+    for (int* s : States(table)) EXPECT_EQ(*s, 0);
+    for (int k = 0; k < 3; ++k) ui.ListSetCellText(k, 2, "stale");
+    OnColumnClick(table, ui, 8);
+    EXPECT_EQ(Column(2), (std::vector<std::string>{"10.0.0.3", "10.0.0.1", "10.0.0.2"}));
+}
+
+TEST_F(ColumnClickTest, SortKeepsTheNumbersAndShowsTheNewOrder) {
+    OnColumnClick(table, ui, 1);
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"001", "002", "003"}));
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"TR-A5", "TR-G2", "TR-T58"}));
+    EXPECT_EQ(Column(2), (std::vector<std::string>{"10.0.0.1", "10.0.0.2", "10.0.0.3"}));
+    OnColumnClick(table, ui, 2);
+    OnColumnClick(table, ui, 1);  // the model column's second click: descending
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"TR-T58", "TR-G2", "TR-A5"}));
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"001", "002", "003"}));
+}
+
+TEST_F(ColumnClickTest, BeforeTheFirstSearchAClickOnlyRefreshes) {
+    for (int* s : States(table)) *s = -1;
+    OnColumnClick(table, ui, 2);
+    EXPECT_EQ(Column(2), (std::vector<std::string>{"10.0.0.3", "10.0.0.1", "10.0.0.2"}));
+    EXPECT_EQ(table.m_nSortIp, -1);
+}
+
+}  // namespace

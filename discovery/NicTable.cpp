@@ -55,7 +55,7 @@ void NicTable::RefreshNicTable() {
         ++n;
         DebugOutput("[NIC(%d)]%d:%s\n", n, static_cast<int>(row.dwIndex),
                     m_nicTable[n - 1].strIp.c_str());
-        m_tables.FlushIpNetTable(row.dwIndex);
+        if (row.dwIndex != 0) m_tables.FlushIpNetTable(row.dwIndex);
         // Both slots are filled once the second one holds an interface; the count bound keeps
         // a row with index 0 from pushing the table past its end.
         if (m_nicTable[1].dwIfIndex != 0 || n == kNicSlots) break;

@@ -1,1 +1,202 @@
-// adapter: NetTables
+#include "platform/NetTables.h"
+
+#include <linux/neighbour.h>
+#include <linux/rtnetlink.h>
+#include <netlink/addr.h>
+#include <netlink/errno.h>
+#include <netlink/msg.h>
+#include <netlink/netlink.h>
+#include <netlink/route/addr.h>
+#include <netlink/route/neighbour.h>
+#include <netlink/socket.h>
+#include <sys/socket.h>
+
+#include <cstring>
+#include <memory>
+
+// Every call opens its own rtnetlink socket: the window's thread and the search worker use the
+// tables at the same time, and a socket belongs to the network namespace of the thread that
+// opens it.
+namespace {
+
+constexpr std::uint32_t IPNET_TYPE_OTHER = 1;
+constexpr std::uint32_t IPNET_TYPE_INVALID = 2;
+constexpr std::uint32_t IPNET_TYPE_DYNAMIC = 3;
+
+// A dump interrupted by a concurrent change is asked for again this many times.
+constexpr int kDumpAttempts = 3;
+
+struct SockDeleter {
+    void operator()(nl_sock* sock) const { nl_socket_free(sock); }
+};
+using SockPtr = std::unique_ptr<nl_sock, SockDeleter>;
+
+struct NeighDeleter {
+    void operator()(rtnl_neigh* neigh) const { rtnl_neigh_put(neigh); }
+};
+using NeighPtr = std::unique_ptr<rtnl_neigh, NeighDeleter>;
+
+struct AddrDeleter {
+    void operator()(nl_addr* addr) const { nl_addr_put(addr); }
+};
+using AddrPtr = std::unique_ptr<nl_addr, AddrDeleter>;
+
+SockPtr OpenRouteSocket() {
+    SockPtr sock(nl_socket_alloc());
+    if (!sock) return nullptr;
+    if (nl_connect(sock.get(), NETLINK_ROUTE) < 0) return nullptr;
+    return sock;
+}
+
+// Runs one dump request and hands every object of the answer, in the kernel's order, to
+// onObject. Returns false when the dump could not be read.
+template <typename Header, typename OnObject>
+bool Dump(nl_sock* sock, int type, Header header, OnObject& onObject) {
+    auto onMessage = [](nl_msg* msg, void* arg) -> int {
+        nl_msg_parse(
+            msg, [](nl_object* object, void* inner) { (*static_cast<OnObject*>(inner))(object); },
+            arg);
+        return NL_OK;
+    };
+    if (nl_socket_modify_cb(sock, NL_CB_VALID, NL_CB_CUSTOM, onMessage, &onObject) < 0) {
+        return false;
+    }
+    if (nl_send_simple(sock, type, NLM_F_DUMP, &header, sizeof header) < 0) return false;
+    return nl_recvmsgs_default(sock) >= 0;
+}
+
+template <typename Header, typename Row, typename Collect>
+bool DumpWithRetry(int type, Header header, std::vector<Row>& rows, Collect collect) {
+    for (int attempt = 0; attempt < kDumpAttempts; ++attempt) {
+        SockPtr sock = OpenRouteSocket();
+        if (!sock) return false;
+        std::vector<Row> fresh;
+        auto onObject = [&](nl_object* object) { collect(object, fresh); };
+        if (Dump(sock.get(), type, header, onObject)) {
+            rows = std::move(fresh);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::uint32_t TypeFromState(int state) {
+    if (state & NUD_PERMANENT) return IPNET_TYPE_STATIC;
+    if (state & NUD_NOARP) return IPNET_TYPE_OTHER;
+    if (state & (NUD_INCOMPLETE | NUD_FAILED)) return IPNET_TYPE_INVALID;
+    return IPNET_TYPE_DYNAMIC;
+}
+
+bool IsIpv4Neighbour(rtnl_neigh* neigh) {
+    nl_addr* dst = rtnl_neigh_get_dst(neigh);
+    return rtnl_neigh_get_family(neigh) == AF_INET && dst != nullptr &&
+           nl_addr_get_len(dst) == sizeof(std::uint32_t);
+}
+
+class RtnetlinkTables final : public NetTables {
+  public:
+    bool GetIpAddrTable(std::vector<IpAddrRow>& rows) override {
+        ifaddrmsg header{};
+        header.ifa_family = AF_INET;
+        return DumpWithRetry(
+            RTM_GETADDR, header, rows, [](nl_object* object, std::vector<IpAddrRow>& out) {
+                if (std::strcmp(nl_object_get_type(object), "route/addr") != 0) {
+                    return;
+                }
+                auto* addr = reinterpret_cast<rtnl_addr*>(object);
+                nl_addr* local = rtnl_addr_get_local(addr);
+                if (rtnl_addr_get_family(addr) != AF_INET || local == nullptr ||
+                    nl_addr_get_len(local) != sizeof(std::uint32_t)) {
+                    return;
+                }
+                IpAddrRow row{};
+                std::memcpy(&row.dwAddr, nl_addr_get_binary_addr(local), sizeof row.dwAddr);
+                row.dwIndex = static_cast<std::uint32_t>(rtnl_addr_get_ifindex(addr));
+                out.push_back(row);
+            });
+    }
+
+    bool FlushIpNetTable(std::uint32_t ifIndex) override {
+        if (ifIndex == 0) return false;
+        SockPtr sock = OpenRouteSocket();
+        if (!sock) return false;
+
+        // Gather first: a socket cannot delete while its dump is still being read.
+        std::vector<NeighPtr> victims;
+        auto onObject = [&](nl_object* object) {
+            if (std::strcmp(nl_object_get_type(object), "route/neigh") != 0) return;
+            auto* neigh = reinterpret_cast<rtnl_neigh*>(object);
+            if (!IsIpv4Neighbour(neigh) ||
+                static_cast<std::uint32_t>(rtnl_neigh_get_ifindex(neigh)) != ifIndex) {
+                return;
+            }
+            nl_object_get(object);
+            victims.emplace_back(neigh);
+        };
+        ndmsg header{};
+        header.ndm_family = AF_INET;
+        if (!Dump(sock.get(), RTM_GETNEIGH, header, onObject)) return false;
+
+        // Back to the default handling, so that each delete waits for the kernel's answer.
+        SockPtr deleter = OpenRouteSocket();
+        if (!deleter) return false;
+        bool ok = true;
+        for (const NeighPtr& neigh : victims) {
+            const int err = rtnl_neigh_delete(deleter.get(), neigh.get(), 0);
+            // An entry that expired between the dump and the delete is gone all the same.
+            if (err < 0 && err != -NLE_OBJ_NOTFOUND && err != -NLE_NOADDR) ok = false;
+        }
+        return ok;
+    }
+
+    bool CreateIpNetEntry(const IpNetRow& row) override {
+        if (row.dwIndex == 0) return false;
+        const std::uint32_t physLen =
+            row.dwPhysAddrLen <= sizeof row.bPhysAddr ? row.dwPhysAddrLen : sizeof row.bPhysAddr;
+        if (physLen == 0) return false;
+
+        SockPtr sock = OpenRouteSocket();
+        if (!sock) return false;
+        NeighPtr neigh(rtnl_neigh_alloc());
+        AddrPtr dst(nl_addr_build(AF_INET, &row.dwAddr, sizeof row.dwAddr));
+        AddrPtr lladdr(nl_addr_build(AF_LLC, row.bPhysAddr, physLen));
+        if (!neigh || !dst || !lladdr) return false;
+
+        rtnl_neigh_set_ifindex(neigh.get(), static_cast<int>(row.dwIndex));
+        rtnl_neigh_set_family(neigh.get(), AF_INET);
+        rtnl_neigh_set_dst(neigh.get(), dst.get());
+        rtnl_neigh_set_lladdr(neigh.get(), lladdr.get());
+        rtnl_neigh_set_state(neigh.get(),
+                             row.dwType == IPNET_TYPE_STATIC ? NUD_PERMANENT : NUD_REACHABLE);
+        return rtnl_neigh_add(sock.get(), neigh.get(), NLM_F_CREATE | NLM_F_REPLACE) >= 0;
+    }
+
+    bool GetIpNetTable(std::vector<IpNetRow>& rows) override {
+        ndmsg header{};
+        header.ndm_family = AF_INET;
+        return DumpWithRetry(
+            RTM_GETNEIGH, header, rows, [](nl_object* object, std::vector<IpNetRow>& out) {
+                if (std::strcmp(nl_object_get_type(object), "route/neigh") != 0) return;
+                auto* neigh = reinterpret_cast<rtnl_neigh*>(object);
+                if (!IsIpv4Neighbour(neigh)) return;
+                IpNetRow row;
+                row.dwIndex = static_cast<std::uint32_t>(rtnl_neigh_get_ifindex(neigh));
+                std::memcpy(&row.dwAddr, nl_addr_get_binary_addr(rtnl_neigh_get_dst(neigh)),
+                            sizeof row.dwAddr);
+                if (nl_addr* ll = rtnl_neigh_get_lladdr(neigh)) {
+                    const unsigned len = nl_addr_get_len(ll);
+                    row.dwPhysAddrLen = len <= sizeof row.bPhysAddr ? len : sizeof row.bPhysAddr;
+                    std::memcpy(row.bPhysAddr, nl_addr_get_binary_addr(ll), row.dwPhysAddrLen);
+                }
+                row.dwType = TypeFromState(rtnl_neigh_get_state(neigh));
+                out.push_back(row);
+            });
+    }
+};
+
+}  // namespace
+
+NetTables& SystemNetTables() {
+    static RtnetlinkTables tables;
+    return tables;
+}

@@ -1,1 +1,158 @@
-// adapter: PcapCapture
+#include <netinet/in.h>
+#include <pcap/pcap.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "platform/CaptureDriver.h"
+#include "platform/DebugLog.h"
+
+namespace {
+
+// Only IPv4/UDP frames can carry a camera's answer; the kernel drops the rest before they are
+// copied to us. The same test is made again on every frame read.
+constexpr char kCaptureFilter[] = "ether proto 0x0800 and ether[23] = 17";
+
+constexpr int kSnapshotLength = 65535;
+constexpr int kPromiscuous = 1;
+constexpr int kReadTimeoutMs = 20;
+
+thread_local int t_lastError = 0;
+
+class PcapCaptureDriver final : public CaptureDriver {
+  public:
+    ~PcapCaptureDriver() override {
+        for (int slot = 0; slot < kCaptureSlots; ++slot) {
+            std::lock_guard<std::mutex> lock(m_slotMutex[slot]);
+            if (m_handles[slot] != nullptr) pcap_close(m_handles[slot]);
+            m_handles[slot] = nullptr;
+        }
+    }
+
+    int EnumAdapter(std::uint32_t* addresses, char (*names)[kAdapterNameSize], int& count,
+                    int capacity) override {
+        std::lock_guard<std::mutex> lock(m_errbufMutex);
+        pcap_if_t* devices = nullptr;
+        if (pcap_findalldevs(&devices, m_errbuf) == -1) {
+            DebugOutput("EnumAdapter: pcap_findalldevs Error\n");
+            return Fail(ERR_FINDALLDEVS);
+        }
+        for (pcap_if_t* dev = devices; dev != nullptr; dev = dev->next) {
+            const char* name = dev->name != nullptr ? dev->name : "";
+            DebugOutput("nic(%d): %s, %s\n", count, name,
+                        dev->description != nullptr ? dev->description : "");
+            const unsigned char* candidate = nullptr;
+            for (pcap_addr_t* a = dev->addresses; a != nullptr; a = a->next) {
+                const int family = a->addr != nullptr ? a->addr->sa_family : AF_UNSPEC;
+                DebugOutput("nic(%d): sa_family = %d\n", count, family);
+                if (family != AF_INET) continue;
+                candidate = reinterpret_cast<const unsigned char*>(
+                    &reinterpret_cast<const sockaddr_in*>(a->addr)->sin_addr.s_addr);
+                if (!IsZero(candidate)) {
+                    DebugOutput("nic(%d): %d:%d:%d:%d\n", count, candidate[0], candidate[1],
+                                candidate[2], candidate[3]);
+                    break;
+                }
+            }
+            if (candidate == nullptr || IsZero(candidate)) continue;
+            // The table has `capacity` entries; adapters beyond it are listed but not stored.
+            if (count < 0 || count >= capacity) continue;
+            std::memcpy(&addresses[count], candidate, sizeof(std::uint32_t));
+            const std::size_t n = std::min(std::strlen(name), std::size_t{kAdapterNameSize - 1});
+            std::memcpy(names[count], name, n);
+            names[count][n] = '\0';
+            ++count;
+        }
+        pcap_freealldevs(devices);
+        return 1;
+    }
+
+    int OpenAdapter(const char* name, int slot) override {
+        if (!IsSlot(slot)) return Fail(ERR_OPEN_LIVE);
+        std::lock_guard<std::mutex> slotLock(m_slotMutex[slot]);
+        if (m_handles[slot] != nullptr) return Fail(ERR_SLOT_IN_USE);
+        if (name == nullptr) return Fail(ERR_OPEN_LIVE);
+
+        std::lock_guard<std::mutex> lock(m_errbufMutex);
+        pcap_t* handle =
+            pcap_open_live(name, kSnapshotLength, kPromiscuous, kReadTimeoutMs, m_errbuf);
+        if (handle == nullptr) return Fail(ERR_OPEN_LIVE);
+        // With the kernel's block ring a blocking read on a quiet link never returns, whatever
+        // the read time-out; ReadPacket waits on the descriptor itself instead.
+        if (pcap_setnonblock(handle, 1, m_errbuf) != 0 || pcap_get_selectable_fd(handle) < 0) {
+            pcap_close(handle);
+            return Fail(ERR_OPEN_LIVE);
+        }
+        InstallFilter(handle);
+        m_handles[slot] = handle;
+        return 1;
+    }
+
+    int CloseAdapter(int slot) override {
+        if (!IsSlot(slot)) return Fail(ERR_SLOT_CLOSED);
+        std::lock_guard<std::mutex> slotLock(m_slotMutex[slot]);
+        if (m_handles[slot] == nullptr) return Fail(ERR_SLOT_CLOSED);
+        pcap_close(m_handles[slot]);
+        m_handles[slot] = nullptr;
+        return 1;
+    }
+
+    int ReadPacket(std::uint8_t* buffer, int& length, int slot) override {
+        length = 0;
+        if (!IsSlot(slot)) return Fail(ERR_SLOT_CLOSED);
+        std::lock_guard<std::mutex> slotLock(m_slotMutex[slot]);
+        pcap_t* handle = m_handles[slot];
+        if (handle == nullptr) return Fail(ERR_SLOT_CLOSED);
+
+        pcap_pkthdr* header = nullptr;
+        const u_char* data = nullptr;
+        int r = pcap_next_ex(handle, &header, &data);
+        if (r == 0) {
+            // Nothing ready yet: wait at most one read time-out for the next frame.
+            pollfd p{pcap_get_selectable_fd(handle), POLLIN, 0};
+            if (::poll(&p, 1, kReadTimeoutMs) > 0) r = pcap_next_ex(handle, &header, &data);
+        }
+        if (r < 0) return Fail(ERR_RECEIVE);
+        if (r == 0 || header == nullptr || data == nullptr) return 1;
+        const std::uint32_t n = std::min<std::uint32_t>(header->caplen, kSnapshotLength);
+        std::memcpy(buffer, data, n);
+        length = static_cast<int>(n);
+        return 1;
+    }
+
+    int LastError() const override { return t_lastError; }
+
+  private:
+    static bool IsSlot(int slot) { return slot >= 0 && slot < kCaptureSlots; }
+    static bool IsZero(const unsigned char* a) { return (a[0] | a[1] | a[2] | a[3]) == 0; }
+
+    static int Fail(int code) {
+        t_lastError = code;
+        return 0;
+    }
+
+    // Caller holds m_errbufMutex. A link type the filter does not fit (no Ethernet header) is
+    // captured unfiltered; every frame is still checked when it is read.
+    static void InstallFilter(pcap_t* handle) {
+        bpf_program program{};
+        if (pcap_compile(handle, &program, kCaptureFilter, 1, PCAP_NETMASK_UNKNOWN) != 0) return;
+        pcap_setfilter(handle, &program);
+        pcap_freecode(&program);
+    }
+
+    // Lock order: a slot's mutex before m_errbufMutex.
+    std::mutex m_slotMutex[kCaptureSlots];
+    pcap_t* m_handles[kCaptureSlots] = {};
+    std::mutex m_errbufMutex;
+    char m_errbuf[PCAP_ERRBUF_SIZE] = {};
+};
+
+}  // namespace
+
+CaptureDriver& SystemCaptureDriver() {
+    static PcapCaptureDriver driver;
+    return driver;
+}

@@ -1,1 +1,204 @@
-// adapter: Sockets
+#include "platform/Sockets.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+namespace {
+
+struct ErrnoMapping {
+    int err;
+    int winsock;
+};
+
+// The Winsock names the connection error box shows come from these numbers.
+constexpr ErrnoMapping kErrnoTable[] = {
+    {EINTR, 10004},           {EBADF, 10038},           {EACCES, 10013},
+    {EFAULT, 10014},          {EINVAL, 10022},          {EMFILE, 10024},
+    {EWOULDBLOCK, 10035},     {EAGAIN, 10035},          {EINPROGRESS, 10036},
+    {EALREADY, 10037},        {ENOTSOCK, 10038},        {EDESTADDRREQ, 10039},
+    {EMSGSIZE, 10040},        {EPROTOTYPE, 10041},      {ENOPROTOOPT, 10042},
+    {EPROTONOSUPPORT, 10043}, {ESOCKTNOSUPPORT, 10044}, {EOPNOTSUPP, 10045},
+    {EPFNOSUPPORT, 10046},    {EAFNOSUPPORT, 10047},    {EADDRINUSE, 10048},
+    {EADDRNOTAVAIL, 10049},   {ENETDOWN, 10050},        {ENETUNREACH, 10051},
+    {ENETRESET, 10052},       {ECONNABORTED, 10053},    {ECONNRESET, 10054},
+    {ENOBUFS, 10055},         {EISCONN, 10056},         {ENOTCONN, 10057},
+    {ESHUTDOWN, 10058},       {ETOOMANYREFS, 10059},    {ETIMEDOUT, 10060},
+    {ECONNREFUSED, 10061},    {ELOOP, 10062},           {ENAMETOOLONG, 10063},
+    {EHOSTDOWN, 10064},       {EHOSTUNREACH, 10065},
+};
+
+constexpr int kWsaTimedOut = 10060;
+
+sockaddr_in MakeAddress(std::uint32_t address, std::uint16_t port) {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = address;
+    sa.sin_port = htons(port);
+    return sa;
+}
+
+// Milliseconds left until deadline, never below 0.
+int RemainingMs(std::chrono::steady_clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// poll() on one descriptor for `events`, restarted after signals; timeoutMs < 0 waits without
+// bound. Returns poll's result (0 on time-out, -1 with errno on failure).
+int PollOne(int fd, short events, int timeoutMs) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    for (;;) {
+        pollfd p{fd, events, 0};
+        const int r = ::poll(&p, 1, timeoutMs < 0 ? -1 : RemainingMs(deadline));
+        if (r >= 0 || errno != EINTR) return r;
+    }
+}
+
+}  // namespace
+
+int WinsockErrorFromErrno(int err) {
+    if (err == 0) return 0;
+    for (const ErrnoMapping& m : kErrnoTable) {
+        if (m.err == err) return m.winsock;
+    }
+    return 10000 + err;
+}
+
+std::uint32_t InetAddr(const char* text) {
+    if (text == nullptr) return INADDR_NONE_VALUE;
+    in_addr a{};
+    // inet_pton takes only four decimal fields without leading zeros: no "1.2.3", no hex.
+    if (::inet_pton(AF_INET, text, &a) != 1) return INADDR_NONE_VALUE;
+    return a.s_addr;
+}
+
+std::string InetNtoa(std::uint32_t address) {
+    in_addr a{};
+    a.s_addr = address;
+    char text[INET_ADDRSTRLEN] = {};
+    if (::inet_ntop(AF_INET, &a, text, sizeof text) == nullptr) return std::string();
+    return text;
+}
+
+SOCKET UdpSocket() {
+    return ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+}
+
+bool SetNonBlocking(SOCKET s) {
+    const int flags = ::fcntl(s, F_GETFL, 0);
+    return flags >= 0 && ::fcntl(s, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+bool SetBroadcast(SOCKET s) {
+    const int on = 1;
+    return ::setsockopt(s, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) == 0;
+}
+
+bool SetMulticastTtl(SOCKET s, int ttl) {
+    return ::setsockopt(s, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl) == 0;
+}
+
+bool BindIpv4(SOCKET s, std::uint32_t address, std::uint16_t port) {
+    const sockaddr_in sa = MakeAddress(address, port);
+    return ::bind(s, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0;
+}
+
+bool JoinGroup(SOCKET s, std::uint32_t group, std::uint32_t interfaceAddress) {
+    ip_mreq m{};
+    m.imr_multiaddr.s_addr = group;
+    m.imr_interface.s_addr = interfaceAddress;
+    return ::setsockopt(s, IPPROTO_IP, IP_ADD_MEMBERSHIP, &m, sizeof m) == 0;
+}
+
+bool LeaveGroup(SOCKET s, std::uint32_t group, std::uint32_t interfaceAddress) {
+    ip_mreq m{};
+    m.imr_multiaddr.s_addr = group;
+    m.imr_interface.s_addr = interfaceAddress;
+    return ::setsockopt(s, IPPROTO_IP, IP_DROP_MEMBERSHIP, &m, sizeof m) == 0;
+}
+
+long SendTo(SOCKET s, const void* data, std::size_t size, std::uint32_t address,
+            std::uint16_t port) {
+    const sockaddr_in sa = MakeAddress(address, port);
+    return ::sendto(s, data, size, MSG_NOSIGNAL | MSG_DONTWAIT,
+                    reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
+}
+
+long RecvFrom(SOCKET s, void* buffer, std::size_t size, std::uint32_t* from) {
+    sockaddr_in sa{};
+    socklen_t len = sizeof sa;
+    const long n =
+        ::recvfrom(s, buffer, size, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&sa), &len);
+    if (n >= 0 && from != nullptr) *from = sa.sin_family == AF_INET ? sa.sin_addr.s_addr : 0;
+    return n;
+}
+
+void CloseSocket(SOCKET s) {
+    if (s != INVALID_SOCKET) ::close(s);
+}
+
+SOCKET TcpSocket() {
+    return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+}
+
+int TcpConnect(SOCKET s, std::uint32_t address, std::uint16_t port, int timeoutMs) {
+    const int flags = ::fcntl(s, F_GETFL, 0);
+    if (flags < 0) return WinsockErrorFromErrno(errno);
+    if (::fcntl(s, F_SETFL, flags | O_NONBLOCK) != 0) return WinsockErrorFromErrno(errno);
+
+    const sockaddr_in sa = MakeAddress(address, port);
+    int result = 0;
+    if (::connect(s, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
+        if (errno != EINPROGRESS) {
+            result = WinsockErrorFromErrno(errno);
+        } else {
+            const int r = PollOne(s, POLLOUT, timeoutMs);
+            if (r == 0) {
+                result = kWsaTimedOut;
+            } else if (r < 0) {
+                result = WinsockErrorFromErrno(errno);
+            } else {
+                int err = 0;
+                socklen_t len = sizeof err;
+                if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+                result = WinsockErrorFromErrno(err);
+            }
+        }
+    }
+    // The rest of the exchange runs on a blocking socket.
+    ::fcntl(s, F_SETFL, flags);
+    return result;
+}
+
+long TcpSend(SOCKET s, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const char*>(data);
+    std::size_t sent = 0;
+    while (sent < size) {
+        const long n = ::send(s, bytes + sent, size - sent, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+    return static_cast<long>(sent);
+}
+
+long TcpRecv(SOCKET s, void* buffer, std::size_t size, int timeoutMs) {
+    const int r = PollOne(s, POLLIN, timeoutMs);
+    if (r == 0) return 0;  // silence for the whole wait reads as the camera closing
+    if (r < 0) return -1;
+    for (;;) {
+        const long n = ::recv(s, buffer, size, 0);
+        if (n >= 0 || errno != EINTR) return n < 0 ? -1 : n;
+    }
+}

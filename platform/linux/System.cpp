@@ -1,1 +1,63 @@
-// adapter: System
+#include "platform/System.h"
+
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <QLocale>
+#include <atomic>
+#include <cstdlib>
+
+namespace {
+
+std::atomic<StartupBehaviour> g_startupBehaviour{StartupBehaviour::Normal};
+
+constexpr int kWsaSysNotReady = 10091;
+constexpr int kWsaVerNotSupported = 10092;
+constexpr std::uint16_t kHighestVersion = 0x0202;
+
+}  // namespace
+
+std::string UserLanguageEnglishName() {
+    return QLocale::languageToString(QLocale::system().language()).toStdString();
+}
+
+OsVersion GetOsVersion() {
+    OsVersion version{0, 0};
+    utsname names{};
+    if (::uname(&names) == 0) {
+        version.major = static_cast<unsigned>(std::strtoul(names.release, nullptr, 10));
+    }
+    return version;
+}
+
+std::string ProgramFilePath() {
+    char path[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return std::string();
+    return std::string(path, static_cast<std::size_t>(n));
+}
+
+int SocketLibraryStartup(std::uint16_t requested, std::uint16_t* granted) {
+    switch (g_startupBehaviour.load(std::memory_order_acquire)) {
+        case StartupBehaviour::Fail:
+            return kWsaSysNotReady;
+        case StartupBehaviour::WrongVersion:
+            if (granted != nullptr) *granted = kHighestVersion;
+            return 0;
+        case StartupBehaviour::Normal:
+            break;
+    }
+    // Versions compare major (low byte) first; nothing above 2.2 is granted.
+    const auto major = static_cast<unsigned>(requested & 0xFF);
+    const auto minor = static_cast<unsigned>(requested >> 8);
+    if (major == 0) return kWsaVerNotSupported;
+    const bool aboveHighest = major > 2 || (major == 2 && minor > 2);
+    if (granted != nullptr) *granted = aboveHighest ? kHighestVersion : requested;
+    return 0;
+}
+
+void SocketLibraryCleanup() {}
+
+void SetSocketStartupBehaviourForTest(StartupBehaviour behaviour) {
+    g_startupBehaviour.store(behaviour, std::memory_order_release);
+}

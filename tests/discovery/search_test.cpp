@@ -272,3 +272,24 @@ TEST_F(SearchTest, ASecondSearchClearsTheTableAndFindsTheCamerasAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SearchTest, ClosingDuringASearchCancelsItAndWaitsForBothThreads) {
+    AddCamera(0, "TR-Y81");
+    std::atomic<bool> slow{true};
+    atSleep = [&slow](long long) {
+        if (slow.load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    SearchRun run(table, nics, ui, driver, queries, clock, LANG_ENGLISH);
+    run.OnSearch();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    run.Shutdown();
+    EXPECT_FALSE(run.IsSearching());
+    EXPECT_LT(run.QueriesSent(), 3);
+    EXPECT_FALSE(run.m_capture.m_bCapturing.load());
+    EXPECT_FALSE(driver.IsOpen(0));
+    EXPECT_FALSE(driver.IsOpen(1));
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+#include "platform/System.h"
+
+#include <gtest/gtest.h>
+
+#include <QLoggingCategory>
+#include <QString>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/DebugLog.h"
+#include "res/Texts.h"
+
+namespace {
+
+struct ElapsedCase {
+    const char* name;
+    int now;
+    int then;
+    int elapsed;
+};
+
+class ElapsedMsTest : public ::testing::TestWithParam<ElapsedCase> {};
+
+TEST_P(ElapsedMsTest, AllowsOneWrapOfTheMinute) {
+    EXPECT_EQ(ElapsedMs(GetParam().now, GetParam().then), GetParam().elapsed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ElapsedMsTest,
+                         ::testing::Values(ElapsedCase{"Plain", 2500, 1000, 1500},
+                                           ElapsedCase{"Same", 700, 700, 0},
+                                           ElapsedCase{"Wrap", 600, 59800, 800},
+                                           ElapsedCase{"WrapToZero", 0, 59999, 1},
+                                           ElapsedCase{"WholeMinuteLess1", 59999, 0, 59999}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SystemClock, PositionInMinuteIsInRange) {
+    for (int i = 0; i < 20; ++i) {
+        const int ms = SystemClock().MillisecondsOfMinute();
+        EXPECT_GE(ms, 0);
+        EXPECT_LT(ms, 60000);
+    }
+}
+
+TEST(SystemClock, SleepMovesTheClockForward) {
+    const int before = SystemClock().MillisecondsOfMinute();
+    SystemClock().SleepMs(30);
+    EXPECT_GE(ElapsedMs(SystemClock().MillisecondsOfMinute(), before), 30);
+}
+
+std::mutex g_linesMutex;
+std::vector<std::string> g_lines;
+
+void Collect(const std::string& line) {
+    std::lock_guard<std::mutex> lock(g_linesMutex);
+    g_lines.push_back(line);
+}
+
+class DebugSinkTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        g_lines.clear();
+        SetDebugSinkForTest(&Collect);
+    }
+    void TearDown() override { SetDebugSinkForTest(nullptr); }
+};
+
+TEST_F(DebugSinkTest, ReceivesExactFormattedLines) {
+    DebugOutput("[NIC(%d)]%d:%s\n", 1, 3, "10.81.1.1");
+    DebugOutput("nicNum:%d, sendto:%d\n", 0, 11);
+    DebugOutput("nic(%d): %d:%d:%d:%d\n", 0, 192, 168, 0, 10);
+    ASSERT_EQ(g_lines.size(), 3u);
+    EXPECT_EQ(g_lines[0], "[NIC(1)]3:10.81.1.1\n");
+    EXPECT_EQ(g_lines[1], "nicNum:0, sendto:11\n");
+    EXPECT_EQ(g_lines[2], "nic(0): 192:168:0:10\n");
+}
+
+TEST_F(DebugSinkTest, OverlongLineIsCutNotOverrun) {
+    const std::string name(10000, 'n');
+    DebugOutput("nic(%d): %s, %s\n", 0, name.c_str(), "");
+    ASSERT_EQ(g_lines.size(), 1u);
+    EXPECT_GT(g_lines[0].size(), 1000u);
+    EXPECT_LT(g_lines[0].size(), name.size());
+    EXPECT_EQ(g_lines[0].rfind("nic(0): nnn", 0), 0u);
+}
+
+TEST_F(DebugSinkTest, LinesFromTwoThreadsAllArrive) {
+    auto writer = [](int id) {
+        for (int i = 0; i < 100; ++i) DebugOutput("nicNum:%d, sendto:%d\n", id, i);
+    };
+    std::thread a(writer, 0);
+    std::thread b(writer, 1);
+    a.join();
+    b.join();
+    EXPECT_EQ(g_lines.size(), 200u);
+}
+
+std::vector<std::string> g_qtMessages;
+
+void CollectQt(QtMsgType, const QMessageLogContext& context, const QString& message) {
+    std::lock_guard<std::mutex> lock(g_linesMutex);
+    g_qtMessages.push_back(std::string(context.category ? context.category : "") + "|" +
+                           message.toStdString());
+}
+
+TEST(DebugChannel, OffByDefaultAndOnThroughLoggingRules) {
+    SetDebugSinkForTest(nullptr);
+    g_qtMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(&CollectQt);
+    DebugOutput("nic(%d): sa_family = %d\n", 0, 2);
+    EXPECT_TRUE(g_qtMessages.empty());
+
+    QLoggingCategory::setFilterRules(QStringLiteral("nalder.debug=true"));
+    DebugOutput("nic(%d): sa_family = %d\n", 0, 2);
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
+
+    ASSERT_EQ(g_qtMessages.size(), 1u);
+    EXPECT_EQ(g_qtMessages[0], "nalder|nic(0): sa_family = 2");
+}
+
+struct LocaleCase {
+    const char* name;
+    const char* language;
+    int lang;
+};
+
+class LocaleTestTable : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(LocaleTestTable, OnlyExactJapaneseGivesJapanese) {
+    EXPECT_EQ(LocaleTest(GetParam().language), GetParam().lang);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LocaleTestTable,
+    ::testing::Values(LocaleCase{"Japanese", "Japanese", 1}, LocaleCase{"LowerCase", "japanese", 0},
+                      LocaleCase{"WithCountry", "Japanese (Japan)", 0}, LocaleCase{"Empty", "", 0},
+                      LocaleCase{"English", "English", 0}, LocaleCase{"CLocale", "C", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct StartupCase {
+    const char* name;
+    StartupBehaviour behaviour;
+    bool succeeds;
+    std::uint16_t granted;
+};
+
+class SocketStartupTest : public ::testing::TestWithParam<StartupCase> {
+  protected:
+    void TearDown() override { SetSocketStartupBehaviourForTest(StartupBehaviour::Normal); }
+};
+
+TEST_P(SocketStartupTest, BehaviourHookDecidesTheAnswer) {
+    SetSocketStartupBehaviourForTest(GetParam().behaviour);
+    std::uint16_t granted = 0;
+    const int result = SocketLibraryStartup(0x0101, &granted);
+    if (GetParam().succeeds) {
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(granted, GetParam().granted);
+    } else {
+        EXPECT_NE(result, 0);
+    }
+    SocketLibraryCleanup();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SocketStartupTest,
+    ::testing::Values(StartupCase{"Normal", StartupBehaviour::Normal, true, 0x0101},
+                      StartupCase{"Fail", StartupBehaviour::Fail, false, 0},
+                      StartupCase{"WrongVersion", StartupBehaviour::WrongVersion, true, 0x0202}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SocketStartup, NormalBehaviourIsBackAfterReset) {
+    SetSocketStartupBehaviourForTest(StartupBehaviour::Fail);
+    SetSocketStartupBehaviourForTest(StartupBehaviour::Normal);
+    std::uint16_t granted = 0;
+    EXPECT_EQ(SocketLibraryStartup(0x0101, &granted), 0);
+    EXPECT_EQ(granted, 0x0101);
+}
+
+TEST(OsVersion, LinuxIsNotTheNtFamily) {
+    const OsVersion v = GetOsVersion();
+    EXPECT_EQ(v.platformId, 0u);
+    EXPECT_GE(v.major, 2u);  // every kernel these libraries run on
+}
+
+TEST(ProgramFilePath, NamesThisTestProgram) {
+    const std::string path = ProgramFilePath();
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.front(), '/');
+    EXPECT_NE(path.find("nt_platform_system_test"), std::string::npos) << path;
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <QDialog>
+#include <QIcon>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/WindowUiPort.h"
+#include "camera_api/CameraApi.h"
+#include "discovery/CameraInfo.h"
+#include "discovery/NicTable.h"
+#include "discovery/Search.h"
+#include "platform/CaptureDriver.h"
+#include "platform/Clipboard.h"
+#include "platform/Clock.h"
+#include "platform/NetTables.h"
+#include "platform/Shell.h"
+
+class QLineEdit;
+class QMenu;
+class QToolButton;
+class QTreeWidget;
+
+// What the window works with besides its widgets. Empty entries take the machine's own:
+// rtnetlink tables, libpcap, the system clock, the desktop's launcher and clipboard.
+struct DialogServices {
+    NetTables* netTables = nullptr;
+    CaptureDriver* captureDriver = nullptr;
+    Clock* clock = nullptr;
+    ShellLauncher* shell = nullptr;
+    Clipboard* clipboard = nullptr;
+};
+
+// Window-system commands of the window menu, with the values the window system gives them.
+inline constexpr unsigned SC_MINIMIZE = 0xF020;
+inline constexpr unsigned SC_MAXIMIZE = 0xF030;
+inline constexpr unsigned SC_CLOSE = 0xF060;
+inline constexpr unsigned SC_RESTORE = 0xF120;
+
+// The main window: one modal dialog that owns the camera table, the interface table, the
+// search and the three address fields, and hands every user action to the code behind it.
+class CTr_g2_ip_searchDlg : public QDialog {
+    Q_OBJECT
+  public:
+    explicit CTr_g2_ip_searchDlg(QWidget* parent = nullptr, DialogServices services = {});
+    ~CTr_g2_ip_searchDlg() override;
+
+    // Initialises the window and runs it until it closes.
+    int DoModal();
+
+    // The initialisation steps in order; false when the socket library failed to start (the
+    // window then stays open with what had been set up so far).
+    bool OnInitDialog();
+    void DoDataExchangeToWindow();
+    void DoDataExchangeFromWindow();
+
+    // Handlers, in the order of ConnectHandlers.
+    void OnSysCommand(unsigned id);
+    void OnSearch();
+    void OnCancelSearch();
+    void OnListDoubleClick();
+    void OnPasswordChange();
+    void OnColumnClick(int column);
+    void OnSize(int cx, int cy);
+    void OnListRightClick();
+    void OnCommand(int id);
+    void OnOpenWebPage();
+    void OnSetting();
+    bool OnListKeyDown(int key, bool controlDown);
+    void OnOK();
+    void OnCancel();
+    void ShowHelp();
+
+    // The help file beside the program: its folder, its name without extension + "Readme.txt".
+    static std::string HelpFilePath(const std::string& programPath);
+
+    QWidget* Control(int id) const;
+    QTreeWidget* ListControl() const { return m_listCtrl; }
+    QMenu* WindowMenu() const { return m_windowMenu; }
+    QToolButton* WindowMenuButton() const { return m_menuButton; }
+    WindowUiPort& Ui() { return *m_ui; }
+    SearchRun* Search() { return m_search.get(); }
+    // The character the password edit shows for each typed character.
+    QChar PasswordMaskChar() const;
+
+    int m_nLang = 0;
+    QTreeWidget* m_listCtrl = nullptr;
+    CameraTable m_cameraTable;  // with m_nCameraCount and the seven sort states
+    QIcon m_hIcon;
+    std::string m_strPassword;
+    NicTable m_nicTable;
+    std::uint32_t m_dwIpAddress = 0;
+    std::uint32_t m_dwSubnetMask = 0;
+    std::uint32_t m_dwGateway = 0;
+
+  public slots:
+    void accept() override;
+    void reject() override;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+  private:
+    void CreateFromTemplate();
+    void CreateWindowMenu();
+    void FitLabels();
+    void AppendWindowMenuEntries();
+    void ConnectHandlers();
+    void SetUpList();
+    void UpdateMinimumSize();
+    void Centre();
+    QString T(int textId) const;
+
+    DialogServices m_services;
+    std::unique_ptr<ShellLauncher> m_ownShell;
+    std::unique_ptr<Clipboard> m_ownClipboard;
+
+    std::map<int, QWidget*> m_controls;
+    QLineEdit* m_password = nullptr;
+    QToolButton* m_menuButton = nullptr;
+    QMenu* m_windowMenu = nullptr;
+
+    // Declared in this order so that the search goes first and the port last.
+    std::unique_ptr<WindowUiPort> m_ui;
+    std::unique_ptr<CameraApi> m_cameraApi;
+    std::unique_ptr<SearchRun> m_search;
+
+    bool m_bClosed = false;
+    bool m_bCentred = false;
+    QPoint m_centredAt;
+};

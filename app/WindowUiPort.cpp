@@ -1,0 +1,259 @@
+#include "app/WindowUiPort.h"
+
+#include <QAbstractButton>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QThread>
+#include <QTreeWidget>
+#include <algorithm>
+
+#include "app/IpAddressEdit.h"
+#include "app/MessageBoxes.h"
+#include "res/Resource.h"
+
+namespace {
+
+QString Q(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+// One posted call. `abandoned` is set when the window begins closing: the caller stops waiting
+// and the posted work, if it has not run yet, is skipped.
+struct WindowUiPort::Call {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+    bool abandoned = false;
+    std::function<void()> work;
+};
+
+WindowUiPort::WindowUiPort(QWidget* window, QTreeWidget* list, std::map<int, QWidget*> controls)
+    : m_window(window), m_list(list), m_controls(std::move(controls)) {}
+
+WindowUiPort::~WindowUiPort() {
+    BeginClosing();
+}
+
+bool WindowUiPort::IsWindowThread() const {
+    return m_window != nullptr && QThread::currentThread() == m_window->thread();
+}
+
+void WindowUiPort::BeginClosing() {
+    m_closing.store(true);
+    std::set<std::shared_ptr<Call>> pending;
+    {
+        std::lock_guard lock(m_pendingMutex);
+        pending.swap(m_pending);
+    }
+    for (const auto& call : pending) {
+        std::lock_guard lock(call->mutex);
+        call->abandoned = true;
+        call->cv.notify_all();
+    }
+}
+
+int WindowUiPort::PendingCallCount() {
+    std::lock_guard lock(m_pendingMutex);
+    return static_cast<int>(m_pending.size());
+}
+
+void WindowUiPort::Run(const std::shared_ptr<Call>& call) {
+    {
+        std::lock_guard lock(call->mutex);
+        if (call->abandoned) return;
+    }
+    // The work runs outside the lock: a message box may keep it for as long as the user likes,
+    // and closing must still be able to release the caller meanwhile.
+    call->work();
+    std::lock_guard lock(call->mutex);
+    call->done = true;
+    call->cv.notify_all();
+}
+
+template <class R>
+R WindowUiPort::OnWindowThread(std::function<R()> work, R neutral) {
+    if (IsWindowThread()) return work();
+    if (m_closing.load() || m_window == nullptr) return neutral;
+
+    auto result = std::make_shared<R>(neutral);
+    auto call = std::make_shared<Call>();
+    // The work owns copies of everything it uses, because an abandoned caller returns before
+    // the posted work is dropped.
+    call->work = [result, work = std::move(work)] { *result = work(); };
+    {
+        std::lock_guard lock(m_pendingMutex);
+        if (m_closing.load()) return neutral;
+        m_pending.insert(call);
+    }
+    QMetaObject::invokeMethod(
+        m_window.data(), [call] { Run(call); }, Qt::QueuedConnection);
+
+    bool finished = false;
+    {
+        std::unique_lock lock(call->mutex);
+        call->cv.wait(lock, [&] { return call->done || call->abandoned; });
+        finished = call->done;
+    }
+    {
+        std::lock_guard lock(m_pendingMutex);
+        m_pending.erase(call);
+    }
+    return finished ? *result : neutral;
+}
+
+int WindowUiPort::ItemCountHere() const {
+    return m_list->topLevelItemCount();
+}
+
+int WindowUiPort::ListItemCount() {
+    return OnWindowThread<int>([this] { return ItemCountHere(); }, 0);
+}
+
+int WindowUiPort::ListColumnCount() {
+    return OnWindowThread<int>([this] { return m_nColumns; }, 0);
+}
+
+std::string WindowUiPort::ListHeaderText(int column) {
+    return OnWindowThread<std::string>(
+        [this, column] {
+            if (column < 0 || column >= m_nColumns) return std::string();
+            return m_list->headerItem()->text(column).toStdString();
+        },
+        std::string());
+}
+
+std::string WindowUiPort::ListCellText(int item, int column) {
+    return OnWindowThread<std::string>(
+        [this, item, column] {
+            if (item < 0 || item >= ItemCountHere() || column < 0 || column >= m_nColumns)
+                return std::string();
+            return m_list->topLevelItem(item)->text(column).toStdString();
+        },
+        std::string());
+}
+
+void WindowUiPort::ListSetCellText(int item, int column, const std::string& text) {
+    OnWindowThread<int>(
+        [this, item, column, text] {
+            if (item < 0 || item >= ItemCountHere() || column < 0 || column >= m_nColumns) return 0;
+            m_list->topLevelItem(item)->setText(column, Q(text));
+            return 0;
+        },
+        0);
+}
+
+void WindowUiPort::ApplyColumnAlignment(int item) const {
+    QTreeWidgetItem* row = m_list->topLevelItem(item);
+    for (const auto& [column, align] : m_columnAlign) row->setTextAlignment(column, align);
+}
+
+void WindowUiPort::ListInsertItem(int item, const std::string& text) {
+    OnWindowThread<int>(
+        [this, item, text] {
+            const int at = std::clamp(item, 0, ItemCountHere());
+            auto* row = new QTreeWidgetItem();
+            row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren);
+            row->setText(0, Q(text));
+            m_list->insertTopLevelItem(at, row);
+            ApplyColumnAlignment(at);
+            return 0;
+        },
+        0);
+}
+
+void WindowUiPort::ListDeleteAllItems() {
+    OnWindowThread<int>(
+        [this] {
+            m_list->clear();
+            return 0;
+        },
+        0);
+}
+
+int WindowUiPort::ListFirstSelected() {
+    return OnWindowThread<int>(
+        [this] {
+            for (int i = 0; i < ItemCountHere(); ++i) {
+                if (m_list->topLevelItem(i)->isSelected()) return i;
+            }
+            return -1;
+        },
+        -1);
+}
+
+void WindowUiPort::EnableControl(int id, bool enabled) {
+    OnWindowThread<int>(
+        [this, id, enabled] {
+            const auto it = m_controls.find(id);
+            if (it != m_controls.end()) it->second->setEnabled(enabled);
+            return 0;
+        },
+        0);
+}
+
+std::string WindowUiPort::ControlText(int id) {
+    return OnWindowThread<std::string>(
+        [this, id] {
+            const auto it = m_controls.find(id);
+            if (it == m_controls.end()) return std::string();
+            QWidget* control = it->second;
+            if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->text().toStdString();
+            if (auto* label = qobject_cast<QLabel*>(control)) return label->text().toStdString();
+            if (auto* button = qobject_cast<QAbstractButton*>(control))
+                return button->text().toStdString();
+            if (auto* address = qobject_cast<IpAddressEdit*>(control))
+                return address->text().toStdString();
+            return std::string();
+        },
+        std::string());
+}
+
+void WindowUiPort::SetControlText(int id, const std::string& text) {
+    OnWindowThread<int>(
+        [this, id, text] {
+            const auto it = m_controls.find(id);
+            if (it == m_controls.end()) return 0;
+            QWidget* control = it->second;
+            if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+                edit->setText(Q(text));
+            } else if (auto* label = qobject_cast<QLabel*>(control)) {
+                label->setText(Q(text));
+            } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+                button->setText(Q(text));
+            }
+            return 0;
+        },
+        0);
+}
+
+int WindowUiPort::ShowMessageBox(const std::string& text, const std::string& caption,
+                                 unsigned flags) {
+    return OnWindowThread<int>(
+        [this, text, caption, flags] {
+            return MessageBoxes::Show(m_window.data(), text, caption, flags);
+        },
+        IDOK);
+}
+
+void WindowUiPort::InsertColumn(int column, const std::string& header, int width,
+                                Qt::Alignment align) {
+    if (column < 0 || column > m_nColumns) return;
+    QTreeWidgetItem* headerItem = m_list->headerItem();
+    QStringList texts;
+    for (int i = 0; i < m_nColumns; ++i) texts << headerItem->text(i);
+    texts.insert(column, Q(header));
+    std::map<int, Qt::Alignment> aligns;
+    for (const auto& [c, a] : m_columnAlign) aligns[c < column ? c : c + 1] = a;
+    aligns[column] = align | Qt::AlignVCenter;
+    m_columnAlign = aligns;
+    ++m_nColumns;
+    m_list->setColumnCount(m_nColumns);
+    m_list->setHeaderLabels(texts);
+    for (const auto& [c, a] : m_columnAlign) headerItem->setTextAlignment(c, a);
+    m_list->header()->resizeSection(column, width);
+    m_list->header()->setVisible(true);
+}

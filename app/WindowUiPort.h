@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "platform/UiPort.h"
+
+class QTreeWidget;
+
+// The window port over the real widgets. Every call does its work on the window's thread: a
+// call from another thread is posted there and the caller waits for its result. Once the
+// window starts closing, waiting callers are released and new calls from other threads return
+// at once with a neutral result (empty text, IDOK, -1, 0), so the window thread can wait for
+// the search threads without either side waiting for the other.
+class WindowUiPort : public UiPort {
+  public:
+    // window owns the message boxes and runs the posted calls; controls maps IDC_ ids to
+    // widgets (the list included).
+    WindowUiPort(QWidget* window, QTreeWidget* list, std::map<int, QWidget*> controls);
+    ~WindowUiPort() override;
+
+    int ListItemCount() override;
+    int ListColumnCount() override;
+    std::string ListHeaderText(int column) override;
+    std::string ListCellText(int item, int column) override;
+    void ListSetCellText(int item, int column, const std::string& text) override;
+    void ListInsertItem(int item, const std::string& text) override;
+    void ListDeleteAllItems() override;
+    int ListFirstSelected() override;
+    void EnableControl(int id, bool enabled) override;
+    std::string ControlText(int id) override;
+    void SetControlText(int id, const std::string& text) override;
+    int ShowMessageBox(const std::string& text, const std::string& caption,
+                       unsigned flags) override;
+
+    // Window thread, first step of closing.
+    void BeginClosing();
+    bool IsClosing() const { return m_closing.load(); }
+    // Calls from other threads now waiting for the window thread.
+    int PendingCallCount();
+
+    // Inserting a column (window thread): the list's header, its width and the alignment of
+    // the header and of every cell of the column.
+    void InsertColumn(int column, const std::string& header, int width, Qt::Alignment align);
+
+  private:
+    struct Call;
+    // Runs work on the window thread and hands back its result, or `neutral` when closing.
+    template <class R>
+    R OnWindowThread(std::function<R()> work, R neutral);
+    static void Run(const std::shared_ptr<Call>& call);
+
+    bool IsWindowThread() const;
+    int ItemCountHere() const;
+    void ApplyColumnAlignment(int item) const;
+
+    QPointer<QWidget> m_window;
+    QTreeWidget* m_list;
+    std::map<int, QWidget*> m_controls;
+    std::map<int, Qt::Alignment> m_columnAlign;
+    int m_nColumns = 0;
+
+    std::atomic<bool> m_closing{false};
+    std::mutex m_pendingMutex;
+    std::set<std::shared_ptr<Call>> m_pending;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <memory>
+
+#include "app/MainDialog.h"
+#include "app/MessageBoxes.h"
+#include "platform/System.h"
+#include "tests/app/AppFakes.h"
+
+// A main window over fakes: no kernel table, capture adapter, browser or clipboard is touched.
+struct WindowUnderTest {
+    FakeNetTables net;
+    FakeCaptureDriver capture;
+    FakeShell shell;
+    FakeClipboard clipboard;
+    std::unique_ptr<CTr_g2_ip_searchDlg> dialog;
+
+    explicit WindowUnderTest(bool initialise = true) {
+        DialogServices services;
+        services.netTables = &net;
+        services.captureDriver = &capture;
+        services.shell = &shell;
+        services.clipboard = &clipboard;
+        dialog = std::make_unique<CTr_g2_ip_searchDlg>(nullptr, services);
+        if (initialise) dialog->OnInitDialog();
+    }
+    CTr_g2_ip_searchDlg& operator*() { return *dialog; }
+    CTr_g2_ip_searchDlg* operator->() { return dialog.get(); }
+};
+
+inline QString U(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}

@@ -1,0 +1,511 @@
+// What the main window does with the user's input, its closing paths, its layout on resizing,
+// the start-up failures and the port the search threads use.
+#include <QAbstractButton>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "app/App.h"
+#include "app/IpAddressEdit.h"
+#include "res/Resource.h"
+#include "tests/app/TestSupport.h"
+
+namespace {
+
+void ShowAndActivate(QWidget* window) {
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+}
+
+// Puts one camera row into the table and the list, as a search would.
+void AddCamera(CTr_g2_ip_searchDlg& dialog, int row, const char* model, const char* ip,
+               const char* mac) {
+    CAMERA_INFO& camera = dialog.m_cameraTable.m_cameraTable[row];
+    CopyText(camera.szModel, model);
+    CopyText(camera.szIp, ip);
+    CopyText(camera.szMac, mac);
+    camera.nPrefixLen = 24;
+    camera.nValid.store(1);
+    dialog.m_cameraTable.m_nCameraCount = row + 1;
+    dialog.Ui().ListInsertItem(row,
+                               QStringLiteral("%1").arg(row + 1, 3, 10, QChar(u'0')).toStdString());
+    for (int column = 1; column < 8; ++column)
+        dialog.Ui().ListSetCellText(row, column, column == 1 ? model : column == 2 ? ip : "");
+}
+
+}  // namespace
+
+class WindowBehaviourTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void init() {
+        MessageBoxes::TakeShown();
+        SetSocketStartupBehaviourForTest(StartupBehaviour::Normal);
+    }
+    void cleanup() { SetSocketStartupBehaviourForTest(StartupBehaviour::Normal); }
+
+    // Enter and Escape go nowhere, whatever control has the focus.
+    void enterAndEscapeAreSwallowed_data() {
+        QTest::addColumn<int>("controlId");
+        QTest::addColumn<int>("key");
+        for (const auto& [id, name] :
+             {std::pair{IDC_PASSWORD, "password"}, std::pair{IDC_IPADDRESS, "address"},
+              std::pair{IDC_LIST, "list"}, std::pair{IDC_SETTING, "Setting button"}}) {
+            QTest::addRow("%s Enter", name) << id << int(Qt::Key_Return);
+            QTest::addRow("%s keypad Enter", name) << id << int(Qt::Key_Enter);
+            QTest::addRow("%s Escape", name) << id << int(Qt::Key_Escape);
+        }
+    }
+    void enterAndEscapeAreSwallowed() {
+        QFETCH(int, controlId);
+        QFETCH(int, key);
+        WindowUnderTest window;
+        ShowAndActivate(window.dialog.get());
+        QWidget* control = window->Control(controlId);
+        control->setFocus();
+        QWidget* target = window->focusWidget();
+        QVERIFY(target != nullptr);
+        QVERIFY(target == control || control->isAncestorOf(target));
+
+        std::vector<std::unique_ptr<QSignalSpy>> clicks;
+        for (int id : {IDC_SEARCH, IDC_SETTING, IDOK})
+            clicks.push_back(std::make_unique<QSignalSpy>(
+                qobject_cast<QAbstractButton*>(window->Control(id)), &QAbstractButton::clicked));
+        QSignalSpy finished(window.dialog.get(), &QDialog::finished);
+        QTest::keyClick(target, Qt::Key(key));
+        QCoreApplication::processEvents();
+
+        QVERIFY(window->isVisible());
+        QCOMPARE(finished.count(), 0);
+        for (const auto& spy : clicks) QCOMPARE(spy->count(), 0);
+        QCOMPARE(window.net.addressReads, 0);
+        QVERIFY(!window->Search()->IsSearching());
+        QVERIFY(MessageBoxes::TakeShown().empty());
+        window->hide();
+    }
+
+    // Each way of closing runs OnOK once: interface table first, then the fields, then the end.
+    void everyClosingPathRunsOnOkOnce_data() {
+        QTest::addColumn<int>("path");
+        QTest::newRow("Close button") << 0;
+        QTest::newRow("close box / Alt+F4 (close event)") << 1;
+        QTest::newRow("reject") << 2;
+        QTest::newRow("accept") << 3;
+        QTest::newRow("window menu Close") << 4;
+    }
+    void everyClosingPathRunsOnOkOnce() {
+        QFETCH(int, path);
+        WindowUnderTest window;
+        ShowAndActivate(window.dialog.get());
+        auto* address = qobject_cast<IpAddressEdit*>(window->Control(IDC_IPADDRESS));
+        address->setValue(0xC0A80014);
+        QSignalSpy finished(window.dialog.get(), &QDialog::finished);
+        switch (path) {
+            case 0:
+                QTest::mouseClick(window->Control(IDOK), Qt::LeftButton);
+                break;
+            case 1:
+                QVERIFY(window->close());
+                break;
+            case 2:
+                window->reject();
+                break;
+            case 3:
+                window->accept();
+                break;
+            case 4:
+                window->OnSysCommand(SC_CLOSE);
+                break;
+        }
+        QCoreApplication::processEvents();
+        QVERIFY(!window->isVisible());
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(window->result(), int(QDialog::Accepted));
+        QCOMPARE(window.net.addressReads, 1);
+        QCOMPARE(window.net.flushes, (std::vector<std::uint32_t>{3, 4}));
+        QCOMPARE(window->m_dwIpAddress, 0xC0A80014u);
+        QVERIFY(window->Ui().IsClosing());
+
+        // A second attempt finds the window closed already.
+        window->close();
+        window->reject();
+        window->OnOK();
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(window.net.addressReads, 1);
+        QCOMPARE(window.net.flushes.size(), std::size_t{2});
+    }
+
+    void passwordFollowsEveryKeystroke() {
+        WindowUnderTest window;
+        ShowAndActivate(window.dialog.get());
+        auto* edit = qobject_cast<QLineEdit*>(window->Control(IDC_PASSWORD));
+        edit->setFocus();
+        std::string typed;
+        for (const char c : std::string("pa$s 9")) {
+            QTest::keyClick(edit, c);
+            typed += c;
+            QCOMPARE(window->m_strPassword, typed);
+        }
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QCOMPARE(window->m_strPassword, std::string("pa$s "));
+        QTest::keyClick(edit, Qt::Key_Home);
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QCOMPARE(window->m_strPassword, std::string("a$s "));
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QCOMPARE(window->m_strPassword, std::string());
+        // The edit's text is what the search reads.
+        QTest::keyClicks(edit, "admin1");
+        QCOMPARE(window->Ui().ControlText(IDC_PASSWORD), std::string("admin1"));
+        window->hide();
+    }
+
+    // The right-hand column follows the right edge; the list and the hint line stretch.
+    void resizeLayout_data() {
+        QTest::addColumn<QSize>("client");
+        QTest::newRow("1200 x 600") << QSize(1200, 600);
+        QTest::newRow("969 x 500") << QSize(969, 500);
+        QTest::newRow("1000 x 520") << QSize(1000, 520);
+    }
+    void resizeLayout() {
+        QFETCH(QSize, client);
+        WindowUnderTest window;
+        ShowAndActivate(window.dialog.get());
+        QMap<int, int> topEdges;
+        const struct {
+            int id;
+            int offset;
+        } column[] = {{IDC_SEARCH, 185},
+                      {IDC_CANCEL_SEARCH, 102},
+                      {IDC_PASSWORD_LABEL, 161},
+                      {IDC_PASSWORD, 162},
+                      {IDC_IP_LABEL, 183},
+                      {IDC_IPADDRESS, 185},
+                      {IDC_MASK_LABEL, 183},
+                      {IDC_SUBNETMASK, 185},
+                      {IDC_GATEWAY_LABEL, 183},
+                      {IDC_GATEWAY, 185},
+                      {IDC_SETTING, 185},
+                      {IDC_STATUS, 183},
+                      {IDOK, 138}};
+        for (const auto& entry : column) topEdges[entry.id] = window->Control(entry.id)->y();
+
+        window->resize(client);
+        QCoreApplication::processEvents();
+        QCOMPARE(window->size(), client);
+        const int cx = client.width();
+        const int cy = client.height();
+        QCOMPARE(window->Control(IDC_LIST)->geometry(), QRect(20, 29, cx - 218, cy - 48));
+        QCOMPARE(window->Control(IDC_HINT)->geometry(), QRect(20, cy - 19, cx - 217, 19));
+        for (const auto& entry : column) {
+            QCOMPARE(window->Control(entry.id)->x(), cx - entry.offset);
+            QCOMPARE(window->Control(entry.id)->y(), topEdges[entry.id]);
+        }
+        window->hide();
+    }
+
+    // The frame never gets smaller than 969 x 478, whatever frame the desktop draws.
+    void minimumFrameSize() {
+        WindowUnderTest window;
+        ShowAndActivate(window.dialog.get());
+        window->resize(100, 100);
+        QCoreApplication::processEvents();
+        const QSize extra = window->frameGeometry().size() - window->geometry().size();
+        if (extra.width() <= 0 && extra.height() <= 0) {
+            // No frame from the platform: the classic frame of 16 x 38 is assumed.
+            QCOMPARE(window->size(), QSize(953, 440));
+        } else {
+            QCOMPARE(window->frameGeometry().size(), QSize(969, 478));
+        }
+        // Larger sizes are free.
+        window->resize(1100, 700);
+        QCoreApplication::processEvents();
+        QCOMPARE(window->size(), QSize(1100, 700));
+        window->hide();
+    }
+
+    void socketStartupFailures_data() {
+        QTest::addColumn<int>("behaviour");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("start-up fails")
+            << int(StartupBehaviour::Fail) << U("Can not Initialized WinSock.");
+        QTest::newRow("other version")
+            << int(StartupBehaviour::WrongVersion) << U("Can not allowed WinSock Version.");
+    }
+    void socketStartupFailures() {
+        QFETCH(int, behaviour);
+        QFETCH(QString, message);
+        SetSocketStartupBehaviourForTest(static_cast<StartupBehaviour>(behaviour));
+        WindowUnderTest window(false);
+        MessageBoxes::SetNextAnswer(IDOK);
+        QVERIFY(!window->OnInitDialog());
+        const auto shown = MessageBoxes::TakeShown();
+        QCOMPARE(shown.size(), std::size_t{1});
+        QCOMPARE(shown[0].text, message);
+        QCOMPARE(shown[0].caption, U("Nalder Tarvex"));
+        QCOMPARE(shown[0].flags, MB_OK | MB_ICONEXCLAMATION);
+
+        // The window keeps the layout's own texts, a list without columns and no status.
+        QCOMPARE(window->windowTitle(), U("Nalder IP Camera Utility"));
+        const QMap<int, QString> texts = {
+            {IDOK, U("Close")},
+            {IDC_SEARCH, U("Search")},
+            {IDC_CANCEL_SEARCH, U("Cancel")},
+            {IDC_IP_LABEL, U("IP address")},
+            {IDC_MASK_LABEL, U("Subnet mask")},
+            {IDC_GATEWAY_LABEL, U("Default gateway")},
+            {IDC_SETTING, U("Setting")},
+            {IDC_STATUS, QString()},
+            {IDC_HINT, U("*[CTRL+C]: Copy the contents of a list to a clipboard by CSV format.")}};
+        for (auto it = texts.begin(); it != texts.end(); ++it)
+            QCOMPARE(QString::fromStdString(window->Ui().ControlText(it.key())), it.value());
+        QCOMPARE(window->ListControl()->columnCount(), 0);
+        QCOMPARE(window->Ui().ListColumnCount(), 0);
+        QVERIFY(window->ListControl()->selectionMode() != QAbstractItemView::SingleSelection);
+        // The menu entries and the icon came before the failure.
+        QCOMPARE(window->WindowMenu()->actions().last()->data().toUInt(), unsigned(IDM_ABOUTBOX));
+        QVERIFY(!window->windowIcon().isNull());
+    }
+
+    void applicationStartupFailureOpensNoWindow() {
+        SetSocketStartupBehaviourForTest(StartupBehaviour::Fail);
+        MessageBoxes::SetNextAnswer(IDOK);
+        CTr_g2_ip_searchApp app;
+        QVERIFY(!app.InitInstance());
+        const auto shown = MessageBoxes::TakeShown();
+        QCOMPARE(shown.size(), std::size_t{1});
+        QCOMPARE(shown[0].text, U("Windows sockets initialization failed."));
+        QCOMPARE(shown[0].flags & 0xFu, MB_OK);
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            QVERIFY(qobject_cast<CTr_g2_ip_searchDlg*>(widget) == nullptr);
+    }
+
+    void helpFileNames_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("help");
+        QTest::newRow("no extension")
+            << U("/opt/nt/nalder-tarvex") << U("/opt/nt/nalder-tarvexReadme.txt");
+        QTest::newRow("extension") << U("/opt/nt/tool.exe") << U("/opt/nt/toolReadme.txt");
+        QTest::newRow("dots in folder and name") << U("/a.b/c.d.e") << U("/a.b/c.dReadme.txt");
+    }
+    void helpFileNames() {
+        QFETCH(QString, program);
+        QFETCH(QString, help);
+        QCOMPARE(QString::fromStdString(CTr_g2_ip_searchDlg::HelpFilePath(program.toStdString())),
+                 help);
+    }
+
+    void helpFilePresentOpensIt() {
+        WindowUnderTest window;
+        ShowAndActivate(window.dialog.get());
+        const std::string path = CTr_g2_ip_searchDlg::HelpFilePath(ProgramFilePath());
+        { std::ofstream(path) << "help\n"; }
+        QTest::keyClick(window.dialog.get(), Qt::Key_F1);
+        std::remove(path.c_str());
+        QCOMPARE(window.shell.textFiles, std::vector<std::string>{path});
+        QVERIFY(MessageBoxes::TakeShown().empty());
+        window->hide();
+    }
+
+    // Ctrl+C (with or without Shift) on the list copies the list as CSV; C alone does not.
+    void copyShortcut_data() {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("copies");
+        QTest::newRow("Ctrl+C") << int(Qt::ControlModifier) << int(Qt::Key_C) << true;
+        QTest::newRow("Ctrl+Shift+C")
+            << int(Qt::ControlModifier | Qt::ShiftModifier) << int(Qt::Key_C) << true;
+        QTest::newRow("C") << int(Qt::NoModifier) << int(Qt::Key_C) << false;
+        QTest::newRow("Ctrl+X") << int(Qt::ControlModifier) << int(Qt::Key_X) << false;
+    }
+    void copyShortcut() {
+        QFETCH(int, modifiers);
+        QFETCH(int, key);
+        QFETCH(bool, copies);
+        WindowUnderTest window;
+        ShowAndActivate(window.dialog.get());
+        AddCamera(*window, 0, "TR-S54", "192.168.0.20", "00-11-22-aa-bb-cc");
+        window->ListControl()->setFocus();
+        QTest::keyClick(window->ListControl(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        if (!copies) {
+            QVERIFY(window.clipboard.texts.empty());
+        } else {
+            QCOMPARE(window.clipboard.texts.size(), std::size_t{1});
+            const std::string& csv = window.clipboard.texts[0];
+            QVERIFY(csv.rfind("\"No.\",\"Model\",\"IP Address\"", 0) == 0);
+            QVERIFY(csv.find("\r\n\"001\",\"TR-S54\",\"192.168.0.20\"") != std::string::npos);
+            QVERIFY(csv.size() >= 2 && csv.compare(csv.size() - 2, 2, "\r\n") == 0);
+        }
+        window->hide();
+    }
+
+    // A header click sorts the table and rewrites the list; the numbers stay in place.
+    void headerClickSorts() {
+        WindowUnderTest window;
+        ShowAndActivate(window.dialog.get());
+        AddCamera(*window, 0, "TR-S54", "192.168.0.30", "00-11-22-aa-bb-01");
+        AddCamera(*window, 1, "TR-S54", "192.168.0.4", "00-11-22-aa-bb-02");
+        // As after a search: the sort states are 0 (before the first search they are -1 and a
+        // click only refreshes).
+        QHeaderView* header = window->ListControl()->header();
+        const auto click = [&](int column) {
+            QTest::mouseClick(
+                header->viewport(), Qt::LeftButton, {},
+                QPoint(header->sectionViewportPosition(column) + 20, header->height() / 2));
+        };
+        click(2);
+        QCOMPARE(window->ListControl()->topLevelItem(0)->text(2), U("192.168.0.30"));
+        QCOMPARE(window->m_cameraTable.m_nSortIp, -1);
+        window->m_cameraTable.m_nSortIp = 0;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(2) + 20, header->height() / 2));
+        QCOMPARE(window->ListControl()->topLevelItem(0)->text(2), U("192.168.0.4"));
+        QCOMPARE(window->ListControl()->topLevelItem(1)->text(2), U("192.168.0.30"));
+        QCOMPARE(window->ListControl()->topLevelItem(0)->text(0), U("001"));
+        QCOMPARE(window->m_cameraTable.m_nSortIp, 1);
+        window->hide();
+    }
+
+    // The popup's one item and the double click both open the selected camera's page.
+    void contextMenuOpensTheWebPage() {
+        WindowUnderTest window;
+        ShowAndActivate(window.dialog.get());
+        window->m_nicTable.RefreshNicTable();
+        window.net.created.clear();
+        AddCamera(*window, 0, "TR-S54", "192.168.0.20", "00-11-22-aa-bb-cc");
+        window->ListControl()->topLevelItem(0)->setSelected(true);
+        QStringList items;
+        QTimer::singleShot(0, [&] {
+            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (popup == nullptr) return;
+            for (QAction* action : popup->actions()) items << action->text();
+            QTest::mouseClick(popup, Qt::LeftButton, {},
+                              popup->actionGeometry(popup->actions().first()).center());
+        });
+        window->OnListRightClick();
+        QCOMPARE(items, QStringList{U("Open IE")});
+        QCOMPARE(window.shell.webPages,
+                 std::vector<std::string>{"192.168.0.20/cgi-bin/s54viewing.cgi?s54monitor.html"});
+        // The camera's static ARP entry went to both interfaces before the browser started.
+        QCOMPARE(window.net.created.size(), std::size_t{2});
+        QCOMPARE(window.net.created[0].dwAddr, FakeNetTables::Address(192, 168, 0, 20));
+        QCOMPARE(window.net.created[0].bPhysAddr[5], std::uint8_t{0xcc});
+
+        const QRect line =
+            window->ListControl()->visualItemRect(window->ListControl()->topLevelItem(0));
+        QTest::mouseDClick(window->ListControl()->viewport(), Qt::LeftButton, {}, line.center());
+        QCOMPARE(window.shell.webPages.size(), std::size_t{2});
+        window->hide();
+    }
+
+    // Setting reads the address fields first; with no camera selected it says so.
+    void settingReadsTheFields() {
+        WindowUnderTest window;
+        ShowAndActivate(window.dialog.get());
+        qobject_cast<IpAddressEdit*>(window->Control(IDC_IPADDRESS))->setValue(0xC0A80014);
+        qobject_cast<IpAddressEdit*>(window->Control(IDC_SUBNETMASK))->setValue(0xFFFFFF00);
+        qobject_cast<IpAddressEdit*>(window->Control(IDC_GATEWAY))->setValue(0xC0A80001);
+        MessageBoxes::SetNextAnswer(IDOK);
+        QTest::mouseClick(window->Control(IDC_SETTING), Qt::LeftButton);
+        QCOMPARE(window->m_dwIpAddress, 0xC0A80014u);
+        QCOMPARE(window->m_dwSubnetMask, 0xFFFFFF00u);
+        QCOMPARE(window->m_dwGateway, 0xC0A80001u);
+        const auto shown = MessageBoxes::TakeShown();
+        QCOMPARE(shown.size(), std::size_t{1});
+        QCOMPARE(shown[0].text, U("Please choose camera."));
+        window->hide();
+    }
+
+    void cancelOnlySetsTheFlag() {
+        WindowUnderTest window;
+        window->Control(IDC_CANCEL_SEARCH)->setEnabled(true);
+        QTest::mouseClick(window->Control(IDC_CANCEL_SEARCH), Qt::LeftButton);
+        QCOMPARE(window->Search()->m_bCancel.load(), 1);
+        QVERIFY(!window->Search()->IsSearching());
+        QCOMPARE(window.net.addressReads, 0);
+    }
+
+    // Calls from a worker run on the window thread.
+    void portCallsFromAWorkerLandOnTheWindowThread() {
+        WindowUnderTest window;
+        QThread* windowThread = QThread::currentThread();
+        QThread* insertedOn = nullptr;
+        connect(
+            window->ListControl()->model(), &QAbstractItemModel::rowsInserted,
+            window->ListControl(), [&] { insertedOn = QThread::currentThread(); },
+            Qt::DirectConnection);
+        std::atomic<bool> finished{false};
+        std::string status;
+        std::string cell;
+        int count = -1;
+        std::thread worker([&] {
+            UiPort& ui = window->Ui();
+            ui.ListInsertItem(5, "001");
+            ui.ListSetCellText(0, 1, "TR-S54");
+            cell = ui.ListCellText(0, 1);
+            count = ui.ListItemCount();
+            ui.SetControlText(IDC_STATUS, "Detected 1 product.");
+            ui.EnableControl(IDC_SEARCH, false);
+            status = ui.ControlText(IDC_STATUS);
+            finished = true;
+        });
+        QTRY_VERIFY(finished.load());
+        worker.join();
+        QCOMPARE(insertedOn, windowThread);
+        QCOMPARE(cell, std::string("TR-S54"));
+        QCOMPARE(count, 1);
+        QCOMPARE(status, std::string("Detected 1 product."));
+        QVERIFY(!window->Control(IDC_SEARCH)->isEnabled());
+        QCOMPARE(window->ListControl()->topLevelItem(0)->text(0), U("001"));
+        // Cells of the new line take their column's alignment.
+        QCOMPARE(Qt::Alignment(window->ListControl()->topLevelItem(0)->textAlignment(7)) &
+                     Qt::AlignHorizontal_Mask,
+                 Qt::AlignLeft);
+    }
+
+    // Closing releases a worker that waits for the window thread, without running its box.
+    void closingReleasesABlockedWorker() {
+        WindowUnderTest window;
+        std::atomic<int> answer{0};
+        std::thread worker(
+            [&] { answer = window->Ui().ShowMessageBox("Connect Error", "Nalder Tarvex", MB_OK); });
+        // The window thread processes no events here, so the call stays pending.
+        while (window->Ui().PendingCallCount() == 0 && answer.load() == 0)
+            std::this_thread::yield();
+        window->Ui().BeginClosing();
+        worker.join();
+        QCOMPARE(answer.load(), IDOK);
+        QCoreApplication::processEvents();
+        QVERIFY(MessageBoxes::TakeShown().empty());
+
+        // Later calls from other threads return at once with neutral results.
+        std::string text = "x";
+        int selected = 0;
+        int box = 0;
+        std::thread late([&] {
+            text = window->Ui().ControlText(IDC_STATUS);
+            selected = window->Ui().ListFirstSelected();
+            box = window->Ui().ShowMessageBox("x", "y", MB_OKCANCEL);
+        });
+        late.join();
+        QCOMPARE(text, std::string());
+        QCOMPARE(selected, -1);
+        QCOMPARE(box, IDOK);
+        // The window thread itself still reaches its controls.
+        QVERIFY(!window->Ui().ControlText(IDC_STATUS).empty());
+    }
+};
+
+QTEST_MAIN(WindowBehaviourTest)
+#include "test_window_behaviour.moc"

@@ -9,6 +9,8 @@
 namespace {
 constexpr int kMaxAdapters = 10;   // room in the adapter list
 constexpr int kUsedAdapters = 2;   // only the first two carry the search
+// Frames taken from one adapter before the other gets its turn, so neither waits long.
+constexpr int kFramesPerSlotPass = 1000;
 }  // namespace
 
 FrameCapture::FrameCapture(CameraTable& table, UiPort& ui, CaptureDriver& driver, int lang)
@@ -64,12 +66,17 @@ int FrameCapture::CaptureThreadProc() {
         }
         std::this_thread::yield();
         for (int slot = 0; slot < adapters; ++slot) {
-            int length = 0;
-            if (!m_driver.ReadPacket(frame.get(), length, slot)) continue;
-            if (length > 0) {
+            // Take every frame the adapter holds before turning to the next one: a read on a
+            // quiet adapter waits out its time-out, and reading one frame per adapter and pass
+            // would let a quiet second adapter starve the busy one (replies were lost).
+            for (int taken = 0; taken < kFramesPerSlotPass; ++taken) {
+                int length = 0;
+                if (!m_driver.ReadPacket(frame.get(), length, slot)) break;
+                if (length <= 0) {
+                    std::this_thread::yield();
+                    break;
+                }
                 ParseFrame(m_table, frame.get(), static_cast<std::uint32_t>(length));
-            } else {
-                std::this_thread::yield();
             }
         }
     }

@@ -89,6 +89,26 @@ TEST(FrameCapture, ReadsTwoAdaptersIntoOneTableAndClosesThemOnStop) {
     EXPECT_TRUE(ui.Boxes().empty());
 }
 
+TEST(FrameCapture, AQuietSecondAdapterDoesNotStarveTheBusyOne) {
+    CameraTable table;
+    FakeUi ui;
+    FakeCaptureDriver driver;
+    driver.adapters = {{"eth0", 1}, {"lo", 2}};
+    driver.readTimeoutMs = 20;
+    for (int i = 0; i < kCameraRows; ++i)
+        driver.Push(0, UdpFrame({2, 0, 0, 0, 0, std::uint8_t(i)},
+                                {10, 77, std::uint8_t(1 + i / 250), std::uint8_t(i % 250 + 1)},
+                                Reply("TR-Y81", "24")));
+    FrameCapture capture(table, ui, driver, LANG_ENGLISH);
+    capture.StartCapture();
+    WaitUntil([&] { return driver.Drained(); });
+    const int quietWaits = driver.emptyReads[1].load();
+    capture.StopCapture();
+    // Every waiting frame is taken within one pass, not one frame per wait on the quiet one.
+    EXPECT_LE(quietWaits, 2);
+    for (const auto& row : table.m_cameraTable) EXPECT_TRUE(row.IsValid());
+}
+
 TEST(FrameCapture, WithoutAdaptersTheThreadStillStartsAndStops) {
     CameraTable table;
     FakeUi ui;

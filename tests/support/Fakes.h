@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -73,10 +75,17 @@ public:
     }
     int ReadPacket(std::uint8_t* buffer, int& length, int slot) override {
         length = 0;
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         if (!m_open[slot]) return Fail(ERR_SLOT_CLOSED);
         auto& queue = m_frames[slot];
-        if (queue.empty()) return 1;
+        if (queue.empty()) {
+            ++emptyReads[slot];
+            // Like a real adapter, a quiet one waits out its read time-out.
+            lock.unlock();
+            if (readTimeoutMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(readTimeoutMs));
+            return 1;
+        }
         const auto frame = queue.front();
         queue.pop_front();
         std::memcpy(buffer, frame.data(), frame.size());
@@ -103,6 +112,8 @@ public:
 
     std::vector<std::string> opened;
     int closes = 0;
+    int readTimeoutMs = 0;
+    std::atomic<int> emptyReads[kCaptureSlots] = {};
     std::atomic<int> delivered{0};
 
 private:

@@ -1,0 +1,424 @@
+// Whole searches of 255 simulated cameras on a test LAN, with the real capture, sockets,
+// neighbour table and HTTP engine, and a recording window:
+//   BM_Search255            a search with the admin password, from Search to its end
+//   BM_FinalPass255         the final completion pass alone (version, gateway and DHCP state of
+//                           every camera), run after a search without password has filled the
+//                           table; per_camera_ms is the pass time divided by 255
+//   BM_Search255UnderNoise  the search with the password while lan-noise sends UDP and non-UDP
+//                           traffic at the given packet rate from the cameras' segment
+// Each run checks what it found: all 255 cameras listed, every detail cell filled, no row that
+// is not a camera. A shortfall ends the run with an error that names it. Needs root for the
+// network namespaces; without it every run ends with that reason.
+//
+// Every run is made twice over: lo_addr:1 with the PC namespace's loopback holding 127.0.0.1 as
+// on any PC (the capture then takes two adapters, pc0 and lo), lo_addr:0 with lo bare (pc0
+// alone). NT_BENCH_LAN=NAME uses a LAN already up (testlan.sh up NAME) with the same cameras.
+//
+//   sudo build/bench/search_bench --benchmark_counters_tabular=true
+//
+// An interrupted run may leave its LAN behind: tools/testlan.sh down ntbench<pid>.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "camera_api/CameraApi.h"
+#include "discovery/Search.h"
+#include "platform/CaptureDriver.h"
+#include "platform/NetTables.h"
+#include "res/Texts.h"
+#include "support/FakeUi.h"
+#include "support/TestLan.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kCameras = 255;
+constexpr char kPassword[] = "secret";
+constexpr char kPcAddress[] = "10.77.0.1";
+
+// Camera i (0 to 254): 10.77.1.(i+1)/16. Most are TR-Y81; every 32nd is a multi-revision
+// TR-T303H and every 32nd another a TR-A5, all of families that fill every detail cell.
+std::string CameraLine(int i) {
+    char mac[32], ip[32];
+    std::snprintf(mac, sizeof mac, "02:00:00:00:01:%02x", i + 1);
+    std::snprintf(ip, sizeof ip, "10.77.1.%d", i + 1);
+    std::string line = std::string("mac=") + mac + " ip=" + ip + " prefix=16 gw=" + kPcAddress +
+                       " dhcp=" + (i % 2 ? "on" : "off") + " password=" + kPassword;
+    if (i % 32 == 7) {
+        return "model=TR-T303H " + line +
+               " rev_net=1.00 rev_sys=2.00 rev_cam=3.00 rev_lens=4.00 mode=TR-T303ZQS";
+    }
+    if (i % 32 == 23) return "model=TR-A5 " + line + " version=0.9";
+    char version[16];
+    std::snprintf(version, sizeof version, "1.%02d", i % 100);
+    return "model=TR-Y81 " + line + " version=" + version;
+}
+
+std::string EnvOr(const char* name, const char* fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::string(v) : std::string(fallback);
+}
+
+// The one test LAN of this process, built on first use and taken down in main.
+std::unique_ptr<TestLan> g_lan;
+
+TestLan* Lan(std::string* error) {
+    if (g_lan) return g_lan.get();
+    // A LAN brought up beforehand (testlan.sh up NAME with the same cameras) is used as it is.
+    const std::string existing = EnvOr("NT_BENCH_LAN", "");
+    if (!existing.empty()) {
+        g_lan = std::make_unique<TestLan>(existing, std::vector<std::string>{});
+        return g_lan.get();
+    }
+    const std::string missing = TestLan::MissingCapability();
+    if (!missing.empty()) {
+        *error = missing;
+        return nullptr;
+    }
+    std::vector<std::string> lines;
+    for (int i = 0; i < kCameras; ++i) lines.push_back(CameraLine(i));
+    TestLan::Options options;
+    options.script = EnvOr("NT_SOURCE_DIR", NT_BENCH_SOURCE_DIR) + "/tools/testlan.sh";
+    options.sim = EnvOr("NT_CAMERA_SIM", NT_BENCH_CAMERA_SIM);
+    options.pcIp = std::string(kPcAddress) + "/16";
+    auto lan = std::make_unique<TestLan>(TestLan::UniqueName("bench"), lines, options);
+    if (!lan->Up(error)) return nullptr;
+    g_lan = std::move(lan);
+    return g_lan.get();
+}
+
+// What one search left in the window, judged against the cameras of the LAN.
+struct Outcome {
+    int listed = 0;          // distinct cameras of the LAN in the list
+    int detailsFilled = 0;   // of those, with gateway, DHCP and version cells filled
+    int foreignRows = 0;     // list rows that are no camera of the LAN
+    int boxes = 0;           // message boxes shown
+    std::string status;      // the status text
+    std::string firstEmpty;  // the first camera with an empty or "-" detail cell
+};
+
+Outcome Judge(FakeUi& ui) {
+    std::set<std::string> expected;
+    for (int i = 0; i < kCameras; ++i) expected.insert("10.77.1." + std::to_string(i + 1));
+    Outcome o;
+    std::set<std::string> seen;
+    for (const auto& item : ui.Items()) {
+        if (item.size() < 8 || !expected.count(item[2]) || !seen.insert(item[2]).second) {
+            ++o.foreignRows;
+            continue;
+        }
+        ++o.listed;
+        bool filled = true;
+        for (int c : {5, 6, 7})
+            if (item[c].empty() || item[c] == "-") filled = false;
+        if (filled) {
+            ++o.detailsFilled;
+        } else if (o.firstEmpty.empty()) {
+            o.firstEmpty =
+                item[1] + " " + item[2] + " [" + item[5] + "|" + item[6] + "|" + item[7] + "]";
+        }
+    }
+    o.boxes = static_cast<int>(ui.Boxes().size());
+    o.status = ui.ControlText(IDC_STATUS);
+    return o;
+}
+
+// Empty when the outcome is complete, else what is missing.
+std::string Shortfall(const Outcome& o, bool wantDetails) {
+    std::ostringstream why;
+    if (o.listed != kCameras) why << "only " << o.listed << " of " << kCameras << " listed; ";
+    if (wantDetails && o.detailsFilled != o.listed)
+        why << (o.listed - o.detailsFilled) << " with an empty detail, first " << o.firstEmpty
+            << "; ";
+    if (o.foreignRows) why << o.foreignRows << " rows that are no camera; ";
+    if (o.boxes) why << o.boxes << " message boxes; ";
+    const std::string expectedStatus = "Detected " + std::to_string(kCameras) + " products.";
+    if (o.status != expectedStatus) why << "status \"" << o.status << "\"; ";
+    return why.str();
+}
+
+using Seconds = std::chrono::duration<double>;
+
+struct SearchTimes {
+    double search = 0;  // Search click to the end of the worker
+    double pass = 0;    // the extra final pass with details, when asked for
+};
+
+// One search from the PC's namespace. With finalPassAfterwards the search runs without the
+// password and the final pass with details is then run on its own on the same thread.
+SearchTimes RunSearch(TestLan& lan, FakeUi& ui, bool finalPassAfterwards) {
+    SearchTimes times;
+    ui.SetText(IDC_PASSWORD, finalPassAfterwards ? "" : kPassword);
+    auto table = std::make_unique<CameraTable>();
+    lan.RunInPc([&] {
+        NicTable nics(SystemNetTables());
+        CameraApi api(*table, ui, LANG_ENGLISH);
+        api.m_nConnectTimeoutMs = 2000;
+        api.m_nReceiveTimeoutMs = 2000;
+        SearchRun run(*table, nics, ui, SystemCaptureDriver(), api, SystemClock(), LANG_ENGLISH);
+        const auto start = std::chrono::steady_clock::now();
+        run.OnSearch();
+        run.WaitForSearchEnd();
+        const auto end = std::chrono::steady_clock::now();
+        times.search = Seconds(end - start).count();
+        if (finalPassAfterwards) {
+            // The sockets are closed by now; the pass needs only the table, the interface
+            // table, the neighbour table and the HTTP engine.
+            ui.SetText(IDC_PASSWORD, kPassword);
+            const auto passStart = std::chrono::steady_clock::now();
+            run.CompleteSearch(true);
+            times.pass = Seconds(std::chrono::steady_clock::now() - passStart).count();
+        }
+    });
+    return times;
+}
+
+// The PC's loopback interface with or without its address 127.0.0.1. With it, as on any PC,
+// the capture takes two adapters (pc0 and lo); without it pc0 alone.
+bool SetLoopbackAddress(TestLan& lan, bool on) {
+    const std::string ns = "ip -n '" + lan.PcNamespace() + "' ";
+    std::system((ns +
+                 (on ? "addr add 127.0.0.1/8 dev lo scope host" : "addr del 127.0.0.1/8 dev lo") +
+                 " >/dev/null 2>&1")
+                    .c_str());
+    const std::string check = ns + "-4 addr show dev lo | grep -q 'inet 127.0.0.1/8'";
+    return (std::system(check.c_str()) == 0) == on;
+}
+
+// The LAN for a run whose last argument says whether lo keeps its address; null (and the run
+// ended with the reason) when there is none.
+TestLan* LanFor(benchmark::State& state, int loArg) {
+    std::string error;
+    TestLan* lan = Lan(&error);
+    if (!lan) {
+        state.SkipWithError(("no test LAN: " + error).c_str());
+        return nullptr;
+    }
+    const bool lo = state.range(loArg) != 0;
+    if (!SetLoopbackAddress(*lan, lo)) {
+        state.SkipWithError("cannot set the address of lo in the PC namespace");
+        return nullptr;
+    }
+    state.counters["capture_slots"] = lo ? 2 : 1;
+    return lan;
+}
+
+int HttpRequests(TestLan& lan) {
+    return static_cast<int>(lan.RecordEntries("http").size());
+}
+
+// lan-noise running in the cameras' namespace, started and ended by this process.
+class Noise {
+  public:
+    Noise(TestLan& lan, int rate) : m_out("/tmp/nt-noise-" + lan.Name() + ".out") {
+        const std::string tool = EnvOr("NT_LAN_NOISE", NT_BENCH_LAN_NOISE);
+        const std::string rateText = std::to_string(rate);
+        std::vector<std::string> args = {
+            "ip",     "netns",     "exec", lan.CamNamespace(), tool,  "--dst", kPcAddress, "--rate",
+            rateText, "--seconds", "120",  "--ifname",         "lan1"};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        if (posix_spawnp(&m_pid, "ip", &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Noise() { Stop(); }
+
+    bool Started() const { return m_pid > 0; }
+
+    // Ends the tool and reads its count line; false when it did not run as asked.
+    bool Stop() {
+        if (m_pid <= 0) return m_stopped;
+        kill(m_pid, SIGTERM);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        std::ifstream in(m_out);
+        std::string line;
+        std::getline(in, line);
+        m_line = line;
+        std::remove(m_out.c_str());
+        m_stopped = std::sscanf(line.c_str(),
+                                "lan-noise: sent=%lld udp=%lld other=%lld errors=%lld "
+                                "seconds=%lf",
+                                &sent, &udp, &other, &errors, &seconds) == 5;
+        return m_stopped;
+    }
+    const std::string& Line() const { return m_line; }
+
+    long long sent = 0, udp = 0, other = 0, errors = 0;
+    double seconds = 0;
+
+  private:
+    std::string m_out;
+    std::string m_line;
+    pid_t m_pid = -1;
+    bool m_stopped = false;
+};
+
+void SetOutcomeCounters(benchmark::State& state, const Outcome& worst) {
+    state.counters["listed"] = worst.listed;
+    state.counters["details"] = worst.detailsFilled;
+    state.counters["lost"] = kCameras - worst.listed;
+    state.counters["foreign"] = worst.foreignRows;
+}
+
+// The least complete of the outcomes so far.
+void KeepWorst(Outcome* worst, const Outcome& o, bool first) {
+    if (first || o.listed < worst->listed ||
+        (o.listed == worst->listed && o.detailsFilled < worst->detailsFilled))
+        *worst = o;
+    worst->foreignRows = std::max(worst->foreignRows, o.foreignRows);
+}
+
+void BM_Search255(benchmark::State& state) {
+    TestLan* lan = LanFor(state, 0);
+    if (!lan) return;
+    Outcome worst;
+    int requests = 0;
+    bool first = true;
+    for (auto _ : state) {
+        FakeUi ui;
+        const int before = HttpRequests(*lan);
+        const SearchTimes t = RunSearch(*lan, ui, false);
+        state.SetIterationTime(t.search);
+        requests = HttpRequests(*lan) - before;
+        const Outcome o = Judge(ui);
+        KeepWorst(&worst, o, first);
+        first = false;
+        const std::string why = Shortfall(o, true);
+        if (!why.empty()) {
+            state.SkipWithError(("search incomplete: " + why).c_str());
+            break;
+        }
+    }
+    SetOutcomeCounters(state, worst);
+    state.counters["http_requests"] = requests;
+}
+
+void BM_FinalPass255(benchmark::State& state) {
+    TestLan* lan = LanFor(state, 0);
+    if (!lan) return;
+    Outcome worst;
+    double searchSeconds = 0, passSeconds = 0;
+    bool first = true;
+    for (auto _ : state) {
+        FakeUi ui;
+        const SearchTimes t = RunSearch(*lan, ui, true);
+        state.SetIterationTime(t.pass);
+        searchSeconds += t.search;
+        passSeconds += t.pass;
+        const Outcome o = Judge(ui);
+        KeepWorst(&worst, o, first);
+        first = false;
+        const std::string why = Shortfall(o, true);
+        if (!why.empty()) {
+            state.SkipWithError(("final pass incomplete: " + why).c_str());
+            break;
+        }
+    }
+    SetOutcomeCounters(state, worst);
+    const double n =
+        static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["per_camera_ms"] = passSeconds / n * 1000.0 / kCameras;
+    state.counters["search_no_pw_s"] = searchSeconds / n;
+}
+
+void BM_Search255UnderNoise(benchmark::State& state) {
+    TestLan* lan = LanFor(state, 1);
+    if (!lan) return;
+    const int rate = static_cast<int>(state.range(0));
+    Outcome worst;
+    long long noiseSent = 0, noiseUdp = 0, noiseErrors = 0;
+    double noiseSeconds = 0;
+    bool first = true;
+    for (auto _ : state) {
+        FakeUi ui;
+        Noise noise(*lan, rate);
+        if (!noise.Started()) {
+            state.SkipWithError("lan-noise did not start");
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // traffic flowing first
+        const SearchTimes t = RunSearch(*lan, ui, false);
+        state.SetIterationTime(t.search);
+        if (!noise.Stop()) {
+            state.SkipWithError(("lan-noise failed: " + noise.Line()).c_str());
+            break;
+        }
+        noiseSent += noise.sent;
+        noiseUdp += noise.udp;
+        noiseErrors += noise.errors;
+        noiseSeconds += noise.seconds;
+        const Outcome o = Judge(ui);
+        KeepWorst(&worst, o, first);
+        first = false;
+        const std::string why = Shortfall(o, true);
+        if (!why.empty()) {
+            state.SkipWithError(("search under noise incomplete: " + why).c_str());
+            break;
+        }
+    }
+    SetOutcomeCounters(state, worst);
+    const double n =
+        static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["noise_sent"] = static_cast<double>(noiseSent) / n;
+    state.counters["noise_udp"] = static_cast<double>(noiseUdp) / n;
+    state.counters["noise_err"] = static_cast<double>(noiseErrors) / n;
+    state.counters["noise_pps"] =
+        noiseSeconds > 0 ? static_cast<double>(noiseSent) / noiseSeconds : 0;
+}
+
+}  // namespace
+
+// lo_addr 1: the PC namespace as a PC has it, lo with 127.0.0.1 (two capture adapters);
+// lo_addr 0: lo without an address (the camera segment's adapter alone).
+BENCHMARK(BM_Search255)
+    ->ArgName("lo_addr")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FinalPass255)
+    ->ArgName("lo_addr")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Search255UnderNoise)
+    ->ArgNames({"pps", "lo_addr"})
+    ->ArgsProduct({{2000, 20000, 100000}, {1, 0}})
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_lan.reset();  // takes the test LAN down
+    return 0;
+}

@@ -10,7 +10,7 @@ export LSAN_OPTIONS := suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions
 export UBSAN_OPTIONS := print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS := halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp
 
-.PHONY: deps build check test test-plain test-asan test-tsan test-fuzz demo run install bench clean
+.PHONY: deps build check test test-plain test-asan test-tsan test-fuzz demo run install package bench clean
 
 deps:
 	scripts/install-deps
@@ -53,6 +53,9 @@ run: demo
 
 install: build
 	cmake --install build
+
+package: build
+	cd build && cpack -G DEB
 
 clean:
 	rm -rf build build-asan build-tsan build-fuzz

@@ -1,0 +1,89 @@
+# Installation rights and the Debian package.
+#
+# The program's own files (the program, its help text, its icon and its .desktop entry) are
+# installed by app/CMakeLists.txt. This file adds:
+# - for `cmake --install`: the program's file capabilities, set on the installed program when
+#   the installation runs as root and setcap exists (what it did is printed);
+# - CPack: a Debian package (`cpack -G DEB` in the build folder) whose post-installation step
+#   sets the same capabilities (cmake/debian/postinst).
+# Raw capture needs CAP_NET_RAW, neighbour-table writes CAP_NET_ADMIN and the discovery sockets
+# on UDP port 80 CAP_NET_BIND_SERVICE; with them the program never has to run as root.
+include_guard(GLOBAL)
+include(GNUInstallDirs)
+
+set(NT_FILE_CAPABILITIES "cap_net_raw,cap_net_admin,cap_net_bind_service+ep")
+option(NT_INSTALL_SETCAP "Give the installed program its file capabilities (root and setcap needed)" ON)
+
+# Runs after every other install rule of the project (deferred to the end of the top-level
+# folder), so the program is in place when its capabilities are set.
+function(nt_install_file_capabilities)
+    if(NOT NT_INSTALL_SETCAP OR NOT TARGET nalder-tarvex)
+        return()
+    endif()
+    install(CODE "
+set(_nt_program \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/nalder-tarvex\")
+set(_nt_caps \"${NT_FILE_CAPABILITIES}\")
+find_program(_nt_setcap setcap PATHS /usr/sbin /sbin NO_CACHE)
+find_program(_nt_getcap getcap PATHS /usr/sbin /sbin NO_CACHE)
+execute_process(COMMAND id -u OUTPUT_VARIABLE _nt_uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT EXISTS \"\${_nt_program}\")
+    message(STATUS \"File capabilities: \${_nt_program} is not installed, nothing to do\")
+elseif(NOT _nt_setcap)
+    message(WARNING \"File capabilities: setcap is missing (Debian package libcap2-bin); \"
+        \"\${_nt_program} has no network rights and finds no camera unless run as \"
+        \"root. Install libcap2-bin, then run: setcap \${_nt_caps} \${_nt_program}\")
+elseif(NOT _nt_uid STREQUAL \"0\")
+    message(WARNING \"File capabilities: not installing as root, so \${_nt_program} \"
+        \"has no network rights. As root run: setcap \${_nt_caps} \${_nt_program}\")
+else()
+    execute_process(COMMAND \"\${_nt_setcap}\" \"\${_nt_caps}\" \"\${_nt_program}\"
+        RESULT_VARIABLE _nt_rc ERROR_VARIABLE _nt_err)
+    if(_nt_rc EQUAL 0)
+        set(_nt_now \"\")
+        if(_nt_getcap)
+            execute_process(COMMAND \"\${_nt_getcap}\" \"\${_nt_program}\"
+                OUTPUT_VARIABLE _nt_now OUTPUT_STRIP_TRAILING_WHITESPACE)
+        endif()
+        message(STATUS \"File capabilities: setcap \${_nt_caps} \${_nt_program} (\${_nt_now})\")
+    else()
+        message(WARNING \"File capabilities: setcap \${_nt_caps} \${_nt_program} failed: \"
+            \"\${_nt_err} (does the file system keep extended attributes?)\")
+    endif()
+endif()
+")
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL nt_install_file_capabilities)
+
+# --- Debian package ---------------------------------------------------------------------------
+set(CPACK_GENERATOR "DEB")
+set(CPACK_PACKAGE_NAME "nalder-tarvex")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_VENDOR "Nalder")
+set(CPACK_PACKAGE_CONTACT "Nalder Tarvex maintainers <nalder-tarvex@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Finds network cameras on the local networks and sets their IP addresses")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Nalder Tarvex finds the network cameras on the networks this computer is attached to, lists
+them (model, IP address, subnet mask, MAC address, default gateway, DHCP state, firmware version),
+gives a camera a fixed IP address, subnet mask and default gateway, opens its web page and copies
+the list as CSV. The program gets the file capabilities cap_net_raw, cap_net_admin and
+cap_net_bind_service when the package is installed, so it never runs as root.")
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION "net")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+# setcap for the post-installation step; the shared libraries come from dpkg-shlibdeps when it
+# is there (dpkg-dev), otherwise from the list of Debian 12's library packages.
+find_program(NT_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(NT_DPKG_SHLIBDEPS)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin")
+else()
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS
+        "libcap2-bin, libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), libpcap0.8 (>= 1.10), libnl-3-200, libnl-route-3-200, libstdc++6 (>= 12), libc6 (>= 2.36)")
+endif()
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${CMAKE_CURRENT_LIST_DIR}/debian/postinst")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
+set(CPACK_STRIP_FILES TRUE)
+include(CPack)

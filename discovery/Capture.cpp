@@ -7,8 +7,8 @@
 #include "res/Texts.h"
 
 namespace {
-constexpr int kMaxAdapters = 10;   // room in the adapter list
-constexpr int kUsedAdapters = 2;   // only the first two carry the search
+constexpr int kMaxAdapters = 10;  // room in the adapter list
+constexpr int kUsedAdapters = 2;  // only the first two carry the search
 // Frames taken from one adapter before the other gets its turn, so neither waits long.
 constexpr int kFramesPerSlotPass = 1000;
 }  // namespace
@@ -16,7 +16,9 @@ constexpr int kFramesPerSlotPass = 1000;
 FrameCapture::FrameCapture(CameraTable& table, UiPort& ui, CaptureDriver& driver, int lang)
     : m_table(table), m_ui(ui), m_driver(driver), m_nLang(lang) {}
 
-FrameCapture::~FrameCapture() { StopCapture(); }
+FrameCapture::~FrameCapture() {
+    StopCapture();
+}
 
 void FrameCapture::StartCapture() {
     // A capture thread that still runs keeps its adapters; a new one must not start beside it.
@@ -41,7 +43,7 @@ void FrameCapture::StartCapture() {
         // Close what this search opened, so the next search does not find the slots in use.
         for (int opened = 0; opened < slot; ++opened) m_driver.CloseAdapter(opened);
         m_nAdapterCount = 0;
-        const int text = error == ERR_SLOT_IN_USE  ? TXT_WINPCAP_IN_USE
+        const int text = error == ERR_SLOT_IN_USE ? TXT_WINPCAP_IN_USE
                          : error == ERR_OPEN_LIVE ? TXT_PCAP_OPEN_LIVE_ERROR
                                                   : TXT_WINPCAP_ERROR;
         m_ui.ShowMessageBox(Text(text, m_nLang), Text(TXT_APP_NAME, m_nLang),

@@ -14,7 +14,7 @@ int ParseFrame(CameraTable& table, const std::uint8_t* frame, std::uint32_t leng
 
 // The raw capture of a search: up to two adapters read in turn by one capture thread.
 class FrameCapture {
-public:
+  public:
     FrameCapture(CameraTable& table, UiPort& ui, CaptureDriver& driver, int lang);
     ~FrameCapture();
 
@@ -26,7 +26,7 @@ public:
     std::atomic<bool> m_bCapturing{false};
     int m_nAdapterCount = 0;
 
-private:
+  private:
     int CaptureThreadProc();
 
     CameraTable& m_table;

@@ -4,7 +4,7 @@
 // API implements them; each fills its fields of the row and returns true when the field it
 // fills (szVersion, szGateway, szDhcp) is not empty afterwards.
 class DetailQueries {
-public:
+  public:
     virtual ~DetailQueries() = default;
     virtual bool QueryVersion(int row) = 0;
     virtual bool QueryGateway(int row) = 0;

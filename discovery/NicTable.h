@@ -7,7 +7,7 @@
 
 // The two local interfaces of a search and the operations on the machine's ARP cache.
 class NicTable {
-public:
+  public:
     explicit NicTable(NetTables& tables) : m_tables(tables) {}
 
     // Takes the first two rows of the address list that belong to two different interfaces
@@ -21,6 +21,6 @@ public:
 
     NIC_INFO m_nicTable[kNicSlots];
 
-private:
+  private:
     NetTables& m_tables;
 };

@@ -36,7 +36,9 @@ SearchRun::SearchRun(CameraTable& table, NicTable& nics, UiPort& ui, CaptureDriv
       m_clock(clock),
       m_nLang(lang) {}
 
-SearchRun::~SearchRun() { Shutdown(); }
+SearchRun::~SearchRun() {
+    Shutdown();
+}
 
 void SearchRun::JoinWorker() {
     if (m_worker.joinable()) m_worker.join();
@@ -100,8 +102,8 @@ void SearchRun::SendQueries(bool withDebugLines) {
     m_nQueriesSent.fetch_add(1);
     SendTo(m_sockBroadcast, kQuery, kQueryLength, m_addrBroadcast, kCameraPort);
     for (int slot = 0; slot < kNicSlots; ++slot) {
-        const long sent = SendTo(m_sockNic[slot], kQuery, kQueryLength, m_addrNic[slot],
-                                 kCameraPort);
+        const long sent =
+            SendTo(m_sockNic[slot], kQuery, kQueryLength, m_addrNic[slot], kCameraPort);
         if (withDebugLines) DebugOutput("nicNum:%d, sendto:%ld\n", slot, sent);
     }
 }

@@ -17,7 +17,7 @@
 // thread sends the query three times, drains the sockets, runs the completion passes and
 // ends the search.
 class SearchRun {
-public:
+  public:
     SearchRun(CameraTable& table, NicTable& nics, UiPort& ui, CaptureDriver& driver,
               DetailQueries& queries, Clock& clock, int lang);
     ~SearchRun();
@@ -45,7 +45,7 @@ public:
     std::atomic<int> m_bCancel{0};
     FrameCapture m_capture;
 
-private:
+  private:
     void SendQueries(bool withDebugLines);
     void DrainSockets();
     void JoinWorker();

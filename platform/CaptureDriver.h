@@ -16,7 +16,7 @@ inline constexpr int kFrameBufferSize = 65536;
 // Raw frame capture on up to kCaptureSlots adapters. Each routine returns 1 on success and 0 on
 // failure, leaving the code for LastError() of the calling thread.
 class CaptureDriver {
-public:
+  public:
     virtual ~CaptureDriver() = default;
     // Lists the adapters that carry an IPv4 address into the next free entries (count is read
     // and advanced); stops storing when `capacity` entries are used.

@@ -2,7 +2,7 @@
 
 // Wall-clock time within the current UTC minute, and sleeping.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // seconds * 1000 + milliseconds of the current UTC minute, 0 to 59999.
     virtual int MillisecondsOfMinute() = 0;
@@ -12,4 +12,6 @@ public:
 Clock& SystemClock();
 
 // now - then in ms, allowing for one wrap of the minute.
-inline int ElapsedMs(int now, int then) { return now < then ? now - then + 60000 : now - then; }
+inline int ElapsedMs(int now, int then) {
+    return now < then ? now - then + 60000 : now - then;
+}

@@ -23,7 +23,7 @@ struct IpNetRow {
 // The kernel's address list and neighbour table. Every operation on interface index 0 does
 // nothing and reports failure: an unset device must never mean "all interfaces".
 class NetTables {
-public:
+  public:
     virtual ~NetTables() = default;
     // Every IPv4 address with its interface index, in the kernel's order.
     virtual bool GetIpAddrTable(std::vector<IpAddrRow>& rows) = 0;

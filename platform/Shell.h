@@ -4,7 +4,7 @@
 
 // Starts other programs for the user; nothing it returns is relied upon.
 class ShellLauncher {
-public:
+  public:
     virtual ~ShellLauncher() = default;
     // The default browser on target; a target without a scheme is opened as http://target.
     virtual void OpenWebPage(const std::string& target) = 0;

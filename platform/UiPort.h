@@ -5,7 +5,7 @@
 // What the logic needs from the main window. The window implements it on its own thread and
 // marshals calls from the search worker; tests use a recording fake.
 class UiPort {
-public:
+  public:
     virtual ~UiPort() = default;
 
     // The result list (IDC_LIST).

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+// One pair a line (or two), English first, in identifier order.
+// clang-format off
 const char* const g_textTable[TXT_COUNT * 2] = {
     "Nalder Tarvex", "Nalder Tarvex",
     "View Help", "ヘルプの表示",
@@ -53,6 +55,7 @@ const char* const g_textTable[TXT_COUNT * 2] = {
     "WinPcap Error", "WinPcapエラー",
     "WinPcap Object Is Already Used.", "WinPcapオブジェクトを使用中です。",
 };
+// clang-format on
 
 std::string DetectedText(int count, int lang) {
     char buf[64];

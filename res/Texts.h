@@ -54,7 +54,9 @@ inline constexpr int LANG_JAPANESE = 1;
 // 41 pairs, English first: the text of id in language lang is element id * 2 + lang.
 extern const char* const g_textTable[TXT_COUNT * 2];
 
-inline const char* Text(int id, int lang) { return g_textTable[id * 2 + lang]; }
+inline const char* Text(int id, int lang) {
+    return g_textTable[id * 2 + lang];
+}
 
 // The count line of the status text, which has its own formats outside the table.
 std::string DetectedText(int count, int lang);

@@ -1,9 +1,10 @@
+#include "discovery/Capture.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
-#include "discovery/Capture.h"
 #include "res/Texts.h"
 #include "support/FakeUi.h"
 #include "support/Fakes.h"
@@ -51,8 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{"FindAllDevsJapanese", ERR_FINDALLDEVS, -1, 0, LANG_JAPANESE,
                 "pcap_findalldevs()でエラーが発生しました。"},
         BoxCase{"OtherEnumError", ERR_RECEIVE, -1, 0, LANG_ENGLISH, "WinPcap Error"},
-        BoxCase{"OpenLiveSecondSlot", 0, 1, ERR_OPEN_LIVE, LANG_ENGLISH,
-                "pcap_open_live() Error"},
+        BoxCase{"OpenLiveSecondSlot", 0, 1, ERR_OPEN_LIVE, LANG_ENGLISH, "pcap_open_live() Error"},
         BoxCase{"SlotInUse", 0, 0, ERR_SLOT_IN_USE, LANG_JAPANESE,
                 "WinPcapオブジェクトを使用中です。"},
         BoxCase{"OtherOpenError", 0, 0, ERR_SLOT_CLOSED, LANG_ENGLISH, "WinPcap Error"}),

@@ -48,17 +48,15 @@ const std::string kModel40(40, 'M');
 INSTANTIATE_TEST_SUITE_P(
     Frames, ParseFrameCases,
     ::testing::Values(
-        FrameCase{"WorkedExample", UdpFrame(kMac, kIp, Reply("TR-Y81", "24")), 0, 1, "TR-Y81",
-                  24},
+        FrameCase{"WorkedExample", UdpFrame(kMac, kIp, Reply("TR-Y81", "24")), 0, 1, "TR-Y81", 24},
         FrameCase{"OutgoingQuery", UdpFrame(kMac, kIp, "system.id\r\n"), 0, 0, "", 0},
-        FrameCase{"NoParenthesis", UdpFrame(kMac, kIp, "system.id=TR-Y81 abc/24)&200 OK\r\n"), 0,
-                  0, "", 0},
-        FrameCase{"NoTerminator", UdpFrame(kMac, kIp, "system.id=TR-Y81(abc/24)&200 OK"), 0, 0,
+        FrameCase{"NoParenthesis", UdpFrame(kMac, kIp, "system.id=TR-Y81 abc/24)&200 OK\r\n"), 0, 0,
                   "", 0},
-        FrameCase{"ParenthesisWithoutSlash",
-                  UdpFrame(kMac, kIp, "system.id=TR-Y81(24)&200 OK\r\n"), 0, 1, "TR-Y81", 0},
-        FrameCase{"EmptyModel", UdpFrame(kMac, kIp, "system.id=(abc/24)&200 OK\r\n"), 0, 0, "",
+        FrameCase{"NoTerminator", UdpFrame(kMac, kIp, "system.id=TR-Y81(abc/24)&200 OK"), 0, 0, "",
                   0},
+        FrameCase{"ParenthesisWithoutSlash", UdpFrame(kMac, kIp, "system.id=TR-Y81(24)&200 OK\r\n"),
+                  0, 1, "TR-Y81", 0},
+        FrameCase{"EmptyModel", UdpFrame(kMac, kIp, "system.id=(abc/24)&200 OK\r\n"), 0, 0, "", 0},
         FrameCase{"VlanTagged", UdpFrame(kMac, kIp, Reply("TR-Y81", "24"), 0x8100), -1, 0, "", 0},
         FrameCase{"Arp", UdpFrame(kMac, kIp, Reply("TR-Y81", "24"), 0x0806), -1, 0, "", 0},
         FrameCase{"Tcp", UdpFrame(kMac, kIp, Reply("TR-Y81", "24"), 0x0800, 6), -1, 0, "", 0},
@@ -68,8 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"KeyAtEnd", UdpFrame(kMac, kIp, "system.id="), 0, 0, "", 0},
         FrameCase{"KeyCutShort", UdpFrame(kMac, kIp, "system.id"), 0, 0, "", 0},
         FrameCase{"ValueEndsAtNul",
-                  UdpFrame(kMac, kIp, std::string("system.id=TR-Y81(a/24)\0&200 OK\r\n", 32)), 0,
-                  0, "", 0},
+                  UdpFrame(kMac, kIp, std::string("system.id=TR-Y81(a/24)\0&200 OK\r\n", 32)), 0, 0,
+                  "", 0},
         FrameCase{"LongModelCut", UdpFrame(kMac, kIp, Reply(kModel40, "16")), 0, 1,
                   "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM", 16},
         FrameCase{"LastParenthesisAndSlash",
@@ -86,9 +84,9 @@ TEST(ParseFrame, RecognisesCamerasByAddressAndMacTogether) {
         ParseFrame(table, f.data(), static_cast<std::uint32_t>(f.size()));
     };
     enter(kMac, kIp);
-    enter(kMac, kIp);                                          // the same camera again
-    enter(kMac, {192, 168, 0, 11});                            // same MAC, other address
-    enter({0x00, 0x11, 0x22, 0xaa, 0xbb, 0xcd}, kIp);          // same address, other MAC
+    enter(kMac, kIp);                                  // the same camera again
+    enter(kMac, {192, 168, 0, 11});                    // same MAC, other address
+    enter({0x00, 0x11, 0x22, 0xaa, 0xbb, 0xcd}, kIp);  // same address, other MAC
     EXPECT_TRUE(table.m_cameraTable[2].IsValid());
     EXPECT_FALSE(table.m_cameraTable[3].IsValid());
     EXPECT_STREQ(table.m_cameraTable[1].szIp, "192.168.0.11");

@@ -1,14 +1,15 @@
+#include "discovery/Search.h"
+
 #include <gtest/gtest.h>
 #include <sched.h>
 
 #include <algorithm>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <thread>
 
-#include "discovery/Search.h"
 #include "platform/DebugLog.h"
 #include "res/Texts.h"
 #include "result_list/ListText.h"
@@ -23,7 +24,7 @@ namespace {
 bool g_isolated = false;
 
 class IsolatedNetwork : public ::testing::Environment {
-public:
+  public:
     void SetUp() override { g_isolated = unshare(CLONE_NEWNET) == 0; }
 };
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new IsolatedNetwork);
@@ -35,11 +36,15 @@ void Collect(const std::string& line) {
     g_lines.push_back(line);
 }
 
-std::array<std::uint8_t, 4> CameraIp(int i) { return {10, 77, 0, std::uint8_t(10 + i)}; }
-std::array<std::uint8_t, 6> CameraMac(int i) { return {2, 0, 0, 0, 0, std::uint8_t(i)}; }
+std::array<std::uint8_t, 4> CameraIp(int i) {
+    return {10, 77, 0, std::uint8_t(10 + i)};
+}
+std::array<std::uint8_t, 6> CameraMac(int i) {
+    return {2, 0, 0, 0, 0, std::uint8_t(i)};
+}
 
 class SearchTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!g_isolated) GTEST_SKIP() << "needs a private network namespace (run as root)";
         net.addresses = {{InetAddr("10.77.0.1"), 2}};
@@ -176,9 +181,9 @@ TEST_P(SearchCount, ListsTheCamerasOnceAndShowsTheCount) {
     EXPECT_EQ(ui.ControlText(IDC_STATUS), c.status);
     if (c.cameras > 0) {
         const auto items = ui.Items();
-        EXPECT_EQ(items[0], (std::vector<std::string>{"001", "TR-Y81", "10.77.0.10",
-                                                      "255.255.255.0", "02-00-00-00-00-00", "",
-                                                      "", ""}));
+        EXPECT_EQ(items[0],
+                  (std::vector<std::string>{"001", "TR-Y81", "10.77.0.10", "255.255.255.0",
+                                            "02-00-00-00-00-00", "", "", ""}));
         EXPECT_EQ(items.back()[0], NumberText(c.cameras - 1));
     }
     // No password: nothing is asked and no static entry is written.

@@ -28,7 +28,7 @@ std::string Shell(const std::string& command) {
 }
 
 class SearchOnLan : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const std::string missing = TestLan::MissingCapability();
         if (!missing.empty()) GTEST_SKIP() << missing;
@@ -48,8 +48,7 @@ protected:
             CameraApi api(table, ui, LANG_ENGLISH);
             api.m_nConnectTimeoutMs = 2000;
             api.m_nReceiveTimeoutMs = 2000;
-            SearchRun run(table, nics, ui, SystemCaptureDriver(), api, SystemClock(),
-                          LANG_ENGLISH);
+            SearchRun run(table, nics, ui, SystemCaptureDriver(), api, SystemClock(), LANG_ENGLISH);
             run.OnSearch();
             if (cancelAfterMs >= 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(cancelAfterMs));
@@ -86,9 +85,8 @@ TEST_F(SearchOnLan, OneCameraWithoutPasswordIsListedFromItsReplyAlone) {
     Bring({"model=TR-Y81 mac=02:00:00:00:00:11 ip=10.77.0.11 prefix=16 password=secret"});
     Search("");
     ASSERT_EQ(ui.ListItemCount(), 1);
-    EXPECT_EQ(ui.Items()[0], (std::vector<std::string>{"001", "TR-Y81", "10.77.0.11",
-                                                       "255.255.0.0", "02-00-00-00-00-11", "",
-                                                       "", ""}));
+    EXPECT_EQ(ui.Items()[0], (std::vector<std::string>{"001", "TR-Y81", "10.77.0.11", "255.255.0.0",
+                                                       "02-00-00-00-00-11", "", "", ""}));
     EXPECT_EQ(ui.ControlText(IDC_STATUS), "Detected 1 product.");
     EXPECT_TRUE(lan->RecordEntries("http").empty());  // no password, no question
     EXPECT_TRUE(ui.Boxes().empty());
@@ -106,9 +104,9 @@ TEST_F(SearchOnLan, EveryFamilyAnswersItsDetailsAndTheWireCarriesExactlyWhatWeSe
     });
     Search("secret");
     ASSERT_EQ(ui.ListItemCount(), 4);
-    EXPECT_EQ(Row("10.77.0.11"), (std::vector<std::string>{"001", "TR-Y81", "10.77.0.11",
-                                                           "255.255.255.0", "02-00-00-00-00-11",
-                                                           "10.77.0.1", "DHCP Disable", "1.23"}));
+    EXPECT_EQ(Row("10.77.0.11"),
+              (std::vector<std::string>{"001", "TR-Y81", "10.77.0.11", "255.255.255.0",
+                                        "02-00-00-00-00-11", "10.77.0.1", "DHCP Disable", "1.23"}));
     EXPECT_EQ(Row("10.77.0.12")[7], "2.1");  // the legacy page gives three characters
     const auto t303 = Row("10.77.0.13");
     EXPECT_EQ(t303[1], "TR-T303ZQS");
@@ -165,8 +163,9 @@ TEST_F(SearchOnLan, EveryFamilyAnswersItsDetailsAndTheWireCarriesExactlyWhatWeSe
 }
 
 TEST_F(SearchOnLan, AWrongPasswordAndALegacyModelWithoutVersionGiveTheWarning) {
-    Bring({"model=TR-Y81 mac=02:00:00:00:00:11 ip=10.77.0.11 gw=10.77.0.1 version=1.23 "
-           "password=other"});
+    Bring(
+        {"model=TR-Y81 mac=02:00:00:00:00:11 ip=10.77.0.11 gw=10.77.0.1 version=1.23 "
+         "password=other"});
     Search("secret");
     ASSERT_EQ(ui.ListItemCount(), 1);
     EXPECT_EQ(ui.Items()[0][5], "");

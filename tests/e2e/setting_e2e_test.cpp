@@ -16,7 +16,7 @@
 namespace {
 
 class SettingOnLan : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const std::string missing = TestLan::MissingCapability();
         if (!missing.empty()) GTEST_SKIP() << missing;
@@ -74,16 +74,16 @@ TEST_F(SettingOnLan, AConfirmedSettingMovesTheCameraAndTheListFollows) {
               "Subnet Mask: 255.255.0.0\r\tDefault Gateway: 10.77.0.1\r\tIP Setting: DHCP "
               "Disable");
     EXPECT_EQ(Writes(), 5);
-    EXPECT_EQ(ui.Items()[0], (std::vector<std::string>{"001", "TR-Y81", "10.77.0.50",
-                                                       "255.255.0.0", "02-00-00-00-00-21",
-                                                       "10.77.0.1", "DHCP Disable", "1.23"}));
+    EXPECT_EQ(ui.Items()[0],
+              (std::vector<std::string>{"001", "TR-Y81", "10.77.0.50", "255.255.0.0",
+                                        "02-00-00-00-00-21", "10.77.0.1", "DHCP Disable", "1.23"}));
     // A new search finds the camera at its new address, with its new settings.
     ui.Select(-1);
     SearchThenSet(false, 0, 0, 0);
     ASSERT_EQ(ui.ListItemCount(), 1);
-    EXPECT_EQ(ui.Items()[0], (std::vector<std::string>{"001", "TR-Y81", "10.77.0.50",
-                                                       "255.255.0.0", "02-00-00-00-00-21",
-                                                       "10.77.0.1", "DHCP Disable", "1.23"}));
+    EXPECT_EQ(ui.Items()[0],
+              (std::vector<std::string>{"001", "TR-Y81", "10.77.0.50", "255.255.0.0",
+                                        "02-00-00-00-00-21", "10.77.0.1", "DHCP Disable", "1.23"}));
 }
 
 TEST_F(SettingOnLan, AWrongPasswordStopsAfterTheFirstWrite) {

@@ -65,7 +65,7 @@ struct Reply {
     std::string payload;
 };
 
-struct QuerySpec {
+struct QueryTarget {
     std::string dest;    // 255.255.255.255 or 239.0.255.255
     std::string bindIp;  // empty: unbound, as the program's broadcast socket
     int bindPort = 0;
@@ -73,22 +73,22 @@ struct QuerySpec {
 
 // Sends the discovery query once and gathers the answers (datagrams other than the query)
 // until `expect` of them came or waitMs passed; expect 0 always waits the full time.
-std::vector<Reply> Query(const QuerySpec& spec, int waitMs, std::size_t expect) {
+std::vector<Reply> Query(const QueryTarget& target, int waitMs, std::size_t expect) {
     Fd fd(socket(AF_INET, SOCK_DGRAM, 0));
     const int one = 1, ttl = 32, big = 4 << 20;
     setsockopt(fd.get(), SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
     setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUFFORCE, &big, sizeof big);
     setsockopt(fd.get(), IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
-    if (!spec.bindIp.empty()) {
-        sockaddr_in local = Addr(spec.bindIp, spec.bindPort);
+    if (!target.bindIp.empty()) {
+        sockaddr_in local = Addr(target.bindIp, target.bindPort);
         EXPECT_EQ(0, bind(fd.get(), reinterpret_cast<sockaddr*>(&local), sizeof local))
-            << "bind " << spec.bindIp;
+            << "bind " << target.bindIp;
     }
-    sockaddr_in to = Addr(spec.dest, 80);
+    sockaddr_in to = Addr(target.dest, 80);
     EXPECT_EQ(static_cast<ssize_t>(kQuery.size()),
               sendto(fd.get(), kQuery.data(), kQuery.size(), 0, reinterpret_cast<sockaddr*>(&to),
                      sizeof to))
-        << "sendto " << spec.dest;
+        << "sendto " << target.dest;
     std::vector<Reply> replies;
     const std::int64_t deadline = NowMs() + waitMs;
     while (expect == 0 || replies.size() < expect) {
@@ -288,7 +288,7 @@ class SimThreeCameras : public LanTest {
 TEST_F(SimThreeCameras, BroadcastAndGroupQueriesAreAnsweredFromEachCamera) {
     struct Case {
         const char* name;
-        QuerySpec spec;
+        QueryTarget target;
         const char* ttl;
     };
     const std::vector<Case> cases = {
@@ -302,7 +302,7 @@ TEST_F(SimThreeCameras, BroadcastAndGroupQueriesAreAnsweredFromEachCamera) {
         m_lan->RunInPc([&] {
             FrameTap tap("pc0");
             ASSERT_TRUE(tap.ok());
-            replies = Query(c.spec, 3000, kThreeAnswers.size());
+            replies = Query(c.target, 3000, kThreeAnswers.size());
             macs = tap.AnswerMacs();
         });
         EXPECT_EQ(kThreeAnswers.size(), replies.size());
@@ -312,7 +312,7 @@ TEST_F(SimThreeCameras, BroadcastAndGroupQueriesAreAnsweredFromEachCamera) {
 
         std::set<std::string> heard;
         for (const RecordEntry& e : m_lan->RecordEntries("udp")) {
-            if (e.Field("to") != c.spec.dest) continue;
+            if (e.Field("to") != c.target.dest) continue;
             heard.insert(e.Field("ip"));
             EXPECT_EQ(kQuery, e.data);
             EXPECT_EQ("11", e.Field("len"));
@@ -516,7 +516,7 @@ TEST_F(SimFaults, WriteAnsweredWithAccepted) {
 }
 
 TEST_F(SimFaults, DiscoveryFaults) {
-    const QuerySpec broadcast{"255.255.255.255", "", 0};
+    const QueryTarget broadcast{"255.255.255.255", "", 0};
     // Every camera but the two with discovery faults answers; all of them hear the query.
     std::map<std::string, std::string> first, second, third;
     m_lan->RunInPc([&] {

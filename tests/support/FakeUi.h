@@ -13,7 +13,7 @@
 // recorded and answered from a queue (IDOK when the queue is empty). Safe to call from any
 // thread, as the search worker does.
 class FakeUi : public UiPort {
-public:
+  public:
     struct Box {
         std::string text;
         std::string caption;
@@ -129,7 +129,7 @@ public:
         return m_inserts;
     }
 
-private:
+  private:
     std::mutex m_mutex;
     int m_columns;
     int m_selected = -1;

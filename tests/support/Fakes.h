@@ -2,13 +2,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "discovery/DetailQueries.h"
@@ -18,7 +18,7 @@
 
 // A clock that only moves when the code sleeps; onSleep may act at a given time.
 class FakeClock : public Clock {
-public:
+  public:
     explicit FakeClock(int startMs = 0) : m_now(startMs) {}
     int MillisecondsOfMinute() override { return m_now.load() % 60000; }
     void SleepMs(int ms) override {
@@ -30,21 +30,21 @@ public:
     long long Slept() const { return m_slept; }
     void ResetSlept() { m_slept = 0; }
 
-private:
+  private:
     std::atomic<int> m_now;
     long long m_slept = 0;
 };
 
 // Adapters that deliver scripted frames and record what was opened and closed.
 class FakeCaptureDriver : public CaptureDriver {
-public:
+  public:
     struct Adapter {
         std::string name;
         std::uint32_t address;
     };
     std::vector<Adapter> adapters;
-    int failEnumWith = 0;      // non-zero: EnumAdapter fails with this code
-    int failOpenAtSlot = -1;   // OpenAdapter fails for this slot
+    int failEnumWith = 0;     // non-zero: EnumAdapter fails with this code
+    int failOpenAtSlot = -1;  // OpenAdapter fails for this slot
     int failOpenWith = ERR_OPEN_LIVE;
 
     int EnumAdapter(std::uint32_t* addresses, char (*names)[kAdapterNameSize], int& count,
@@ -116,7 +116,7 @@ public:
     std::atomic<int> emptyReads[kCaptureSlots] = {};
     std::atomic<int> delivered{0};
 
-private:
+  private:
     static int Fail(int code) {
         t_error = code;
         return 0;
@@ -129,7 +129,7 @@ private:
 
 // Address list and neighbour table in memory, recording every call.
 class FakeNetTables : public NetTables {
-public:
+  public:
     std::vector<IpAddrRow> addresses;
     std::vector<IpNetRow> neighbours;
     std::vector<std::string> calls;
@@ -159,13 +159,13 @@ public:
         return true;
     }
 
-private:
+  private:
     std::mutex m_mutex;
 };
 
 // Detail answers per row, recording the questions.
 class FakeDetailQueries : public DetailQueries {
-public:
+  public:
     std::function<bool(int)> version = [](int) { return false; };
     std::function<bool(int)> gateway = [](int) { return false; };
     std::function<bool(int)> dhcp = [](int) { return false; };
@@ -183,7 +183,7 @@ public:
         return dhcp(row);
     }
 
-private:
+  private:
     void Record(const char* what, int row) {
         std::lock_guard lock(m_mutex);
         asked.push_back(std::string(what) + " " + std::to_string(row));

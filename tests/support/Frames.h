@@ -17,13 +17,30 @@ inline std::vector<std::uint8_t> UdpFrame(const std::array<std::uint8_t, 6>& src
     f.push_back(etherType >> 8);
     f.push_back(etherType & 0xff);
     const std::size_t ipLength = 20 + 8 + payload.size();
-    const std::uint8_t ip[20] = {0x45, 0, std::uint8_t(ipLength >> 8), std::uint8_t(ipLength),
-                                 0, 0, 0x40, 0, 64, protocol, 0, 0, srcIp[0], srcIp[1],
-                                 srcIp[2], srcIp[3], 10, 0, 0, 1};
+    const std::uint8_t ip[20] = {0x45,
+                                 0,
+                                 std::uint8_t(ipLength >> 8),
+                                 std::uint8_t(ipLength),
+                                 0,
+                                 0,
+                                 0x40,
+                                 0,
+                                 64,
+                                 protocol,
+                                 0,
+                                 0,
+                                 srcIp[0],
+                                 srcIp[1],
+                                 srcIp[2],
+                                 srcIp[3],
+                                 10,
+                                 0,
+                                 0,
+                                 1};
     f.insert(f.end(), ip, ip + 20);
     const std::size_t udpLength = 8 + payload.size();
-    const std::uint8_t udp[8] = {0, 80, 0xc0, 0x00, std::uint8_t(udpLength >> 8),
-                                 std::uint8_t(udpLength), 0, 0};
+    const std::uint8_t udp[8] = {
+        0, 80, 0xc0, 0x00, std::uint8_t(udpLength >> 8), std::uint8_t(udpLength), 0, 0};
     f.insert(f.end(), udp, udp + 8);
     f.insert(f.end(), payload.begin(), payload.end());
     return f;

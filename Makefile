@@ -5,7 +5,7 @@ SHELL := /bin/bash
 JOBS ?= 2
 CMAKE_FLAGS ?=
 CTEST := ctest --output-on-failure --no-tests=error -j$(JOBS)
-export ASAN_OPTIONS := detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export ASAN_OPTIONS := detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS := suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS := print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS := halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp

@@ -350,7 +350,9 @@ bool CTr_g2_ip_searchDlg::OnInitDialog() {
     }
 
     // 11. Status and hint lines.
-    qobject_cast<QLabel*>(Control(IDC_STATUS))->setText(T(TXT_HINT_PASSWORD));
+    auto* status = qobject_cast<QLabel*>(Control(IDC_STATUS));
+    status->setText(T(TXT_HINT_PASSWORD));
+    FitWrappedLabel(status);
     qobject_cast<QLabel*>(Control(IDC_HINT))->setText(T(TXT_HINT_CSV));
 
     // 12. Captions, the window's last.

@@ -21,6 +21,21 @@ QString Q(const std::string& text) {
 
 }  // namespace
 
+void FitWrappedLabel(QLabel* label) {
+    if (!label->wordWrap()) return;
+    QWidget* parent = label->parentWidget();
+    QFont font = parent != nullptr ? parent->font() : label->font();
+    const int largest = font.pixelSize() > 0 ? font.pixelSize() : 11;
+    const QRect area = label->contentsRect();
+    for (int size = largest; size >= 8; --size) {
+        font.setPixelSize(size);
+        const QRect needed = QFontMetrics(font).boundingRect(
+            area, static_cast<int>(label->alignment()) | Qt::TextWordWrap, label->text());
+        if (needed.height() <= area.height() || size == 8) break;
+    }
+    label->setFont(font);
+}
+
 // One posted call. `abandoned` is set when the window begins closing: the caller stops waiting
 // and the posted work, if it has not run yet, is skipped.
 struct WindowUiPort::Call {
@@ -222,6 +237,7 @@ void WindowUiPort::SetControlText(int id, const std::string& text) {
                 edit->setText(Q(text));
             } else if (auto* label = qobject_cast<QLabel*>(control)) {
                 label->setText(Q(text));
+                FitWrappedLabel(label);
             } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
                 button->setText(Q(text));
             }

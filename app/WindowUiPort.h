@@ -20,6 +20,12 @@ class QTreeWidget;
 // window starts closing, waiting callers are released and new calls from other threads return
 // at once with a neutral result (empty text, IDOK, -1, 0), so the window thread can wait for
 // the search threads without either side waiting for the other.
+class QLabel;
+
+// A word-wrapping label whose text would not fit its fixed area is drawn with a smaller font
+// (down to 8 pixels) rather than losing its last lines.
+void FitWrappedLabel(QLabel* label);
+
 class WindowUiPort : public UiPort {
   public:
     // window owns the message boxes and runs the posted calls; controls maps IDC_ ids to

@@ -18,6 +18,7 @@
 #include "app/App.h"
 #include "app/IpAddressEdit.h"
 #include "res/Resource.h"
+#include "res/Texts.h"
 #include "tests/app/TestSupport.h"
 
 namespace {
@@ -54,6 +55,29 @@ class WindowBehaviourTest : public QObject {
         SetSocketStartupBehaviourForTest(StartupBehaviour::Normal);
     }
     void cleanup() { SetSocketStartupBehaviourForTest(StartupBehaviour::Normal); }
+
+    // The longest status texts keep every line inside the status area.
+    void statusTextFitsItsArea_data() {
+        QTest::addColumn<int>("lang");
+        QTest::newRow("English warning") << LANG_ENGLISH;
+        QTest::newRow("Japanese warning") << LANG_JAPANESE;
+    }
+    void statusTextFitsItsArea() {
+        QFETCH(int, lang);
+        WindowUnderTest window;
+        ShowAndActivate(window.dialog.get());
+        auto* status = qobject_cast<QLabel*>(window->Control(IDC_STATUS));
+        window->Ui().SetControlText(IDC_STATUS, Text(TXT_VERSION_FAILED, lang));
+        const QRect area = status->contentsRect();
+        const QRect needed = status->fontMetrics().boundingRect(
+            area, static_cast<int>(status->alignment()) | Qt::TextWordWrap, status->text());
+        QVERIFY2(needed.height() <= area.height(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(needed.height()).arg(area.height())));
+        // A short text goes back to the dialog's own size.
+        window->Ui().SetControlText(IDC_STATUS, DetectedText(3, lang));
+        QCOMPARE(status->font().pixelSize(), window->font().pixelSize());
+        window->hide();
+    }
 
     // Enter and Escape go nowhere, whatever control has the focus.
     void enterAndEscapeAreSwallowed_data() {

@@ -94,7 +94,14 @@ class WindowStartupTest : public QObject {
         for (int column = 0; column < 8; ++column) {
             QCOMPARE(list->headerItem()->text(column), headers[column]);
             QCOMPARE(QString::fromStdString(window->Ui().ListHeaderText(column)), headers[column]);
-            QCOMPARE(list->header()->sectionSize(column), widths[column]);
+            // The drawn width, or wider where an address or MAC would not fit it.
+            QVERIFY(list->header()->sectionSize(column) >= widths[column]);
+            if (column < 2 || column > 5)
+                QCOMPARE(list->header()->sectionSize(column), widths[column]);
+            const QString longest = column == 4 ? U("88-88-88-88-88-88") : U("255.255.255.255");
+            if (column >= 2 && column <= 5)
+                QVERIFY(list->fontMetrics().horizontalAdvance(longest) <
+                        list->header()->sectionSize(column));
             const Qt::Alignment horizontal =
                 Qt::Alignment(list->headerItem()->textAlignment(column)) & Qt::AlignHorizontal_Mask;
             QCOMPARE(horizontal, column == 7 ? Qt::AlignLeft : Qt::AlignHCenter);

@@ -163,10 +163,12 @@ int SearchRun::SearchLoop() {
     // written when the user can sort it or start the next search.
     m_capture.StopCapture();
 
-    m_ui.EnableControl(IDC_SEARCH, true);
     m_ui.EnableControl(IDC_CANCEL_SEARCH, false);
     m_ui.EnableControl(IDC_LIST, true);
+    // The Search button comes back last, after the search counts as ended: a click on it may
+    // then join this thread at once, and this thread no longer waits for the window.
     m_bSearching.store(false);
+    m_ui.EnableControl(IDC_SEARCH, true);
     return 1;
 }
 

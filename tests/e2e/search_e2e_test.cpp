@@ -12,6 +12,7 @@
 #include "platform/NetTables.h"
 #include "res/Texts.h"
 #include "support/FakeUi.h"
+#include "support/LanSearch.h"
 #include "support/TestLan.h"
 
 namespace {
@@ -46,16 +47,8 @@ class SearchOnLan : public ::testing::Test {
         lan->RunInPc([&] {
             NicTable nics(SystemNetTables());
             CameraApi api(table, ui, LANG_ENGLISH);
-            api.m_nConnectTimeoutMs = 2000;
-            api.m_nReceiveTimeoutMs = 2000;
-            SearchRun run(table, nics, ui, SystemCaptureDriver(), api, SystemClock(), LANG_ENGLISH);
-            run.OnSearch();
-            if (cancelAfterMs >= 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(cancelAfterMs));
-                run.OnCancelSearch();
-            }
-            run.WaitForSearchEnd();
-            queriesSent = run.QueriesSent();
+            UseLanTimeouts(api);
+            queriesSent = SearchWithRealStack(table, nics, api, ui, cancelAfterMs);
         });
     }
 

@@ -11,6 +11,7 @@
 #include "platform/NetTables.h"
 #include "res/Texts.h"
 #include "support/FakeUi.h"
+#include "support/LanSearch.h"
 #include "support/TestLan.h"
 
 namespace {
@@ -34,14 +35,8 @@ class SettingOnLan : public ::testing::Test {
         lan->RunInPc([&] {
             NicTable nics(SystemNetTables());
             CameraApi api(table, ui, LANG_ENGLISH);
-            api.m_nConnectTimeoutMs = 2000;
-            api.m_nReceiveTimeoutMs = 2000;
-            {
-                SearchRun run(table, nics, ui, SystemCaptureDriver(), api, SystemClock(),
-                              LANG_ENGLISH);
-                run.OnSearch();
-                run.WaitForSearchEnd();
-            }
+            UseLanTimeouts(api);
+            SearchWithRealStack(table, nics, api, ui);
             if (set) {
                 ui.Select(0);
                 RunNetworkSetting(api, table, ui, nics, LANG_ENGLISH, ip, mask, gateway);

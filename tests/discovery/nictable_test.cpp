@@ -257,14 +257,8 @@ class NicTableNetns : public nt_test::NetnsTest {
         NetnsTest::SetUp();
         if (IsSkipped()) return;
         m_ns = Name("nic");
-        ASSERT_TRUE(AddNamespace(m_ns));
-        ASSERT_TRUE(Ip(m_ns, "link add va type veth peer name vb"));
-        ASSERT_TRUE(Ip(m_ns, "link set va up"));
-        ASSERT_TRUE(Ip(m_ns, "link set vb up"));
-        m_va = IfIndex(m_ns, "va");
-        m_vb = IfIndex(m_ns, "vb");
-        ASSERT_NE(m_va, 0u);
-        ASSERT_NE(m_vb, 0u);
+        AddVethNamespace(m_ns, &m_va, &m_vb);
+        if (HasFatalFailure()) return;
         // The interface listed first (the lower index) carries two addresses.
         m_first = m_va < m_vb ? "va" : "vb";
         m_second = m_va < m_vb ? "vb" : "va";

@@ -100,6 +100,19 @@ class NetnsTest : public ::testing::Test {
         return static_cast<unsigned>(std::strtoul(text.c_str(), nullptr, 10));
     }
 
+    // A new namespace holding the veth pair va/vb, both up; their indices go to va and vb.
+    // Fails the calling test when any step fails.
+    void AddVethNamespace(const std::string& ns, unsigned* va, unsigned* vb) {
+        ASSERT_TRUE(AddNamespace(ns));
+        ASSERT_TRUE(Ip(ns, "link add va type veth peer name vb"));
+        ASSERT_TRUE(Ip(ns, "link set va up"));
+        ASSERT_TRUE(Ip(ns, "link set vb up"));
+        *va = IfIndex(ns, "va");
+        *vb = IfIndex(ns, "vb");
+        ASSERT_NE(*va, 0u);
+        ASSERT_NE(*vb, 0u);
+    }
+
   private:
     std::vector<std::string> m_namespaces;
 };

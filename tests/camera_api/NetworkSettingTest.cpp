@@ -14,6 +14,7 @@
 #include "res/Resource.h"
 #include "res/Texts.h"
 #include "support/FakeUi.h"
+#include "support/Fakes.h"
 
 namespace {
 
@@ -22,39 +23,6 @@ using Reply = ScriptedPeer::Reply;
 constexpr std::uint32_t Ip(unsigned a, unsigned b, unsigned c, unsigned d) {
     return (a << 24) | (b << 16) | (c << 8) | d;
 }
-
-// The machine's tables in memory: records the neighbour entries written.
-class RecordingNetTables : public NetTables {
-  public:
-    bool GetIpAddrTable(std::vector<IpAddrRow>& rows) override {
-        rows = {{htonl(INADDR_LOOPBACK), 1}};
-        return true;
-    }
-    bool FlushIpNetTable(std::uint32_t ifIndex) override {
-        std::lock_guard lock(m_mutex);
-        m_flushes.push_back(ifIndex);
-        return ifIndex != 0;
-    }
-    bool CreateIpNetEntry(const IpNetRow& row) override {
-        std::lock_guard lock(m_mutex);
-        m_entries.push_back(row);
-        return row.dwIndex != 0;
-    }
-    bool GetIpNetTable(std::vector<IpNetRow>& rows) override {
-        std::lock_guard lock(m_mutex);
-        rows = m_entries;
-        return true;
-    }
-    std::vector<IpNetRow> Entries() {
-        std::lock_guard lock(m_mutex);
-        return m_entries;
-    }
-
-  private:
-    std::mutex m_mutex;
-    std::vector<std::uint32_t> m_flushes;
-    std::vector<IpNetRow> m_entries;
-};
 
 struct AddressCase {
     const char* name;
@@ -120,7 +88,7 @@ TEST_P(AddressRules, RefusesWithTheFirstRuleThatHolds) {
     RecordingClock clock;
     CameraApi api(table, ui, LANG_ENGLISH, clock);
     api.m_nHttpPort = peer.Port();
-    RecordingNetTables tables;
+    FakeNetTables tables{std::vector<IpAddrRow>{{FakeNetTables::Address(127, 0, 0, 1), 1}}};
     NicTable nics(tables);
     RunNetworkSetting(api, table, ui, nics, LANG_ENGLISH, c.address, c.mask, c.gateway);
 
@@ -193,7 +161,7 @@ class SettingTest : public ::testing::Test {
     CameraTable table;
     FakeUi ui;
     RecordingClock clock;
-    RecordingNetTables tables;
+    FakeNetTables tables{std::vector<IpAddrRow>{{FakeNetTables::Address(127, 0, 0, 1), 1}}};
     NicTable nics{tables};
     std::unique_ptr<ScriptedPeer> peer;
     std::unique_ptr<CameraApi> api;
@@ -213,7 +181,7 @@ TEST_F(SettingTest, NoSelectionOnlyAsksForACamera) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Please choose camera.");
     EXPECT_EQ(boxes[0].flags, MB_ICONEXCLAMATION);
-    EXPECT_TRUE(tables.Entries().empty());
+    EXPECT_TRUE(tables.Created().empty());
     EXPECT_TRUE(Writes().empty());
 }
 
@@ -236,7 +204,7 @@ TEST_F(SettingTest, PageRequestModelRefusedEvenWithoutPassword) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "The tool does not support the setting of this product.");
     EXPECT_EQ(boxes[0].flags, MB_ICONEXCLAMATION);
-    EXPECT_TRUE(tables.Entries().empty());
+    EXPECT_TRUE(tables.Created().empty());
 }
 
 TEST_F(SettingTest, EmptyPasswordRefusedBeforeTheAddresses) {
@@ -246,7 +214,7 @@ TEST_F(SettingTest, EmptyPasswordRefusedBeforeTheAddresses) {
     const auto boxes = ui.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Please input admin password.");
-    EXPECT_TRUE(tables.Entries().empty());
+    EXPECT_TRUE(tables.Created().empty());
 }
 
 TEST_F(SettingTest, CancelSendsNothingButKeepsTheArpEntry) {
@@ -262,7 +230,7 @@ TEST_F(SettingTest, CancelSendsNothingButKeepsTheArpEntry) {
     EXPECT_EQ(boxes[0].caption, "Nalder Tarvex");
     EXPECT_EQ(boxes[0].flags, MB_OKCANCEL);
     EXPECT_TRUE(Writes().empty());
-    const auto entries = tables.Entries();
+    const auto entries = tables.Created();
     ASSERT_FALSE(entries.empty());
     EXPECT_EQ(entries[0].dwAddr, htonl(INADDR_LOOPBACK));
     EXPECT_EQ(entries[0].dwIndex, 1u);

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "discovery/DetailQueries.h"
@@ -127,21 +128,31 @@ class FakeCaptureDriver : public CaptureDriver {
     std::deque<std::vector<std::uint8_t>> m_frames[kCaptureSlots];
 };
 
-// Address list and neighbour table in memory, recording every call.
+// Address list and neighbour table in memory, recording every call. `neighbours` is the table
+// as the kernel would hold it (a flush empties the interface's rows); `created` keeps every
+// entry ever written.
 class FakeNetTables : public NetTables {
   public:
+    FakeNetTables() = default;
+    explicit FakeNetTables(std::vector<IpAddrRow> rows) : addresses(std::move(rows)) {}
+
     std::vector<IpAddrRow> addresses;
     std::vector<IpNetRow> neighbours;
+    std::vector<IpNetRow> created;
+    std::vector<std::uint32_t> flushes;
     std::vector<std::string> calls;
+    int addressReads = 0;
 
     bool GetIpAddrTable(std::vector<IpAddrRow>& rows) override {
         std::lock_guard lock(m_mutex);
+        ++addressReads;
         rows = addresses;
         return true;
     }
     bool FlushIpNetTable(std::uint32_t ifIndex) override {
         std::lock_guard lock(m_mutex);
         calls.push_back("flush " + std::to_string(ifIndex));
+        flushes.push_back(ifIndex);
         if (ifIndex == 0) return false;
         std::erase_if(neighbours, [&](const IpNetRow& r) { return r.dwIndex == ifIndex; });
         return true;
@@ -149,6 +160,7 @@ class FakeNetTables : public NetTables {
     bool CreateIpNetEntry(const IpNetRow& row) override {
         std::lock_guard lock(m_mutex);
         calls.push_back("add " + std::to_string(row.dwIndex));
+        created.push_back(row);
         if (row.dwIndex == 0) return false;
         neighbours.push_back(row);
         return true;
@@ -157,6 +169,19 @@ class FakeNetTables : public NetTables {
         std::lock_guard lock(m_mutex);
         rows = neighbours;
         return true;
+    }
+    std::vector<IpNetRow> Created() {
+        std::lock_guard lock(m_mutex);
+        return created;
+    }
+
+    // a.b.c.d in network byte order, as the kernel gives addresses.
+    static std::uint32_t Address(int a, int b, int c, int d) {
+        const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b),
+                                       static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(d)};
+        std::uint32_t value;
+        std::memcpy(&value, bytes, sizeof value);
+        return value;
     }
 
   private:

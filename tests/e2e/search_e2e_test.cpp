@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 
 #include "camera_api/CameraApi.h"
@@ -97,8 +98,14 @@ TEST_F(SearchOnLan, EveryFamilyAnswersItsDetailsAndTheWireCarriesExactlyWhatWeSe
     });
     Search("secret");
     ASSERT_EQ(ui.ListItemCount(), 4);
-    EXPECT_EQ(Row("10.77.0.11"),
-              (std::vector<std::string>{"001", "TR-Y81", "10.77.0.11", "255.255.255.0",
+    // The cameras answer from their own namespaces, so the rows follow arrival order: the
+    // numbers are 001..004 in list order, whichever camera came first.
+    std::vector<std::string> numbers;
+    for (const auto& item : ui.Items()) numbers.push_back(item[0]);
+    EXPECT_EQ(numbers, (std::vector<std::string>{"001", "002", "003", "004"}));
+    const auto y81 = Row("10.77.0.11");
+    EXPECT_EQ(std::vector<std::string>(y81.begin() + 1, y81.end()),
+              (std::vector<std::string>{"TR-Y81", "10.77.0.11", "255.255.255.0",
                                         "02-00-00-00-00-11", "10.77.0.1", "DHCP Disable", "1.23"}));
     EXPECT_EQ(Row("10.77.0.12")[7], "2.1");  // the legacy page gives three characters
     const auto t303 = Row("10.77.0.13");
@@ -125,34 +132,40 @@ TEST_F(SearchOnLan, EveryFamilyAnswersItsDetailsAndTheWireCarriesExactlyWhatWeSe
     EXPECT_EQ(broadcast, 3);
     EXPECT_EQ(group, 3);
 
-    // The requests byte for byte ("admin:secret" in Base64 is YWRtaW46c2VjcmV0).
-    std::vector<std::string> requests;
-    for (const auto& e : lan->RecordEntries("http"))
-        if (e.Field("ip") == "10.77.0.11" || e.Field("ip") == "10.77.0.12")
-            requests.push_back(e.data);
-    EXPECT_EQ(requests, (std::vector<std::string>{
-                            "GET /api/param?system.software.revision HTTP/1.1\r\nHOST: "
-                            "10.77.0.11\r\nConnection: Keep-Alive\r\nAuthorization: Basic "
-                            "YWRtaW46c2VjcmV0\r\n\r\n",
-                            "GET /api/param?network.gateway(ipv4) HTTP/1.1\r\nHOST: "
-                            "10.77.0.11\r\nConnection: Keep-Alive\r\nAuthorization: Basic "
-                            "YWRtaW46c2VjcmV0\r\n\r\n",
-                            "GET /api/param?network.interface.dhcp.status HTTP/1.1\r\nHOST: "
-                            "10.77.0.11\r\nConnection: Keep-Alive\r\nAuthorization: Basic "
-                            "YWRtaW46c2VjcmV0\r\n\r\n",
-                            "GET /GetVersion.cgi HTTP/1.1\r\nHOST: 10.77.0.12\r\nConnection: "
-                            "Keep-Alive\r\n\r\n\r\n",
-                            // The legacy page family asks for the gateway as a page too; its
-                            // answer holds no version line, so the cell stays empty.
-                            "GET /network.gateway(ipv4) HTTP/1.1\r\nHOST: 10.77.0.12\r\n"
-                            "Connection: Keep-Alive\r\n\r\n\r\n",
-                        }));
+    // The requests byte for byte ("admin:secret" in Base64 is YWRtaW46c2VjcmV0), camera by
+    // camera, since the rows (and so the questions) follow the order the replies came in.
+    std::map<std::string, std::vector<std::string>> requests;
+    for (const auto& e : lan->RecordEntries("http")) requests[e.Field("ip")].push_back(e.data);
+    EXPECT_EQ(requests["10.77.0.11"],
+              (std::vector<std::string>{
+                  "GET /api/param?system.software.revision HTTP/1.1\r\nHOST: "
+                  "10.77.0.11\r\nConnection: Keep-Alive\r\nAuthorization: Basic "
+                  "YWRtaW46c2VjcmV0\r\n\r\n",
+                  "GET /api/param?network.gateway(ipv4) HTTP/1.1\r\nHOST: "
+                  "10.77.0.11\r\nConnection: Keep-Alive\r\nAuthorization: Basic "
+                  "YWRtaW46c2VjcmV0\r\n\r\n",
+                  "GET /api/param?network.interface.dhcp.status HTTP/1.1\r\nHOST: "
+                  "10.77.0.11\r\nConnection: Keep-Alive\r\nAuthorization: Basic "
+                  "YWRtaW46c2VjcmV0\r\n\r\n",
+              }));
+    EXPECT_EQ(requests["10.77.0.12"],
+              (std::vector<std::string>{
+                  "GET /GetVersion.cgi HTTP/1.1\r\nHOST: 10.77.0.12\r\nConnection: "
+                  "Keep-Alive\r\n\r\n\r\n",
+                  // The legacy page family asks for the gateway as a page too; its answer
+                  // holds no version line, so the cell stays empty.
+                  "GET /network.gateway(ipv4) HTTP/1.1\r\nHOST: 10.77.0.12\r\n"
+                  "Connection: Keep-Alive\r\n\r\n\r\n",
+              }));
 
-    // Each camera's static entry replaced the one before: the last camera's stays.
+    // Each camera's static entry replaced the one before: only the last row's stays.
+    const auto last = ui.Items().back();
+    std::string lastMac = last[4];
+    std::replace(lastMac.begin(), lastMac.end(), '-', ':');
     const std::string neigh = Shell(lan->PcExec() + "ip neigh show dev pc0 nud permanent");
-    EXPECT_NE(neigh.find("10.77.0.14 lladdr 02:00:00:00:00:14 PERMANENT"), std::string::npos)
+    EXPECT_NE(neigh.find(last[2] + " lladdr " + lastMac + " PERMANENT"), std::string::npos)
         << neigh;
-    EXPECT_EQ(neigh.find("10.77.0.11 "), std::string::npos) << neigh;
+    EXPECT_EQ(std::count(neigh.begin(), neigh.end(), '\n'), 1) << neigh;
 }
 
 TEST_F(SearchOnLan, AWrongPasswordAndALegacyModelWithoutVersionGiveTheWarning) {

@@ -276,70 +276,71 @@ class Noise {
     bool m_stopped = false;
 };
 
-void SetOutcomeCounters(benchmark::State& state, const Outcome& worst) {
-    state.counters["listed"] = worst.listed;
-    state.counters["details"] = worst.detailsFilled;
-    state.counters["lost"] = kCameras - worst.listed;
-    state.counters["foreign"] = worst.foreignRows;
-}
+// The least complete outcome of a benchmark's iterations, and its counters.
+class WorstOutcome {
+  public:
+    // Judges one iteration's list; false (with the benchmark skipped) when it fell short.
+    bool Add(benchmark::State& state, FakeUi& ui, const char* what) {
+        const Outcome o = Judge(ui);
+        if (m_first || o.listed < m_worst.listed ||
+            (o.listed == m_worst.listed && o.detailsFilled < m_worst.detailsFilled))
+            m_worst = o;
+        m_worst.foreignRows = std::max(m_worst.foreignRows, o.foreignRows);
+        m_first = false;
+        const std::string why = Shortfall(o, true);
+        if (why.empty()) return true;
+        state.SkipWithError((std::string(what) + " incomplete: " + why).c_str());
+        return false;
+    }
 
-// The least complete of the outcomes so far.
-void KeepWorst(Outcome* worst, const Outcome& o, bool first) {
-    if (first || o.listed < worst->listed ||
-        (o.listed == worst->listed && o.detailsFilled < worst->detailsFilled))
-        *worst = o;
-    worst->foreignRows = std::max(worst->foreignRows, o.foreignRows);
+    void SetCounters(benchmark::State& state) const {
+        state.counters["listed"] = m_worst.listed;
+        state.counters["details"] = m_worst.detailsFilled;
+        state.counters["lost"] = kCameras - m_worst.listed;
+        state.counters["foreign"] = m_worst.foreignRows;
+    }
+
+  private:
+    Outcome m_worst;
+    bool m_first = true;
+};
+
+double Iterations(const benchmark::State& state) {
+    return static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 
 void BM_Search255(benchmark::State& state) {
     TestLan* lan = LanFor(state, 0);
     if (!lan) return;
-    Outcome worst;
+    WorstOutcome worst;
     int requests = 0;
-    bool first = true;
     for (auto _ : state) {
         FakeUi ui;
         const int before = HttpRequests(*lan);
         const SearchTimes t = RunSearch(*lan, ui, false);
         state.SetIterationTime(t.search);
         requests = HttpRequests(*lan) - before;
-        const Outcome o = Judge(ui);
-        KeepWorst(&worst, o, first);
-        first = false;
-        const std::string why = Shortfall(o, true);
-        if (!why.empty()) {
-            state.SkipWithError(("search incomplete: " + why).c_str());
-            break;
-        }
+        if (!worst.Add(state, ui, "search")) break;
     }
-    SetOutcomeCounters(state, worst);
+    worst.SetCounters(state);
     state.counters["http_requests"] = requests;
 }
 
 void BM_FinalPass255(benchmark::State& state) {
     TestLan* lan = LanFor(state, 0);
     if (!lan) return;
-    Outcome worst;
+    WorstOutcome worst;
     double searchSeconds = 0, passSeconds = 0;
-    bool first = true;
     for (auto _ : state) {
         FakeUi ui;
         const SearchTimes t = RunSearch(*lan, ui, true);
         state.SetIterationTime(t.pass);
         searchSeconds += t.search;
         passSeconds += t.pass;
-        const Outcome o = Judge(ui);
-        KeepWorst(&worst, o, first);
-        first = false;
-        const std::string why = Shortfall(o, true);
-        if (!why.empty()) {
-            state.SkipWithError(("final pass incomplete: " + why).c_str());
-            break;
-        }
+        if (!worst.Add(state, ui, "final pass")) break;
     }
-    SetOutcomeCounters(state, worst);
-    const double n =
-        static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    worst.SetCounters(state);
+    const double n = Iterations(state);
     state.counters["per_camera_ms"] = passSeconds / n * 1000.0 / kCameras;
     state.counters["search_no_pw_s"] = searchSeconds / n;
 }
@@ -348,10 +349,9 @@ void BM_Search255UnderNoise(benchmark::State& state) {
     TestLan* lan = LanFor(state, 1);
     if (!lan) return;
     const int rate = static_cast<int>(state.range(0));
-    Outcome worst;
+    WorstOutcome worst;
     long long noiseSent = 0, noiseUdp = 0, noiseErrors = 0;
     double noiseSeconds = 0;
-    bool first = true;
     for (auto _ : state) {
         FakeUi ui;
         Noise noise(*lan, rate);
@@ -370,18 +370,10 @@ void BM_Search255UnderNoise(benchmark::State& state) {
         noiseUdp += noise.udp;
         noiseErrors += noise.errors;
         noiseSeconds += noise.seconds;
-        const Outcome o = Judge(ui);
-        KeepWorst(&worst, o, first);
-        first = false;
-        const std::string why = Shortfall(o, true);
-        if (!why.empty()) {
-            state.SkipWithError(("search under noise incomplete: " + why).c_str());
-            break;
-        }
+        if (!worst.Add(state, ui, "search under noise")) break;
     }
-    SetOutcomeCounters(state, worst);
-    const double n =
-        static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    worst.SetCounters(state);
+    const double n = Iterations(state);
     state.counters["noise_sent"] = static_cast<double>(noiseSent) / n;
     state.counters["noise_udp"] = static_cast<double>(noiseUdp) / n;
     state.counters["noise_err"] = static_cast<double>(noiseErrors) / n;

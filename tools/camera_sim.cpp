@@ -371,6 +371,18 @@ std::string CamTag(const Camera& cam) {
     return "cam=" + std::to_string(cam.index) + " if=" + cam.cfg.ifname + " ip=" + cam.ip;
 }
 
+// Ties a socket to the camera's interface and binds it to port 80 of the given address.
+bool BindToCamera(int fd, const Camera& cam, const char* ip) {
+    if (setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, cam.cfg.ifname.c_str(),
+                   static_cast<socklen_t>(cam.cfg.ifname.size())) != 0)
+        return false;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(kPort);
+    return inet_pton(AF_INET, ip, &a.sin_addr) == 1 &&
+           bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+}
+
 int OpenTcpListener(const Camera& cam) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
@@ -379,16 +391,7 @@ int OpenTcpListener(const Camera& cam) {
     setsockopt(fd, IPPROTO_IP, IP_FREEBIND, &one, sizeof one);
     // The accepted connections inherit the device, so every answer leaves through the
     // camera's own interface with the camera's own MAC address.
-    if (setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, cam.cfg.ifname.c_str(),
-                   static_cast<socklen_t>(cam.cfg.ifname.size())) != 0) {
-        close(fd);
-        return -1;
-    }
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(kPort);
-    inet_pton(AF_INET, cam.ip.c_str(), &a.sin_addr);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 64) != 0) {
+    if (!BindToCamera(fd, cam, cam.ip.c_str()) || listen(fd, 64) != 0) {
         close(fd);
         return -1;
     }
@@ -403,16 +406,7 @@ int OpenUdpSocket(const Camera& cam) {
     setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
     setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &one, sizeof one);
     setsockopt(fd, IPPROTO_IP, IP_RECVTTL, &one, sizeof one);
-    if (setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, cam.cfg.ifname.c_str(),
-                   static_cast<socklen_t>(cam.cfg.ifname.size())) != 0) {
-        close(fd);
-        return -1;
-    }
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(kPort);
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    if (!BindToCamera(fd, cam, "0.0.0.0")) {
         close(fd);
         return -1;
     }

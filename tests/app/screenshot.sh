@@ -8,7 +8,7 @@ set -u
 program=$1
 output=$2
 
-for tool in xvfb-run import xdotool unshare; do
+for tool in Xvfb import xdotool unshare; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "SKIP: $tool is not installed"
         exit 77
@@ -32,6 +32,24 @@ cat >"$inner" <<'INNER'
 set -u
 program=$1
 output=$2
+work=$3
+# Xvfb picks a free display itself and writes its number once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null' EXIT
+tries=0
+while [ ! -s "$work/display" ] && kill -0 "$xvfb" 2>/dev/null && [ $tries -lt 100 ]; do
+    sleep 0.1
+    tries=$((tries + 1))
+done
+if [ ! -s "$work/display" ]; then
+    echo "FAIL: Xvfb did not start"
+    cat "$work/xvfb.log"
+    exit 1
+fi
+DISPLAY=:$(tr -dc '0-9' <"$work/display")
+export DISPLAY
+unset XAUTHORITY
 "$program" &
 pid=$!
 id=""
@@ -42,7 +60,8 @@ while [ -z "$id" ] && [ $tries -lt 100 ]; do
     tries=$((tries + 1))
 done
 if [ -z "$id" ]; then
-    echo "FAIL: the window did not appear"
+    echo "FAIL: the window did not appear on $DISPLAY"
+    cat "$work/xvfb.log"
     kill "$pid" 2>/dev/null
     exit 1
 fi
@@ -66,7 +85,7 @@ fi
 wait "$pid"
 exit $status
 INNER
-unshare -n xvfb-run -a -s "-screen 0 1280x1024x24" sh "$inner" "$program" "$output"
+unshare -n sh "$inner" "$program" "$output" "$runtime"
 status=$?
 rm -rf "$runtime" "$inner"
 if [ $status -eq 0 ] && [ -s "$output" ]; then

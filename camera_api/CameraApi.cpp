@@ -156,13 +156,16 @@ char* CameraApi::SendCameraRequest(int cameraIndex, const char* parameter, char*
         request += encoded;
         request += "\r\n\r\n";
     }
-    // A request this long is no camera request (a parameter or password far beyond anything a
-    // camera takes): nothing is sent and no box is shown.
-    if (request.size() > kRequestLimit) return nullptr;
-
     bool settingWrite = false;
     for (std::string_view write : kSettingWrites) {
         if (Contains(request, write)) settingWrite = true;
+    }
+    // A request this long is no camera request (a password far beyond anything a camera
+    // takes): nothing is sent. A setting write says so with the password box, so the user
+    // learns why the setting failed; a read ends as a camera that gave no value.
+    if (request.size() > kRequestLimit) {
+        if (settingWrite) ShowSettingFailure(true);
+        return nullptr;
     }
 
     const SOCKET s = TcpSocket();

@@ -22,7 +22,8 @@ class CameraApi : public DetailQueries {
     static constexpr int kDefaultReceiveTimeoutMs = 5000;
     // All bytes of one answer that are looked at.
     static constexpr std::size_t kAnswerCapacity = 2000;
-    // The longest request text sent; a longer one (a very long password) is not sent at all.
+    // The longest request text sent; a longer one (a very long password) is not sent at all,
+    // and a setting write then shows the password box.
     static constexpr std::size_t kRequestLimit = 1024;
     // The buffer the mode query of a "TR-T303H" camera reads into.
     static constexpr std::size_t kModeCapacity = 24;

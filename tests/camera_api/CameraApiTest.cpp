@@ -325,20 +325,28 @@ TEST_F(EngineTest, LongPasswordReachesTheWireWhole) {
     EXPECT_EQ(DecodeBase64(encoded), "admin:" + password);
 }
 
-// A password so long that the request would pass its bound is not sent at all, and the user
-// sees no box from the engine.
+// A password so long that the request would pass its bound is not sent at all: a read ends
+// without a value and without a box, a setting write shows the password box once.
 TEST_F(EngineTest, OverlongRequestIsNotSent) {
     ScriptedPeer peer(Reply{{{std::string(kHeader) + "&200 OK\r\n"}}});
     PutCamera(table, 0, "TR-Y81");
     ui.SetText(IDC_PASSWORD, std::string(1000, 'p'));
     api.m_nHttpPort = peer.Port();
+
     char value[16] = {};
+    EXPECT_EQ(api.SendCameraRequest(0, "system.software.revision", value, sizeof value, 0),
+              nullptr);
+    EXPECT_TRUE(ui.Boxes().empty());
+
     EXPECT_EQ(
         api.SendCameraRequest(0, "network.interface.dhcp.status=off", value, sizeof value, 350),
         nullptr);
     EXPECT_TRUE(peer.Requests().empty());
-    EXPECT_TRUE(ui.Boxes().empty());
     EXPECT_STREQ(value, "");
+    const auto boxes = ui.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, Text(TXT_SETTING_FAILED_PASSWORD, LANG_ENGLISH));
+    EXPECT_EQ(boxes[0].caption, Text(TXT_APP_NAME, LANG_ENGLISH));
 }
 
 TEST_F(EngineTest, PasswordIsReadAtEveryCall) {

@@ -502,7 +502,9 @@ void CTr_g2_ip_searchDlg::OnOpenWebPage() {
     DoDataExchangeFromWindow();
     OpenWebPage(
         m_cameraTable, *m_ui,
-        [this](const char* ip, const char* mac) { m_nicTable.AddStaticArpEntry(ip, mac); },
+        [this](const char* ip, const char* mac, std::uint32_t ifIndex) {
+            m_nicTable.AddStaticArpEntry(ip, mac, ifIndex);
+        },
         *m_services.shell);
 }
 

@@ -84,7 +84,7 @@ void RunNetworkSetting(CameraApi& api, CameraTable& table, UiPort& ui, NicTable&
     // by its MAC address; the entry stays even when the user cancels.
     const std::string ip(info.szIp, strnlen(info.szIp, sizeof info.szIp));
     const std::string mac(info.szMac, strnlen(info.szMac, sizeof info.szMac));
-    nics.AddStaticArpEntry(ip.c_str(), mac.c_str());
+    nics.AddStaticArpEntry(ip.c_str(), mac.c_str(), info.dwIfIndex);
 
     const std::string ipText = AddressText(address);
     const std::string maskText = AddressText(mask);

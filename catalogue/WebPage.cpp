@@ -77,6 +77,6 @@ void OpenWebPage(CameraTable& table, UiPort& ui, const ArpWriter& writeArp,
     char mac[sizeof row.szMac + 1] = {};
     std::memcpy(ip, row.szIp, sizeof row.szIp);
     std::memcpy(mac, row.szMac, sizeof row.szMac);
-    if (writeArp) writeArp(ip, mac);
+    if (writeArp) writeArp(ip, mac, row.dwIfIndex);
     launcher.OpenWebPage(BuildWebPageTarget(row.szModel, ip));
 }

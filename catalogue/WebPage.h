@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -12,9 +13,11 @@
 // optionally followed by a path, which the launcher opens as http.
 std::string BuildWebPageTarget(const char* model, const char* ip);
 
-// Writes the static ARP entry (IPv4 text, MAC text "00-11-22-aa-bb-cc") for a camera before
-// the browser talks to it. The window passes its interface table's AddStaticArpEntry.
-using ArpWriter = std::function<void(const char* ipText, const char* macText)>;
+// Writes the static ARP entry (IPv4 text, MAC text "00-11-22-aa-bb-cc", the interface the
+// camera answered on) for a camera before the browser talks to it. The window passes its
+// interface table's AddStaticArpEntry.
+using ArpWriter =
+    std::function<void(const char* ipText, const char* macText, std::uint32_t ifIndex)>;
 
 // The web page command on the selected camera: the list's first selected item names the
 // camera row. No selection, a row outside the table, or a model without a web page: nothing.

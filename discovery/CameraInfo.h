@@ -30,6 +30,8 @@ struct CAMERA_INFO {
     char szRevSys[16];
     char szRevCam[16];
     char szRevLens[16];
+    // The interface the camera's answer came in on: its neighbour entries go there only.
+    std::uint32_t dwIfIndex;
 
     CAMERA_INFO() { Clear(); }
     CAMERA_INFO(const CAMERA_INFO& other) { *this = other; }
@@ -45,6 +47,7 @@ struct CAMERA_INFO {
             std::memcpy(szRevSys, other.szRevSys, sizeof szRevSys);
             std::memcpy(szRevCam, other.szRevCam, sizeof szRevCam);
             std::memcpy(szRevLens, other.szRevLens, sizeof szRevLens);
+            dwIfIndex = other.dwIfIndex;
             nValid.store(other.nValid.load(std::memory_order_acquire), std::memory_order_release);
         }
         return *this;
@@ -65,6 +68,7 @@ struct CAMERA_INFO {
         std::memset(szRevSys, 0, sizeof szRevSys);
         std::memset(szRevCam, 0, sizeof szRevCam);
         std::memset(szRevLens, 0, sizeof szRevLens);
+        dwIfIndex = 0;
     }
 };
 
@@ -91,6 +95,8 @@ struct CameraTable {
 struct NIC_INFO {
     std::uint32_t dwIfIndex = 0;
     std::string strIp;
+    std::string strName;  // the kernel's interface name, which the capture opens
 };
 
-inline constexpr int kNicSlots = 2;
+// The interfaces a search takes at the most; the capture's handle table has room for them.
+inline constexpr int kNicSlots = 8;

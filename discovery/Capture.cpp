@@ -8,9 +8,11 @@
 
 namespace {
 constexpr int kMaxAdapters = 10;  // room in the adapter list
-constexpr int kUsedAdapters = 2;  // only the first two carry the search
 // Frames taken from one adapter before the other gets its turn, so neither waits long.
 constexpr int kFramesPerSlotPass = 1000;
+// The longest wait for a frame, so a stop request is seen within this time.
+constexpr int kReadTimeoutMs = 20;
+static_assert(kNicSlots <= kCaptureSlots, "every interface of a search needs a capture slot");
 }  // namespace
 
 FrameCapture::FrameCapture(CameraTable& table, UiPort& ui, CaptureDriver& driver, int lang)
@@ -20,29 +22,38 @@ FrameCapture::~FrameCapture() {
     StopCapture();
 }
 
-void FrameCapture::StartCapture() {
+void FrameCapture::StartCapture(std::span<const NIC_INFO> nics) {
     // A capture thread that still runs keeps its adapters; a new one must not start beside it.
     if (m_bCapturing.load() || m_hCaptureThread.joinable()) return;
 
+    // The adapter list is read for its diagnostics and to report a capture library that
+    // cannot list adapters at all; the adapters opened are the search's own interfaces.
     std::uint32_t addresses[kMaxAdapters] = {};
     auto names = std::make_unique<char[][kAdapterNameSize]>(kMaxAdapters);
+    int listed = 0;
     m_nAdapterCount = 0;
-    if (!m_driver.EnumAdapter(addresses, names.get(), m_nAdapterCount, kMaxAdapters)) {
+    if (!m_driver.EnumAdapter(addresses, names.get(), listed, kMaxAdapters)) {
         const int text = m_driver.LastError() == ERR_FINDALLDEVS ? TXT_PCAP_FINDALLDEVS_ERROR
                                                                  : TXT_WINPCAP_ERROR;
         m_ui.ShowMessageBox(Text(text, m_nLang), Text(TXT_APP_NAME, m_nLang),
                             MB_OK | MB_ICONEXCLAMATION);
-        m_nAdapterCount = 0;
         return;
     }
-    if (m_nAdapterCount > kUsedAdapters) m_nAdapterCount = kUsedAdapters;
 
-    for (int slot = 0; slot < m_nAdapterCount; ++slot) {
-        if (m_driver.OpenAdapter(names[slot], slot)) continue;
+    int count = 0;
+    while (count < static_cast<int>(nics.size()) && count < kNicSlots &&
+           nics[count].dwIfIndex != 0) {
+        ++count;
+    }
+    for (int slot = 0; slot < count; ++slot) {
+        // The capture library names an adapter as the kernel names the interface.
+        if (m_driver.OpenAdapter(nics[slot].strName.c_str(), slot)) {
+            m_slotIfIndex[slot] = nics[slot].dwIfIndex;
+            continue;
+        }
         const int error = m_driver.LastError();
         // Close what this search opened, so the next search does not find the slots in use.
         for (int opened = 0; opened < slot; ++opened) m_driver.CloseAdapter(opened);
-        m_nAdapterCount = 0;
         const int text = error == ERR_SLOT_IN_USE ? TXT_WINPCAP_IN_USE
                          : error == ERR_OPEN_LIVE ? TXT_PCAP_OPEN_LIVE_ERROR
                                                   : TXT_WINPCAP_ERROR;
@@ -50,6 +61,7 @@ void FrameCapture::StartCapture() {
                             MB_OK | MB_ICONEXCLAMATION);
         return;
     }
+    m_nAdapterCount = count;
 
     // The thread runs even without an adapter, as the search expects one to stop.
     m_bStop.store(false);
@@ -60,27 +72,38 @@ void FrameCapture::StartCapture() {
 int FrameCapture::CaptureThreadProc() {
     auto frame = std::make_unique<std::uint8_t[]>(kFrameBufferSize);
     const int adapters = m_nAdapterCount;
+    // The slots still read; one whose adapter fails (its interface went away) is dropped.
+    int live[kCaptureSlots];
+    int liveCount = 0;
+    for (int slot = 0; slot < adapters; ++slot) live[liveCount++] = slot;
+
     while (!m_bStop.load()) {
-        if (adapters == 0) {
+        if (liveCount == 0) {
             // Nothing to read: wait for the stop without spinning a core.
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(kReadTimeoutMs));
             continue;
         }
-        std::this_thread::yield();
-        for (int slot = 0; slot < adapters; ++slot) {
-            // Take every frame the adapter holds before turning to the next one: a read on a
-            // quiet adapter waits out its time-out, and reading one frame per adapter and pass
-            // would let a quiet second adapter starve the busy one (replies were lost).
+        // One wait over every adapter, so eight interfaces cost no more than one.
+        if (m_driver.WaitForFrames(live, liveCount, kReadTimeoutMs) == 0) continue;
+        int kept = 0;
+        for (int i = 0; i < liveCount; ++i) {
+            const int slot = live[i];
+            bool failed = false;
+            // Take every frame the adapter holds before turning to the next one, so a busy
+            // adapter is emptied in one go.
             for (int taken = 0; taken < kFramesPerSlotPass; ++taken) {
                 int length = 0;
-                if (!m_driver.ReadPacket(frame.get(), length, slot)) break;
-                if (length <= 0) {
-                    std::this_thread::yield();
+                if (!m_driver.ReadPacket(frame.get(), length, slot)) {
+                    failed = true;
                     break;
                 }
-                ParseFrame(m_table, frame.get(), static_cast<std::uint32_t>(length));
+                if (length <= 0) break;
+                ParseFrame(m_table, frame.get(), static_cast<std::uint32_t>(length),
+                           m_slotIfIndex[slot]);
             }
+            if (!failed) live[kept++] = slot;
         }
+        liveCount = kept;
     }
     for (int slot = 0; slot < adapters; ++slot) m_driver.CloseAdapter(slot);
     return 1;
@@ -88,7 +111,7 @@ int FrameCapture::CaptureThreadProc() {
 
 void FrameCapture::StopCapture() {
     m_bStop.store(true);
-    // Each read waits at most 20 ms, so the thread sees the request within one pass.
+    // Each wait lasts at most kReadTimeoutMs, so the thread sees the request within one pass.
     if (m_hCaptureThread.joinable()) m_hCaptureThread.join();
     m_bCapturing.store(false);
 }

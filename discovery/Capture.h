@@ -2,24 +2,28 @@
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <thread>
 
 #include "discovery/CameraInfo.h"
 #include "platform/CaptureDriver.h"
 #include "platform/UiPort.h"
 
-// Enters a camera into the table from one captured frame. Returns -1 when the frame is not
-// IPv4/UDP, otherwise 0. Reads only within `length` bytes.
-int ParseFrame(CameraTable& table, const std::uint8_t* frame, std::uint32_t length);
+// Enters a camera into the table from one captured frame that came in on interface ifIndex.
+// Returns -1 when the frame is not IPv4/UDP, otherwise 0. Reads only within `length` bytes.
+int ParseFrame(CameraTable& table, const std::uint8_t* frame, std::uint32_t length,
+               std::uint32_t ifIndex = 0);
 
-// The raw capture of a search: up to two adapters read in turn by one capture thread.
+// The raw capture of a search: one adapter per interface of the search, slot i for interface
+// slot i, all read by one capture thread.
 class FrameCapture {
   public:
     FrameCapture(CameraTable& table, UiPort& ui, CaptureDriver& driver, int lang);
     ~FrameCapture();
 
-    // Opens the adapters and starts the capture thread; reports failures in a box.
-    void StartCapture();
+    // Opens the adapter of each interface of the search (the slots in use come first) and
+    // starts the capture thread; reports failures in a box.
+    void StartCapture(std::span<const NIC_INFO> nics);
     // Asks the capture thread to end and waits until it has.
     void StopCapture();
 
@@ -34,5 +38,6 @@ class FrameCapture {
     CaptureDriver& m_driver;
     int m_nLang;
     std::atomic<bool> m_bStop{false};
+    std::uint32_t m_slotIfIndex[kCaptureSlots] = {};  // the interface each slot captures on
     std::thread m_hCaptureThread;
 };

@@ -1,5 +1,6 @@
 #include "discovery/NicTable.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -30,43 +31,67 @@ int HexDigit(char c) {
     return c - 'A' + 10;
 }
 
+// Interfaces a camera can answer on: up, with carrier, Ethernet (Wi-Fi included), not
+// loopback. Tunnels and bridges without a port are left out.
+bool IsConnectedEthernet(const NetInterfaceRow& link) {
+    return link.up && link.running && link.ethernet && !link.loopback;
+}
+
 }  // namespace
 
 void NicTable::RefreshNicTable() {
     std::vector<IpAddrRow> rows;
-    const bool read = m_tables.GetIpAddrTable(rows);
+    std::vector<NetInterfaceRow> links;
+    const bool read = m_tables.GetIpAddrTable(rows) && m_tables.GetInterfaceTable(links);
 
     for (NIC_INFO& entry : m_nicTable) {
         entry.dwIfIndex = 0;
         entry.strIp.clear();
+        entry.strName.clear();
     }
     if (!read) return;
 
     int n = 0;
     for (const IpAddrRow& row : rows) {
-        m_nicTable[n].dwIfIndex = row.dwIndex;
-        m_nicTable[n].strIp = InetNtoa(row.dwAddr);
-        // A further address of the interface just taken.
-        if (n > 0 && m_nicTable[n - 1].dwIfIndex == row.dwIndex) {
-            m_nicTable[n].dwIfIndex = 0;
-            m_nicTable[n].strIp.clear();
-            continue;
-        }
-        ++n;
-        DebugOutput("[NIC(%d)]%d:%s\n", n, static_cast<int>(row.dwIndex),
-                    m_nicTable[n - 1].strIp.c_str());
-        if (row.dwIndex != 0) m_tables.FlushIpNetTable(row.dwIndex);
-        // Both slots are filled once the second one holds an interface; the count bound keeps
-        // a row with index 0 from pushing the table past its end.
-        if (m_nicTable[1].dwIfIndex != 0 || n == kNicSlots) break;
+        if (n == kNicSlots) break;
+        if (row.dwIndex == 0 || FindSlot(row.dwIndex) != nullptr) continue;  // once each
+        const auto link = std::find_if(links.begin(), links.end(), [&](const NetInterfaceRow& l) {
+            return l.dwIndex == row.dwIndex;
+        });
+        if (link == links.end() || !IsConnectedEthernet(*link)) continue;
+
+        NIC_INFO& entry = m_nicTable[n++];
+        entry.dwIfIndex = row.dwIndex;
+        entry.strIp = InetNtoa(row.dwAddr);
+        entry.strName = link->name;
+        DebugOutput("[NIC(%d)]%d:%s\n", n, static_cast<int>(row.dwIndex), entry.strIp.c_str());
+        m_tables.FlushIpNetTable(row.dwIndex);
     }
 }
 
-void NicTable::AddStaticArpEntry(const char* ipText, const char* macText) {
+int NicTable::SelectedCount() const {
+    int n = 0;
+    while (n < kNicSlots && m_nicTable[n].dwIfIndex != 0) ++n;
+    return n;
+}
+
+const NIC_INFO* NicTable::FindSlot(std::uint32_t ifIndex) const {
+    if (ifIndex == 0) return nullptr;
+    for (const NIC_INFO& entry : m_nicTable) {
+        if (entry.dwIfIndex == ifIndex) return &entry;
+    }
+    return nullptr;
+}
+
+void NicTable::AddStaticArpEntry(const char* ipText, const char* macText, std::uint32_t ifIndex) {
     const std::uint32_t address = InetAddr(ipText);
     if (address == INADDR_NONE_VALUE || !IsMacText(macText)) return;
+    // Only an interface of this search: the neighbour entries of every other interface (the
+    // uplink, a VPN, a bridge) are never touched.
+    if (FindSlot(ifIndex) == nullptr) return;
 
     IpNetRow row;
+    row.dwIndex = ifIndex;
     row.dwAddr = address;
     row.dwPhysAddrLen = kMacBytes;
     for (int i = 0; i < kMacBytes; ++i) {
@@ -74,14 +99,8 @@ void NicTable::AddStaticArpEntry(const char* ipText, const char* macText) {
             static_cast<std::uint8_t>(HexDigit(macText[i * 3]) * 16 + HexDigit(macText[i * 3 + 1]));
     }
     row.dwType = IPNET_TYPE_STATIC;
-
-    for (const NIC_INFO& entry : m_nicTable) {
-        // The empty slot has no interface; on Linux index 0 could reach every interface.
-        if (entry.dwIfIndex == 0) continue;
-        m_tables.FlushIpNetTable(entry.dwIfIndex);
-        row.dwIndex = entry.dwIfIndex;
-        m_tables.CreateIpNetEntry(row);
-    }
+    m_tables.FlushIpNetTable(ifIndex);
+    m_tables.CreateIpNetEntry(row);
 }
 
 std::string NicTable::LookupArpMac(const char* ipText) {

@@ -1,21 +1,28 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "discovery/CameraInfo.h"
 #include "platform/NetTables.h"
 
-// The two local interfaces of a search and the operations on the machine's ARP cache.
+// The local interfaces of a search and the operations on the machine's ARP cache.
 class NicTable {
   public:
     explicit NicTable(NetTables& tables) : m_tables(tables) {}
 
-    // Takes the first two rows of the address list that belong to two different interfaces
-    // and flushes the ARP cache of each interface taken.
+    // Selects the search's interfaces: every interface that is up, has carrier, is Ethernet
+    // and not loopback, and has an IPv4 address; in the kernel's order, each once with its
+    // first address, at most kNicSlots. Flushes the ARP cache of each interface taken.
     void RefreshNicTable();
-    // Maps ipText to macText ("00-11-22-aa-bb-cc") on both slots, flushing each slot first.
-    // The empty slot and malformed texts write nothing.
-    void AddStaticArpEntry(const char* ipText, const char* macText);
+    // Interfaces taken by the last refresh; they fill slots 0 to count - 1.
+    int SelectedCount() const;
+    // The slot of an interface taken by the last refresh, or null.
+    const NIC_INFO* FindSlot(std::uint32_t ifIndex) const;
+    // Maps ipText to macText ("00-11-22-aa-bb-cc") on the interface the camera answered on,
+    // flushing that interface first. An interface the search did not take, and malformed
+    // texts, write nothing.
+    void AddStaticArpEntry(const char* ipText, const char* macText, std::uint32_t ifIndex);
     // The MAC text the ARP cache holds for ipText (the last matching row), or "".
     std::string LookupArpMac(const char* ipText);
 

@@ -28,7 +28,8 @@ int ParsePrefix(std::string_view text) {
 
 }  // namespace
 
-int ParseFrame(CameraTable& table, const std::uint8_t* frame, std::uint32_t length) {
+int ParseFrame(CameraTable& table, const std::uint8_t* frame, std::uint32_t length,
+               std::uint32_t ifIndex) {
     // The two tests need bytes 12, 13 and 23; a shorter frame cannot be IPv4/UDP.
     if (frame == nullptr || length < 24) return -1;
     if (((frame[12] << 8) | frame[13]) != 0x0800) return -1;
@@ -71,6 +72,7 @@ int ParseFrame(CameraTable& table, const std::uint8_t* frame, std::uint32_t leng
         // A name of 32 characters or more is cut to the field's 31.
         CopyText(row.szModel, model);
         row.nPrefixLen = prefix;
+        row.dwIfIndex = ifIndex;
         row.nValid.store(1, std::memory_order_release);
         return 0;
     }

@@ -57,10 +57,13 @@ void SearchRun::OnSearch() {
     JoinWorker();
 
     m_sockBroadcast = INVALID_SOCKET;
-    m_sockNic[0] = m_sockNic[1] = INVALID_SOCKET;
+    for (int slot = 0; slot < kNicSlots; ++slot) {
+        m_sockNic[slot] = INVALID_SOCKET;
+        m_addrNic[slot] = 0;
+        m_mreqNic[slot] = 0;
+    }
     m_addrBroadcast = 0;
-    m_addrNic[0] = m_addrNic[1] = 0;
-    m_mreqNic[0] = m_mreqNic[1] = 0;
+    m_nNicCount = 0;
     m_table.ClearRows();
 
     m_ui.EnableControl(IDC_SEARCH, false);
@@ -68,18 +71,18 @@ void SearchRun::OnSearch() {
     m_ui.EnableControl(IDC_LIST, false);
 
     m_nics.RefreshNicTable();
+    m_nNicCount = m_nics.SelectedCount();
 
     m_sockBroadcast = UdpSocket();
-    m_sockNic[0] = UdpSocket();
-    m_sockNic[1] = UdpSocket();
-
     SetNonBlocking(m_sockBroadcast);
     SetBroadcast(m_sockBroadcast);
     m_addrBroadcast = kBroadcastAddress;
 
-    for (int slot = 0; slot < kNicSlots; ++slot) {
-        // An empty slot is set up all the same; its bind and membership simply fail.
+    // A socket only for an interface the search took: bound to its address, a query to the
+    // group leaves through that very interface.
+    for (int slot = 0; slot < m_nNicCount; ++slot) {
         const std::uint32_t local = InetAddr(m_nics.m_nicTable[slot].strIp.c_str());
+        m_sockNic[slot] = UdpSocket();
         SetNonBlocking(m_sockNic[slot]);
         SetMulticastTtl(m_sockNic[slot], kMulticastTtl);
         BindIpv4(m_sockNic[slot], local, kCameraPort);
@@ -88,7 +91,7 @@ void SearchRun::OnSearch() {
         JoinGroup(m_sockNic[slot], kMemberGroup, local);
     }
 
-    m_capture.StartCapture();
+    m_capture.StartCapture(m_nics.m_nicTable);
     m_ui.ListDeleteAllItems();
 
     // Cleared here rather than by the worker, so a close that comes before the worker runs
@@ -101,7 +104,7 @@ void SearchRun::OnSearch() {
 void SearchRun::SendQueries(bool withDebugLines) {
     m_nQueriesSent.fetch_add(1);
     SendTo(m_sockBroadcast, kQuery, kQueryLength, m_addrBroadcast, kCameraPort);
-    for (int slot = 0; slot < kNicSlots; ++slot) {
+    for (int slot = 0; slot < m_nNicCount; ++slot) {
         const long sent =
             SendTo(m_sockNic[slot], kQuery, kQueryLength, m_addrNic[slot], kCameraPort);
         if (withDebugLines) DebugOutput("nicNum:%d, sendto:%ld\n", slot, sent);
@@ -112,7 +115,7 @@ void SearchRun::DrainSockets() {
     char buffer[1024];
     std::uint32_t from = 0;
     RecvFrom(m_sockBroadcast, buffer, sizeof buffer, &from);
-    for (int slot = 0; slot < kNicSlots; ++slot) {
+    for (int slot = 0; slot < m_nNicCount; ++slot) {
         from = 0;
         RecvFrom(m_sockNic[slot], buffer, sizeof buffer, &from);
         DebugOutput("nicNum:%d, strRecvIP:%s\n", slot, InetNtoa(from).c_str());
@@ -152,7 +155,7 @@ int SearchRun::SearchLoop() {
 
     CompleteSearch(!m_ui.ControlText(IDC_PASSWORD).empty());
 
-    for (int slot = 0; slot < kNicSlots; ++slot) {
+    for (int slot = 0; slot < m_nNicCount; ++slot) {
         LeaveGroup(m_sockNic[slot], kMemberGroup, m_mreqNic[slot]);
         CloseSocket(m_sockNic[slot]);
         m_sockNic[slot] = INVALID_SOCKET;
@@ -208,7 +211,7 @@ void SearchRun::CompleteSearch(bool withDetails) {
         WriteCell(m_ui, d, 4, row.szMac);
 
         if (m_bCancel.load() == 0 && withDetails) {
-            m_nics.AddStaticArpEntry(row.szIp, row.szMac);
+            m_nics.AddStaticArpEntry(row.szIp, row.szMac, row.dwIfIndex);
             const bool version = m_queries.QueryVersion(d);
             if (version && m_queries.QueryGateway(d)) m_queries.QueryDhcpStatus(d);
             if (!version && WarnsOnVersionFailure(row.szModel)) versionFailed = true;
@@ -233,6 +236,9 @@ void SearchRun::CompleteSearch(bool withDetails) {
         status = Text(TXT_VERSION_FAILED, m_nLang);
     } else if (m_table.m_nCameraCount > 0) {
         status = DetectedText(m_table.m_nCameraCount, m_nLang);
+    } else if (m_nNicCount == 0) {
+        // Only the broadcast query went out, and it found nothing: say why.
+        status = Text(TXT_NO_INTERFACE, m_nLang);
     }
     if (m_ui.ControlText(IDC_STATUS) != status) m_ui.SetControlText(IDC_STATUS, status);
 }

@@ -58,10 +58,12 @@ class SearchRun {
     int m_nLang;
 
     SOCKET m_sockBroadcast = INVALID_SOCKET;
-    SOCKET m_sockNic[kNicSlots] = {INVALID_SOCKET, INVALID_SOCKET};
+    SOCKET m_sockNic[kNicSlots] = {INVALID_SOCKET, INVALID_SOCKET, INVALID_SOCKET, INVALID_SOCKET,
+                                   INVALID_SOCKET, INVALID_SOCKET, INVALID_SOCKET, INVALID_SOCKET};
     std::uint32_t m_addrBroadcast = 0;
     std::uint32_t m_addrNic[kNicSlots] = {};
     std::uint32_t m_mreqNic[kNicSlots] = {};  // the interface address of each membership
+    int m_nNicCount = 0;                      // interfaces of this search: slots 0 to n - 1
 
     std::atomic<bool> m_bSearching{false};
     std::atomic<int> m_nQueriesSent{0};

@@ -24,8 +24,12 @@ class CaptureDriver {
                             int capacity) = 0;
     virtual int OpenAdapter(const char* name, int slot) = 0;
     virtual int CloseAdapter(int slot) = 0;
-    // buffer holds kFrameBufferSize bytes; length is 0 after a read time-out.
+    // Takes the next frame the adapter holds without waiting; buffer holds kFrameBufferSize
+    // bytes; length is 0 when nothing is waiting.
     virtual int ReadPacket(std::uint8_t* buffer, int& length, int slot) = 0;
+    // One wait over the open slots among `slotList`: returns once any of them has a frame (or an
+    // error) to read, or after timeoutMs. Returns how many are ready, 0 after the time-out.
+    virtual int WaitForFrames(const int* slotList, int count, int timeoutMs) = 0;
     virtual int LastError() const = 0;
 };
 

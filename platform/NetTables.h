@@ -1,12 +1,23 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // A row of the machine's IPv4 address list.
 struct IpAddrRow {
     std::uint32_t dwAddr;   // network byte order
     std::uint32_t dwIndex;  // interface index
+};
+
+// One network interface as the kernel lists it.
+struct NetInterfaceRow {
+    std::uint32_t dwIndex = 0;
+    std::string name;
+    bool up = false;        // switched on by the administrator
+    bool running = false;   // carrier and operationally up
+    bool loopback = false;
+    bool ethernet = false;  // an Ethernet link layer (wired, Wi-Fi, bridges, USB adapters)
 };
 
 inline constexpr std::uint32_t IPNET_TYPE_STATIC = 4;
@@ -27,6 +38,8 @@ class NetTables {
     virtual ~NetTables() = default;
     // Every IPv4 address with its interface index, in the kernel's order.
     virtual bool GetIpAddrTable(std::vector<IpAddrRow>& rows) = 0;
+    // Every interface with its name, state and link type.
+    virtual bool GetInterfaceTable(std::vector<NetInterfaceRow>& rows) = 0;
     // Deletes every IPv4 neighbour entry of the interface, permanent ones included.
     virtual bool FlushIpNetTable(std::uint32_t ifIndex) = 0;
     // Adds or replaces a permanent entry.

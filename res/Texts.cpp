@@ -54,6 +54,7 @@ const char* const g_textTable[TXT_COUNT * 2] = {
     "pcap_open_live() Error", "pcap_open_live()でエラーが発生しました。",
     "WinPcap Error", "WinPcapエラー",
     "WinPcap Object Is Already Used.", "WinPcapオブジェクトを使用中です。",
+    "No connected network interface was found.", "接続されたネットワークインターフェースが見つかりません。",
 };
 // clang-format on
 

@@ -45,13 +45,14 @@ enum TextId {
     TXT_PCAP_OPEN_LIVE_ERROR,
     TXT_WINPCAP_ERROR,
     TXT_WINPCAP_IN_USE,
+    TXT_NO_INTERFACE,
     TXT_COUNT
 };
 
 inline constexpr int LANG_ENGLISH = 0;
 inline constexpr int LANG_JAPANESE = 1;
 
-// 41 pairs, English first: the text of id in language lang is element id * 2 + lang.
+// English first: the text of id in language lang is element id * 2 + lang.
 extern const char* const g_textTable[TXT_COUNT * 2];
 
 inline const char* Text(int id, int lang) {

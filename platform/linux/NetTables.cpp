@@ -1,5 +1,6 @@
 #include "platform/NetTables.h"
 
+#include <linux/if_arp.h>
 #include <linux/neighbour.h>
 #include <linux/rtnetlink.h>
 #include <netlink/addr.h>
@@ -7,6 +8,7 @@
 #include <netlink/msg.h>
 #include <netlink/netlink.h>
 #include <netlink/route/addr.h>
+#include <netlink/route/link.h>
 #include <netlink/route/neighbour.h>
 #include <netlink/socket.h>
 #include <sys/socket.h>
@@ -113,6 +115,27 @@ class RtnetlinkTables final : public NetTables {
                 std::memcpy(&row.dwAddr, nl_addr_get_binary_addr(local), sizeof row.dwAddr);
                 row.dwIndex = static_cast<std::uint32_t>(rtnl_addr_get_ifindex(addr));
                 out.push_back(row);
+            });
+    }
+
+    bool GetInterfaceTable(std::vector<NetInterfaceRow>& rows) override {
+        ifinfomsg header{};
+        header.ifi_family = AF_UNSPEC;
+        return DumpWithRetry(
+            RTM_GETLINK, header, rows, [](nl_object* object, std::vector<NetInterfaceRow>& out) {
+                if (std::strcmp(nl_object_get_type(object), "route/link") != 0) return;
+                auto* link = reinterpret_cast<rtnl_link*>(object);
+                NetInterfaceRow row;
+                row.dwIndex = static_cast<std::uint32_t>(rtnl_link_get_ifindex(link));
+                if (const char* name = rtnl_link_get_name(link)) row.name = name;
+                const unsigned flags = rtnl_link_get_flags(link);
+                row.up = (flags & IFF_UP) != 0;
+                // The kernel sets IFF_RUNNING only while the link is operationally up: a
+                // bridge without ports or a pulled cable reads as not running.
+                row.running = (flags & IFF_RUNNING) != 0;
+                row.loopback = (flags & IFF_LOOPBACK) != 0;
+                row.ethernet = rtnl_link_get_arptype(link) == ARPHRD_ETHER;
+                out.push_back(std::move(row));
             });
     }
 

@@ -81,7 +81,8 @@ class PcapCaptureDriver final : public CaptureDriver {
             pcap_open_live(name, kSnapshotLength, kPromiscuous, kReadTimeoutMs, m_errbuf);
         if (handle == nullptr) return Fail(ERR_OPEN_LIVE);
         // With the kernel's block ring a blocking read on a quiet link never returns, whatever
-        // the read time-out; ReadPacket waits on the descriptor itself instead.
+        // the read time-out; the capture waits on the descriptors of all its adapters at once
+        // (WaitForFrames) and then reads each without blocking.
         if (pcap_setnonblock(handle, 1, m_errbuf) != 0 || pcap_get_selectable_fd(handle) < 0) {
             pcap_close(handle);
             return Fail(ERR_OPEN_LIVE);
@@ -109,18 +110,30 @@ class PcapCaptureDriver final : public CaptureDriver {
 
         pcap_pkthdr* header = nullptr;
         const u_char* data = nullptr;
-        int r = pcap_next_ex(handle, &header, &data);
-        if (r == 0) {
-            // Nothing ready yet: wait at most one read time-out for the next frame.
-            pollfd p{pcap_get_selectable_fd(handle), POLLIN, 0};
-            if (::poll(&p, 1, kReadTimeoutMs) > 0) r = pcap_next_ex(handle, &header, &data);
-        }
+        const int r = pcap_next_ex(handle, &header, &data);
         if (r < 0) return Fail(ERR_RECEIVE);
         if (r == 0 || header == nullptr || data == nullptr) return 1;
         const std::uint32_t n = std::min<std::uint32_t>(header->caplen, kSnapshotLength);
         std::memcpy(buffer, data, n);
         length = static_cast<int>(n);
         return 1;
+    }
+
+    int WaitForFrames(const int* slotList, int count, int timeoutMs) override {
+        pollfd fds[kCaptureSlots];
+        nfds_t n = 0;
+        for (int i = 0; i < count && n < kCaptureSlots; ++i) {
+            if (!IsSlot(slotList[i])) continue;
+            std::lock_guard<std::mutex> slotLock(m_slotMutex[slotList[i]]);
+            if (m_handles[slotList[i]] == nullptr) continue;
+            fds[n++] = pollfd{pcap_get_selectable_fd(m_handles[slotList[i]]), POLLIN, 0};
+        }
+        if (n == 0) {
+            ::poll(nullptr, 0, timeoutMs);
+            return 0;
+        }
+        const int ready = ::poll(fds, n, timeoutMs);
+        return ready > 0 ? ready : 0;
     }
 
     int LastError() const override { return t_lastError; }

@@ -18,8 +18,8 @@ struct WindowUnderTest {
     std::unique_ptr<CTr_g2_ip_searchDlg> dialog;
 
     explicit WindowUnderTest(bool initialise = true) {
-        net.addresses = {{FakeNetTables::Address(10, 1, 0, 5), 3},
-                         {FakeNetTables::Address(10, 2, 0, 5), 4}};
+        net.Connect({{FakeNetTables::Address(10, 1, 0, 5), 3},
+                     {FakeNetTables::Address(10, 2, 0, 5), 4}});
         DialogServices services;
         services.netTables = &net;
         services.captureDriver = &capture;

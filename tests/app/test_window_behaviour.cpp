@@ -37,6 +37,7 @@ void AddCamera(CTr_g2_ip_searchDlg& dialog, int row, const char* model, const ch
     CopyText(camera.szIp, ip);
     CopyText(camera.szMac, mac);
     camera.nPrefixLen = 24;
+    camera.dwIfIndex = 4;  // the window's second interface
     camera.nValid.store(1);
     dialog.m_cameraTable.m_nCameraCount = row + 1;
     dialog.Ui().ListInsertItem(row,
@@ -421,8 +422,9 @@ class WindowBehaviourTest : public QObject {
         QCOMPARE(items, QStringList{U("Open IE")});
         QCOMPARE(window.shell.webPages,
                  std::vector<std::string>{"192.168.0.20/cgi-bin/s54viewing.cgi?s54monitor.html"});
-        // The camera's static ARP entry went to both interfaces before the browser started.
-        QCOMPARE(window.net.created.size(), std::size_t{2});
+        // The camera's static ARP entry went to its own interface before the browser started.
+        QCOMPARE(window.net.created.size(), std::size_t{1});
+        QCOMPARE(window.net.created[0].dwIndex, 4u);
         QCOMPARE(window.net.created[0].dwAddr, FakeNetTables::Address(192, 168, 0, 20));
         QCOMPARE(window.net.created[0].bPhysAddr[5], std::uint8_t{0xcc});
 

@@ -132,6 +132,7 @@ class SettingTest : public ::testing::Test {
         api->m_nReceiveTimeoutMs = 2000;
         nics.m_nicTable[0].dwIfIndex = 1;
         nics.m_nicTable[0].strIp = "127.0.0.1";
+        row->dwIfIndex = 1;  // the camera answered on that interface
     }
 
     void Run(std::uint32_t address = Ip(192, 168, 0, 20), std::uint32_t mask = Ip(255, 0, 255, 0),

@@ -71,7 +71,11 @@ class OpenWebPageTest : public testing::Test {
     }
     void Open() {
         OpenWebPage(
-            table, ui, [this](const char* ip, const char* mac) { arp.emplace_back(ip, mac); },
+            table, ui,
+            [this](const char* ip, const char* mac, std::uint32_t ifIndex) {
+                arp.emplace_back(ip, mac);
+                arpInterfaces.push_back(ifIndex);
+            },
             launcher);
     }
 
@@ -79,6 +83,7 @@ class OpenWebPageTest : public testing::Test {
     FakeUi ui;
     RecordingLauncher launcher;
     std::vector<std::pair<std::string, std::string>> arp;
+    std::vector<std::uint32_t> arpInterfaces;
 };
 
 const std::vector<RowFields> kThree = {
@@ -96,11 +101,13 @@ TEST_F(OpenWebPageTest, NoSelectionDoesNothing) {
 
 TEST_F(OpenWebPageTest, WritesTheArpEntryThenOpensThePage) {
     Fill(kThree);
+    table.m_cameraTable[1].dwIfIndex = 7;  // the interface the camera answered on
     ui.Select(1);
     Open();
     ASSERT_EQ(arp.size(), 1u);
     EXPECT_EQ(arp[0].first, "192.168.0.10");
     EXPECT_EQ(arp[0].second, "00-80-45-00-00-02");
+    EXPECT_EQ(arpInterfaces, std::vector<std::uint32_t>{7});
     ASSERT_EQ(launcher.targets.size(), 1u);
     EXPECT_EQ(launcher.targets[0], "https://192.168.0.10/g2viewer/g2monitor.html");
 }

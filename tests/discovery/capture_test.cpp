@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <initializer_list>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "res/Texts.h"
@@ -11,6 +14,17 @@
 #include "support/Frames.h"
 
 namespace {
+
+// The interfaces of a search as the interface table hands them over.
+std::vector<NIC_INFO> Nics(std::initializer_list<const char*> names) {
+    std::vector<NIC_INFO> nics;
+    std::uint32_t index = 11;
+    for (const char* name : names) {
+        nics.push_back(NIC_INFO{index, "10.0." + std::to_string(index) + ".1", name});
+        ++index;
+    }
+    return nics;
+}
 
 struct BoxCase {
     const char* name;
@@ -33,7 +47,7 @@ TEST_P(CaptureFailures, ShowOneBoxAndStartNoThread) {
     driver.failOpenAtSlot = c.openSlot;
     driver.failOpenWith = c.openError;
     FrameCapture capture(table, ui, driver, c.lang);
-    capture.StartCapture();
+    capture.StartCapture(Nics({"eth0", "eth1"}));
     EXPECT_FALSE(capture.m_bCapturing.load());
     const auto boxes = ui.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
@@ -63,50 +77,103 @@ void WaitUntil(const std::function<bool()>& done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-TEST(FrameCapture, ReadsTwoAdaptersIntoOneTableAndClosesThemOnStop) {
+TEST(FrameCapture, OpensTheSearchsOwnInterfacesAndRecordsWhereEachAnswerCameIn) {
     CameraTable table;
     FakeUi ui;
     FakeCaptureDriver driver;
-    driver.adapters = {{"eth0", 1}, {"eth1", 2}, {"eth2", 3}};
+    // The capture library lists adapters in its own order, loopback among them.
+    driver.adapters = {{"eth2", 3}, {"lo", 4}, {"eth0", 1}, {"eth1", 2}};
     const auto reply = UdpFrame({2, 0, 0, 0, 0, 1}, {10, 77, 0, 11}, Reply("TR-Y81", "24"));
-    const auto other = UdpFrame({2, 0, 0, 0, 0, 2}, {10, 77, 0, 12}, Reply("TR-S94", "16"));
+    const auto other = UdpFrame({2, 0, 0, 0, 0, 2}, {10, 78, 0, 12}, Reply("TR-S94", "16"));
     driver.Push(0, reply);
-    driver.Push(1, reply);  // the same camera seen through the second adapter
-    driver.Push(1, other);
+    driver.Push(2, reply);  // the same camera seen through another interface
+    driver.Push(2, other);
     FrameCapture capture(table, ui, driver, LANG_ENGLISH);
-    capture.StartCapture();
-    EXPECT_EQ(capture.m_nAdapterCount, 2);
-    EXPECT_EQ(driver.opened, (std::vector<std::string>{"eth0", "eth1"}));  // never a third
+    const auto nics = Nics({"eth0", "wlan0", "eth1"});
+    capture.StartCapture(nics);
+    EXPECT_EQ(capture.m_nAdapterCount, 3);
+    EXPECT_EQ(driver.opened, (std::vector<std::string>{"eth0", "wlan0", "eth1"}));
     WaitUntil([&] { return driver.Drained(); });
     capture.StopCapture();
-    EXPECT_FALSE(driver.IsOpen(0));
-    EXPECT_FALSE(driver.IsOpen(1));
-    EXPECT_EQ(driver.closes, 2);
+    for (int slot = 0; slot < 3; ++slot) EXPECT_FALSE(driver.IsOpen(slot));
+    EXPECT_EQ(driver.closes, 3);
     EXPECT_STREQ(table.m_cameraTable[0].szModel, "TR-Y81");
+    EXPECT_EQ(table.m_cameraTable[0].dwIfIndex, nics[0].dwIfIndex);
     EXPECT_STREQ(table.m_cameraTable[1].szModel, "TR-S94");
     EXPECT_EQ(table.m_cameraTable[1].nPrefixLen, 16);
+    EXPECT_EQ(table.m_cameraTable[1].dwIfIndex, nics[2].dwIfIndex);
     EXPECT_FALSE(table.m_cameraTable[2].IsValid());
     EXPECT_TRUE(ui.Boxes().empty());
+}
+
+TEST(FrameCapture, EmptySlotsAreNeitherOpenedNorRead) {
+    CameraTable table;
+    FakeUi ui;
+    FakeCaptureDriver driver;
+    NIC_INFO nics[kNicSlots];
+    nics[0] = NIC_INFO{5, "10.77.0.1", "pc0"};
+    FrameCapture capture(table, ui, driver, LANG_ENGLISH);
+    capture.StartCapture(nics);
+    EXPECT_EQ(capture.m_nAdapterCount, 1);
+    EXPECT_EQ(driver.opened, std::vector<std::string>{"pc0"});
+    capture.StopCapture();
+    EXPECT_EQ(driver.closes, 1);
+}
+
+// Eight quiet interfaces: the thread waits on all of them at once and reads none until one
+// holds a frame, so each interface added costs nothing while the link is quiet.
+TEST(FrameCapture, OneWaitCoversEveryAdapter) {
+    CameraTable table;
+    FakeUi ui;
+    FakeCaptureDriver driver;
+    FrameCapture capture(table, ui, driver, LANG_ENGLISH);
+    capture.StartCapture(Nics({"a0", "a1", "a2", "a3", "a4", "a5", "a6", "a7"}));
+    WaitUntil([&] { return driver.waits.load() >= 5; });
+    for (int slot = 0; slot < kNicSlots; ++slot) EXPECT_EQ(driver.emptyReads[slot].load(), 0);
+    driver.Push(7, UdpFrame({2, 0, 0, 0, 0, 7}, {10, 77, 0, 17}, Reply("TR-Y81", "24")));
+    WaitUntil([&] { return table.m_cameraTable[0].IsValid(); });
+    capture.StopCapture();
+    EXPECT_TRUE(table.m_cameraTable[0].IsValid());
+    EXPECT_EQ(table.m_cameraTable[0].dwIfIndex, 18u);
 }
 
 TEST(FrameCapture, AQuietSecondAdapterDoesNotStarveTheBusyOne) {
     CameraTable table;
     FakeUi ui;
     FakeCaptureDriver driver;
-    driver.adapters = {{"eth0", 1}, {"lo", 2}};
-    driver.readTimeoutMs = 20;
     for (int i = 0; i < kCameraRows; ++i)
         driver.Push(0, UdpFrame({2, 0, 0, 0, 0, std::uint8_t(i)},
                                 {10, 77, std::uint8_t(1 + i / 250), std::uint8_t(i % 250 + 1)},
                                 Reply("TR-Y81", "24")));
     FrameCapture capture(table, ui, driver, LANG_ENGLISH);
-    capture.StartCapture();
+    capture.StartCapture(Nics({"eth0", "eth1"}));
     WaitUntil([&] { return driver.Drained(); });
-    const int quietWaits = driver.emptyReads[1].load();
+    const int quietReads = driver.emptyReads[1].load();
     capture.StopCapture();
-    // Every waiting frame is taken within one pass, not one frame per wait on the quiet one.
-    EXPECT_LE(quietWaits, 2);
+    // Every waiting frame is taken within one pass, not one frame per turn of the quiet one.
+    EXPECT_LE(quietReads, 2);
     for (const auto& row : table.m_cameraTable) EXPECT_TRUE(row.IsValid());
+}
+
+// An interface taken down or away during a search fails its reads: it is left out from then
+// on, and the others go on being read without the thread spinning on the broken one.
+TEST(FrameCapture, AnAdapterThatFailsIsLeftOutAndTheOthersGoOn) {
+    CameraTable table;
+    FakeUi ui;
+    FakeCaptureDriver driver;
+    driver.failReadAtSlot = 0;
+    FrameCapture capture(table, ui, driver, LANG_ENGLISH);
+    capture.StartCapture(Nics({"gone0", "eth1"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    driver.Push(1, UdpFrame({2, 0, 0, 0, 0, 1}, {10, 77, 0, 11}, Reply("TR-Y81", "24")));
+    WaitUntil([&] { return table.m_cameraTable[0].IsValid(); });
+    const int waits = driver.waits.load();
+    capture.StopCapture();
+    EXPECT_TRUE(table.m_cameraTable[0].IsValid());
+    // A spinning thread would wait thousands of times in 200 ms; one that waits out its
+    // 20 ms each time, a dozen or so.
+    EXPECT_LT(waits, 100);
+    EXPECT_EQ(driver.closes, 2);
 }
 
 TEST(FrameCapture, WithoutAdaptersTheThreadStillStartsAndStops) {
@@ -114,13 +181,13 @@ TEST(FrameCapture, WithoutAdaptersTheThreadStillStartsAndStops) {
     FakeUi ui;
     FakeCaptureDriver driver;
     FrameCapture capture(table, ui, driver, LANG_ENGLISH);
-    capture.StartCapture();
+    capture.StartCapture({});
     EXPECT_TRUE(capture.m_bCapturing.load());
     EXPECT_EQ(capture.m_nAdapterCount, 0);
     capture.StopCapture();
     EXPECT_FALSE(capture.m_bCapturing.load());
     // A second search after the stop opens nothing twice and reports nothing.
-    capture.StartCapture();
+    capture.StartCapture({});
     capture.StopCapture();
     EXPECT_TRUE(ui.Boxes().empty());
 }

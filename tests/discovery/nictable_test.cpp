@@ -1,9 +1,17 @@
 #include "discovery/NicTable.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <linux/if_tun.h>
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <mutex>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +35,11 @@ class RecordingTables final : public NetTables {
         rows = addrRows;
         return addrOk;
     }
+    bool GetInterfaceTable(std::vector<NetInterfaceRow>& rows) override {
+        calls.push_back("links");
+        rows = links;
+        return linksOk;
+    }
     bool FlushIpNetTable(std::uint32_t ifIndex) override {
         calls.push_back("flush " + std::to_string(ifIndex));
         return ifIndex != 0;
@@ -44,6 +57,8 @@ class RecordingTables final : public NetTables {
 
     std::vector<IpAddrRow> addrRows;
     bool addrOk = true;
+    std::vector<NetInterfaceRow> links;
+    bool linksOk = true;
     std::vector<IpNetRow> netRows;
     bool netOk = true;
     std::vector<std::string> calls;
@@ -69,110 +84,170 @@ class NicTableFake : public ::testing::Test {
     NicTable m_nic{m_tables};
 };
 
+// Interface kinds as the kernel reports them.
+NetInterfaceRow Link(std::uint32_t index, const char* name, bool up, bool running, bool ethernet,
+                     bool loopback = false) {
+    NetInterfaceRow row;
+    row.dwIndex = index;
+    row.name = name;
+    row.up = up;
+    row.running = running;
+    row.ethernet = ethernet;
+    row.loopback = loopback;
+    return row;
+}
+NetInterfaceRow Loopback(std::uint32_t index) {
+    return Link(index, "lo", true, true, false, true);
+}
+NetInterfaceRow Connected(std::uint32_t index, const char* name) {
+    return Link(index, name, true, true, true);
+}
+
+struct Taken {
+    std::uint32_t index;
+    std::string ip;
+    std::string name;
+    bool operator==(const Taken&) const = default;
+};
+void PrintTo(const Taken& t, std::ostream* os) {
+    *os << t.index << ":" << t.ip << ":" << t.name;
+}
+
 struct RefreshCase {
     const char* name;
+    std::vector<NetInterfaceRow> links;
     std::vector<IpAddrRow> rows;
-    std::uint32_t index0;
-    const char* ip0;
-    std::uint32_t index1;
-    const char* ip1;
-    std::vector<std::string> flushes;
+    std::vector<Taken> taken;
 };
 
 class NicTableRefresh : public NicTableFake, public ::testing::WithParamInterface<RefreshCase> {};
 
-TEST_P(NicTableRefresh, TakesFirstTwoInterfacesInListOrder) {
+TEST_P(NicTableRefresh, SelectsTheConnectedEthernetInterfacesInListOrder) {
     const RefreshCase& c = GetParam();
     m_tables.addrRows = c.rows;
-    m_nic.m_nicTable[1] = NIC_INFO{9, "10.9.9.9"};  // left from an earlier search
+    m_tables.links = c.links;
+    for (NIC_INFO& entry : m_nic.m_nicTable) entry = NIC_INFO{9, "10.9.9.9", "old0"};  // earlier
     m_nic.RefreshNicTable();
-    EXPECT_EQ(m_nic.m_nicTable[0].dwIfIndex, c.index0);
-    EXPECT_EQ(m_nic.m_nicTable[0].strIp, c.ip0);
-    EXPECT_EQ(m_nic.m_nicTable[1].dwIfIndex, c.index1);
-    EXPECT_EQ(m_nic.m_nicTable[1].strIp, c.ip1);
-    std::vector<std::string> expected{"addr"};
-    expected.insert(expected.end(), c.flushes.begin(), c.flushes.end());
+
+    // The slots in use come first; the rest stay empty.
+    std::vector<Taken> taken;
+    bool emptySeen = false;
+    for (const NIC_INFO& entry : m_nic.m_nicTable) {
+        if (entry.dwIfIndex == 0) {
+            emptySeen = true;
+            EXPECT_EQ(entry.strIp, "");
+            EXPECT_EQ(entry.strName, "");
+            continue;
+        }
+        EXPECT_FALSE(emptySeen) << "a slot in use after an empty one";
+        taken.push_back({entry.dwIfIndex, entry.strIp, entry.strName});
+    }
+    EXPECT_EQ(taken, c.taken);
+    EXPECT_EQ(m_nic.SelectedCount(), static_cast<int>(c.taken.size()));
+
+    // Each interface taken is flushed once, in order; no other interface is touched.
+    std::vector<std::string> expected{"addr", "links"};
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < c.taken.size(); ++i) {
+        expected.push_back("flush " + std::to_string(c.taken[i].index));
+        lines.push_back("[NIC(" + std::to_string(i + 1) + ")]" + std::to_string(c.taken[i].index) +
+                        ":" + c.taken[i].ip + "\n");
+    }
     EXPECT_EQ(m_tables.calls, expected);
+    EXPECT_EQ(g_lines, lines);
+}
+
+std::vector<NetInterfaceRow> NineEthernet() {
+    std::vector<NetInterfaceRow> links{Loopback(1)};
+    for (std::uint32_t i = 2; i <= 10; ++i) {
+        links.push_back(Connected(i, i % 2 ? "ethodd" : "etheven"));
+    }
+    return links;
+}
+std::vector<IpAddrRow> NineAddresses() {
+    std::vector<IpAddrRow> rows{{Addr("127.0.0.1"), 1}};
+    for (std::uint32_t i = 2; i <= 10; ++i) {
+        rows.push_back({Addr(("10.0." + std::to_string(i) + ".1").c_str()), i});
+    }
+    return rows;
+}
+std::vector<Taken> FirstEight() {
+    std::vector<Taken> taken;
+    for (std::uint32_t i = 2; i <= 9; ++i) {
+        taken.push_back({i, "10.0." + std::to_string(i) + ".1", i % 2 ? "ethodd" : "etheven"});
+    }
+    return taken;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NicTableRefresh,
     ::testing::Values(
-        RefreshCase{"TwoAddressesOnFirstAdapter",
-                    {{Addr("10.1.1.1"), 3}, {Addr("10.1.1.2"), 3}, {Addr("10.2.1.1"), 4}},
-                    3,
-                    "10.1.1.1",
-                    4,
-                    "10.2.1.1",
-                    {"flush 3", "flush 4"}},
-        RefreshCase{"LoopbackIsTakenLikeAnyOther",
-                    {{Addr("127.0.0.1"), 1}, {Addr("192.0.2.2"), 2}, {Addr("10.2.1.1"), 4}},
-                    1,
-                    "127.0.0.1",
-                    2,
-                    "192.0.2.2",
-                    {"flush 1", "flush 2"}},
-        RefreshCase{"OneInterfaceLeavesSlotOneEmpty",
-                    {{Addr("10.1.1.1"), 3}, {Addr("10.1.1.2"), 3}},
-                    3,
-                    "10.1.1.1",
-                    0,
-                    "",
-                    {"flush 3"}},
-        RefreshCase{"EmptyList", {}, 0, "", 0, "", {}},
-        RefreshCase{"ZeroAddressCounts",
-                    {{Addr("0.0.0.0"), 5}, {Addr("10.1.1.1"), 6}},
-                    5,
-                    "0.0.0.0",
-                    6,
-                    "10.1.1.1",
-                    {"flush 5", "flush 6"}},
-        // Only the entry just before is compared: a later row of the first interface after
-        // a second interface is never reached, the table is full by then.
-        RefreshCase{"ThirdInterfaceNeverTaken",
-                    {{Addr("10.1.1.1"), 3}, {Addr("10.2.1.1"), 4}, {Addr("10.3.1.1"), 5}},
-                    3,
-                    "10.1.1.1",
-                    4,
-                    "10.2.1.1",
-                    {"flush 3", "flush 4"}},
-        // Index 0 cannot come from the kernel, but it must not push the table past its end.
-        RefreshCase{"IndexZeroRowStaysInBounds",
-                    {{Addr("10.1.1.1"), 3}, {Addr("10.2.1.1"), 0}, {Addr("10.3.1.1"), 5}},
-                    3,
-                    "10.1.1.1",
-                    0,
-                    "10.2.1.1",
-                    {"flush 3"}}),
+        RefreshCase{"LoopbackOnly", {Loopback(1)}, {{Addr("127.0.0.1"), 1}}, {}},
+        RefreshCase{"LoopbackAndOneInterface",
+                    {Loopback(1), Connected(2, "eth0")},
+                    {{Addr("127.0.0.1"), 1}, {Addr("10.77.0.1"), 2}},
+                    {{2, "10.77.0.1", "eth0"}}},
+        // An installer's laptop: the uplink is taken too (a camera may hang there), the
+        // bridge without carrier is not, and the camera adapter that came last is.
+        RefreshCase{"LaptopWithUplinkBridgeAndCameraAdapter",
+                    {Loopback(1), Connected(2, "wlan0"), Link(3, "docker0", true, false, true),
+                     Connected(4, "enx00e04c")},
+                    {{Addr("127.0.0.1"), 1},
+                     {Addr("192.0.2.10"), 2},
+                     {Addr("172.17.0.1"), 3},
+                     {Addr("10.77.0.1"), 4}},
+                    {{2, "192.0.2.10", "wlan0"}, {4, "10.77.0.1", "enx00e04c"}}},
+        RefreshCase{"TwoCameraInterfaces",
+                    {Loopback(1), Connected(5, "pc0"), Connected(6, "pc1")},
+                    {{Addr("127.0.0.1"), 1}, {Addr("10.77.0.1"), 5}, {Addr("10.78.0.1"), 6}},
+                    {{5, "10.77.0.1", "pc0"}, {6, "10.78.0.1", "pc1"}}},
+        RefreshCase{"TwoAddressesOnOneInterfaceTakeTheFirst",
+                    {Connected(3, "eth0"), Connected(4, "eth1")},
+                    {{Addr("10.1.1.1"), 3}, {Addr("10.2.1.1"), 4}, {Addr("10.1.1.2"), 3}},
+                    {{3, "10.1.1.1", "eth0"}, {4, "10.2.1.1", "eth1"}}},
+        RefreshCase{"TunnelIsNotEthernet",
+                    {Link(3, "tun0", true, true, false), Connected(4, "eth0")},
+                    {{Addr("10.8.0.2"), 3}, {Addr("10.1.1.1"), 4}},
+                    {{4, "10.1.1.1", "eth0"}}},
+        RefreshCase{"InterfaceSwitchedOffOrWithoutCarrier",
+                    {Link(3, "eth0", false, false, true), Link(4, "eth1", true, false, true)},
+                    {{Addr("10.1.1.1"), 3}, {Addr("10.2.1.1"), 4}},
+                    {}},
+        RefreshCase{"NineInterfacesEightTaken", NineEthernet(), NineAddresses(), FirstEight()},
+        // Rows the interface table does not know, or index 0, are never taken.
+        RefreshCase{"UnknownInterfaceAndIndexZero",
+                    {Connected(4, "eth0")},
+                    {{Addr("10.1.1.1"), 3}, {Addr("10.2.1.1"), 0}, {Addr("10.3.1.1"), 4}},
+                    {{4, "10.3.1.1", "eth0"}}},
+        RefreshCase{"EmptyList", {}, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(NicTableFake, RefreshWritesOneDebugLinePerSlotTaken) {
-    m_tables.addrRows = {{Addr("10.1.1.1"), 3}, {Addr("10.1.1.2"), 3}, {Addr("10.2.1.1"), 4}};
-    m_nic.RefreshNicTable();
-    EXPECT_EQ(g_lines, (std::vector<std::string>{"[NIC(1)]3:10.1.1.1\n", "[NIC(2)]4:10.2.1.1\n"}));
+TEST_F(NicTableFake, UnreadableTablesEmptyEverySlot) {
+    for (const bool addrOk : {false, true}) {
+        m_nic.m_nicTable[0] = NIC_INFO{3, "10.1.1.1", "eth0"};
+        m_nic.m_nicTable[1] = NIC_INFO{4, "10.2.1.1", "eth1"};
+        m_tables.addrOk = addrOk;
+        m_tables.linksOk = !addrOk;
+        m_tables.addrRows = {{Addr("10.1.1.1"), 3}};
+        m_tables.links = {Connected(3, "eth0")};
+        m_tables.calls.clear();
+        m_nic.RefreshNicTable();
+        EXPECT_EQ(m_nic.SelectedCount(), 0);
+        EXPECT_EQ(m_nic.m_nicTable[0].strIp, "");
+        EXPECT_EQ(m_nic.m_nicTable[1].dwIfIndex, 0u);
+        for (const std::string& call : m_tables.calls) EXPECT_EQ(call.rfind("flush", 0), std::string::npos);
+    }
 }
 
-TEST_F(NicTableFake, UnreadableAddressListEmptiesBothSlots) {
-    m_nic.m_nicTable[0] = NIC_INFO{3, "10.1.1.1"};
-    m_nic.m_nicTable[1] = NIC_INFO{4, "10.2.1.1"};
-    m_tables.addrOk = false;
-    m_tables.addrRows = {{Addr("10.1.1.1"), 3}};
-    m_nic.RefreshNicTable();
-    EXPECT_EQ(m_nic.m_nicTable[0].dwIfIndex, 0u);
-    EXPECT_EQ(m_nic.m_nicTable[0].strIp, "");
-    EXPECT_EQ(m_nic.m_nicTable[1].dwIfIndex, 0u);
-    EXPECT_EQ(m_tables.calls, std::vector<std::string>{"addr"});
-}
-
-TEST_F(NicTableFake, StaticEntryFlushesThenWritesOnEachSlot) {
-    m_nic.m_nicTable[0] = NIC_INFO{3, "10.1.1.1"};
-    m_nic.m_nicTable[1] = NIC_INFO{4, "10.2.1.1"};
-    m_nic.AddStaticArpEntry("10.1.1.50", "00-11-22-aa-bb-cc");
-    EXPECT_EQ(m_tables.calls,
-              (std::vector<std::string>{"flush 3", "create 3", "flush 4", "create 4"}));
-    ASSERT_EQ(m_tables.created.size(), 2u);
+TEST_F(NicTableFake, StaticEntryGoesToTheCamerasOwnInterfaceOnly) {
+    m_nic.m_nicTable[0] = NIC_INFO{3, "10.1.1.1", "eth0"};
+    m_nic.m_nicTable[1] = NIC_INFO{4, "10.2.1.1", "eth1"};
+    m_nic.AddStaticArpEntry("10.2.1.50", "00-11-22-aa-bb-cc", 4);
+    EXPECT_EQ(m_tables.calls, (std::vector<std::string>{"flush 4", "create 4"}));
+    ASSERT_EQ(m_tables.created.size(), 1u);
     const IpNetRow& row = m_tables.created[0];
-    EXPECT_EQ(row.dwAddr, Addr("10.1.1.50"));
+    EXPECT_EQ(row.dwIndex, 4u);
+    EXPECT_EQ(row.dwAddr, Addr("10.2.1.50"));
     EXPECT_EQ(row.dwPhysAddrLen, 6u);
     const std::uint8_t expected[8] = {0x00, 0x11, 0x22, 0xaa, 0xbb, 0xcc, 0, 0};
     EXPECT_TRUE(std::equal(expected, expected + 8, row.bPhysAddr));
@@ -180,17 +255,19 @@ TEST_F(NicTableFake, StaticEntryFlushesThenWritesOnEachSlot) {
 }
 
 TEST_F(NicTableFake, UpperCaseMacGivesTheSameBytes) {
-    m_nic.m_nicTable[0] = NIC_INFO{3, "10.1.1.1"};
-    m_nic.AddStaticArpEntry("10.1.1.50", "00-11-22-AA-BB-CC");
+    m_nic.m_nicTable[0] = NIC_INFO{3, "10.1.1.1", "eth0"};
+    m_nic.AddStaticArpEntry("10.1.1.50", "00-11-22-AA-BB-CC", 3);
     ASSERT_EQ(m_tables.created.size(), 1u);
     EXPECT_EQ(m_tables.created[0].bPhysAddr[3], 0xaa);
     EXPECT_EQ(m_tables.created[0].bPhysAddr[5], 0xcc);
 }
 
-TEST_F(NicTableFake, EmptySlotIsPassedOver) {
-    m_nic.m_nicTable[0] = NIC_INFO{3, "10.1.1.1"};
-    m_nic.AddStaticArpEntry("10.1.1.50", "00-11-22-aa-bb-cc");
-    EXPECT_EQ(m_tables.calls, (std::vector<std::string>{"flush 3", "create 3"}));
+TEST_F(NicTableFake, AnInterfaceTheSearchDidNotTakeIsNeverTouched) {
+    m_nic.m_nicTable[0] = NIC_INFO{3, "10.1.1.1", "eth0"};
+    for (const std::uint32_t index : {0u, 2u, 4u}) {
+        m_nic.AddStaticArpEntry("10.1.1.50", "00-11-22-aa-bb-cc", index);
+    }
+    EXPECT_TRUE(m_tables.calls.empty());
 }
 
 struct MalformedCase {
@@ -203,9 +280,8 @@ class NicTableMalformed : public NicTableFake,
                           public ::testing::WithParamInterface<MalformedCase> {};
 
 TEST_P(NicTableMalformed, WritesNothingAndFlushesNothing) {
-    m_nic.m_nicTable[0] = NIC_INFO{3, "10.1.1.1"};
-    m_nic.m_nicTable[1] = NIC_INFO{4, "10.2.1.1"};
-    m_nic.AddStaticArpEntry(GetParam().ip, GetParam().mac);
+    m_nic.m_nicTable[0] = NIC_INFO{3, "10.1.1.1", "eth0"};
+    m_nic.AddStaticArpEntry(GetParam().ip, GetParam().mac, 3);
     EXPECT_TRUE(m_tables.calls.empty());
 }
 
@@ -297,33 +373,80 @@ class NicTableNetns : public nt_test::NetnsTest {
 
 TEST_F(NicTableNetns, TwoAddressesOnOneInterfaceAndASecondInterface) {
     TakeBothInterfaces();
+    EXPECT_EQ(m_nic.SelectedCount(), 2);
     EXPECT_EQ(m_nic.m_nicTable[0].dwIfIndex, IfIndex(m_ns, m_first));
     EXPECT_EQ(m_nic.m_nicTable[0].strIp, "10.83.1.1");
+    EXPECT_EQ(m_nic.m_nicTable[0].strName, m_first);
     EXPECT_EQ(m_nic.m_nicTable[1].dwIfIndex, IfIndex(m_ns, m_second));
     EXPECT_EQ(m_nic.m_nicTable[1].strIp, "10.83.2.1");
+    EXPECT_EQ(m_nic.m_nicTable[1].strName, m_second);
 }
 
-TEST_F(NicTableNetns, LoopbackUpIsTheFirstSlot) {
+// What the kernel reports for each kind of interface a real PC has: loopback, a bridge without
+// a port (docker0), a tunnel with its carrier up, an interface switched off, and the one
+// camera interface.
+TEST_F(NicTableNetns, OnlyTheConnectedEthernetInterfaceIsTaken) {
     ASSERT_TRUE(Ip(m_ns, "link set lo up"));
+    // A container bridge whose last container has gone: up, without carrier.
+    ASSERT_TRUE(Ip(m_ns, "link add docker0 type bridge"));
+    ASSERT_TRUE(Ip(m_ns, "addr add 172.17.0.1/16 dev docker0"));
+    ASSERT_TRUE(Ip(m_ns, "link set docker0 up"));
+    ASSERT_TRUE(Ip(m_ns, "link add vethc type veth peer name vethd"));
+    ASSERT_TRUE(Ip(m_ns, "link set vethc master docker0"));
+    ASSERT_TRUE(Ip(m_ns, "link del vethc"));
+    ASSERT_NE(IpOut(m_ns, "link show docker0").find("NO-CARRIER"), std::string::npos);
+    ASSERT_TRUE(Ip(m_ns, "link add vc type veth peer name vd"));
+    ASSERT_TRUE(Ip(m_ns, "addr add 10.83.3.1/24 dev vc"));
     ASSERT_TRUE(Ip(m_ns, "addr add 10.83.1.1/24 dev " + m_first));
+
+    // A tunnel has carrier while a process holds it open.
+    int tun = -1;
+    ASSERT_TRUE(nt_test::RunInNetns(m_ns, [&] {
+        tun = ::open("/dev/net/tun", O_RDWR | O_CLOEXEC);
+        if (tun < 0) return;
+        ifreq req{};
+        req.ifr_flags = IFF_TUN | IFF_NO_PI;
+        std::snprintf(req.ifr_name, sizeof req.ifr_name, "tun0");
+        if (::ioctl(tun, TUNSETIFF, &req) != 0) {
+            ::close(tun);
+            tun = -1;
+        }
+    }));
+    if (tun >= 0) {
+        ASSERT_TRUE(Ip(m_ns, "addr add 10.8.0.2/24 dev tun0"));
+        ASSERT_TRUE(Ip(m_ns, "link set tun0 up"));
+        ASSERT_NE(IpOut(m_ns, "link show tun0").find("LOWER_UP"), std::string::npos);
+    } else {
+        std::printf("note: /dev/net/tun is not available; the tunnel case is left out\n");
+    }
+
     InNs([](NicTable& nic) { nic.RefreshNicTable(); });
-    EXPECT_EQ(m_nic.m_nicTable[0].dwIfIndex, 1u);
-    EXPECT_EQ(m_nic.m_nicTable[0].strIp, "127.0.0.1");
-    EXPECT_EQ(m_nic.m_nicTable[1].strIp, "10.83.1.1");
+    if (tun >= 0) ::close(tun);
+    ASSERT_EQ(m_nic.SelectedCount(), 1) << m_nic.m_nicTable[1].strName;
+    EXPECT_EQ(m_nic.m_nicTable[0].dwIfIndex, IfIndex(m_ns, m_first));
+    EXPECT_EQ(m_nic.m_nicTable[0].strIp, "10.83.1.1");
+    EXPECT_EQ(m_nic.m_nicTable[0].strName, m_first);
 }
 
-TEST_F(NicTableNetns, OneInterfaceOnlyLeavesSlotOneEmpty) {
-    // Loopback stays down, so it has no address; only the first veth end has one.
+TEST_F(NicTableNetns, OneInterfaceOnlyLeavesTheOtherSlotsEmpty) {
+    // Only the first veth end has an address.
     ASSERT_TRUE(Ip(m_ns, "addr add 10.83.1.1/24 dev " + m_first));
     ASSERT_TRUE(Ip(
         m_ns, "neigh add 10.83.1.9 lladdr 02:00:00:00:00:09 dev " + m_second + " nud permanent"));
     InNs([](NicTable& nic) { nic.RefreshNicTable(); });
     EXPECT_EQ(m_nic.m_nicTable[0].strIp, "10.83.1.1");
+    EXPECT_EQ(m_nic.SelectedCount(), 1);
     EXPECT_EQ(m_nic.m_nicTable[1].dwIfIndex, 0u);
     EXPECT_EQ(m_nic.m_nicTable[1].strIp, "");
 
-    // A static entry goes to the one interface taken; the empty slot reaches no other.
-    InNs([](NicTable& nic) { nic.AddStaticArpEntry("10.83.1.50", "00-11-22-aa-bb-cc"); });
+    // A static entry goes to the one interface taken; no other interface is reached, not even
+    // when it is named.
+    const unsigned first = IfIndex(m_ns, m_first);
+    const unsigned second = IfIndex(m_ns, m_second);
+    InNs([&](NicTable& nic) {
+        nic.AddStaticArpEntry("10.83.1.50", "00-11-22-aa-bb-cc", first);
+        nic.AddStaticArpEntry("10.83.1.51", "00-11-22-aa-bb-cd", second);
+    });
     EXPECT_EQ(Neighbours(m_first),
               std::vector<std::string>{"10.83.1.50 lladdr 00:11:22:aa:bb:cc PERMANENT"});
     EXPECT_EQ(Neighbours(m_second),
@@ -344,14 +467,18 @@ TEST_F(NicTableNetns, RefreshFlushesEveryEntryOfTheInterfacesTaken) {
     EXPECT_TRUE(Neighbours(m_second).empty());
 }
 
-TEST_F(NicTableNetns, StaticEntryLeavesOnlyTheLastCamera) {
+TEST_F(NicTableNetns, StaticEntryLeavesOnlyTheLastCameraOnItsInterface) {
     TakeBothInterfaces();
+    const unsigned first = IfIndex(m_ns, m_first);
     ASSERT_TRUE(Ip(
         m_ns, "neigh add 10.83.1.71 lladdr 02:00:00:00:00:71 dev " + m_first + " nud reachable"));
-    InNs([](NicTable& nic) { nic.AddStaticArpEntry("10.83.1.50", "00-11-22-aa-bb-cc"); });
-    const std::vector<std::string> first{"10.83.1.50 lladdr 00:11:22:aa:bb:cc PERMANENT"};
-    EXPECT_EQ(Neighbours(m_first), first);
-    EXPECT_EQ(Neighbours(m_second), first);
+    ASSERT_TRUE(Ip(
+        m_ns, "neigh add 10.83.2.72 lladdr 02:00:00:00:00:72 dev " + m_second + " nud permanent"));
+    const std::vector<std::string> untouched{"10.83.2.72 lladdr 02:00:00:00:00:72 PERMANENT"};
+    InNs([&](NicTable& nic) { nic.AddStaticArpEntry("10.83.1.50", "00-11-22-aa-bb-cc", first); });
+    EXPECT_EQ(Neighbours(m_first),
+              std::vector<std::string>{"10.83.1.50 lladdr 00:11:22:aa:bb:cc PERMANENT"});
+    EXPECT_EQ(Neighbours(m_second), untouched);
 
     std::string found;
     std::string unknown = "x";
@@ -363,10 +490,10 @@ TEST_F(NicTableNetns, StaticEntryLeavesOnlyTheLastCamera) {
     EXPECT_EQ(unknown, "");
 
     // The next camera's entry removes the first one.
-    InNs([](NicTable& nic) { nic.AddStaticArpEntry("10.83.1.51", "00-80-45-0a-bc-de"); });
-    const std::vector<std::string> second{"10.83.1.51 lladdr 00:80:45:0a:bc:de PERMANENT"};
-    EXPECT_EQ(Neighbours(m_first), second);
-    EXPECT_EQ(Neighbours(m_second), second);
+    InNs([&](NicTable& nic) { nic.AddStaticArpEntry("10.83.1.51", "00-80-45-0a-bc-de", first); });
+    EXPECT_EQ(Neighbours(m_first),
+              std::vector<std::string>{"10.83.1.51 lladdr 00:80:45:0a:bc:de PERMANENT"});
+    EXPECT_EQ(Neighbours(m_second), untouched);
 }
 
 TEST_F(NicTableNetns, LaterRowDecidesWhenTwoInterfacesHoldTheAddress) {
@@ -387,11 +514,12 @@ TEST_F(NicTableNetns, LaterRowDecidesWhenTwoInterfacesHoldTheAddress) {
 
 TEST_F(NicTableNetns, MalformedTextsWriteNothing) {
     TakeBothInterfaces();
+    const unsigned first = IfIndex(m_ns, m_first);
     ASSERT_TRUE(Ip(
         m_ns, "neigh add 10.83.1.70 lladdr 02:00:00:00:00:70 dev " + m_first + " nud permanent"));
-    InNs([](NicTable& nic) {
-        nic.AddStaticArpEntry("10.83.1", "00-11-22-aa-bb-cc");
-        nic.AddStaticArpEntry("10.83.1.50", "00:11:22:aa:bb:cc");
+    InNs([&](NicTable& nic) {
+        nic.AddStaticArpEntry("10.83.1", "00-11-22-aa-bb-cc", first);
+        nic.AddStaticArpEntry("10.83.1.50", "00:11:22:aa:bb:cc", first);
     });
     EXPECT_EQ(Neighbours(m_first),
               std::vector<std::string>{"10.83.1.70 lladdr 02:00:00:00:00:70 PERMANENT"});

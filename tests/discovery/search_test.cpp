@@ -47,7 +47,7 @@ class SearchTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!g_isolated) GTEST_SKIP() << "needs a private network namespace (run as root)";
-        net.addresses = {{InetAddr("10.77.0.1"), 2}};
+        net.Connect({{InetAddr("10.77.0.1"), 2}, {InetAddr("10.78.0.1"), 3}});
         driver.adapters = {{"pc0", InetAddr("10.77.0.1")}, {"pc1", InetAddr("10.78.0.1")}};
         {
             std::lock_guard lock(g_linesMutex);
@@ -109,13 +109,25 @@ class SearchTest : public ::testing::Test {
     std::function<void(long long)> atSleep;
 };
 
+TEST_F(SearchTest, WithoutAConnectedInterfaceTheBroadcastStillGoesOutAndTheStatusSaysWhy) {
+    net.Connect({});
+    for (const int lang : {LANG_ENGLISH, LANG_JAPANESE}) {
+        RunSearch(lang);
+        EXPECT_EQ(queriesSent, 3);
+        EXPECT_TRUE(SendLines().empty()) << "no interface socket, so no per-slot line";
+        EXPECT_TRUE(driver.opened.empty());
+        EXPECT_EQ(ui.ControlText(IDC_STATUS), Text(TXT_NO_INTERFACE, lang));
+        EXPECT_TRUE(ui.IsEnabled(IDC_SEARCH));
+    }
+}
+
 TEST_F(SearchTest, AnEmptySearchSendsThreeRoundsAndEndsAfterAboutThreeSeconds) {
     RunSearch();
     EXPECT_EQ(queriesSent, 3);
     // Queries just past 1 s apart, the end just past 1 s after the third, in 10 ms cycles.
     EXPECT_GT(clock.Slept(), 3000);
     EXPECT_LT(clock.Slept(), 3100);
-    // Only the first round writes debug lines, one per slot.
+    // Only the first round writes debug lines, one per interface of the search.
     const auto lines = SendLines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].rfind("nicNum:0, sendto:", 0), 0u);
@@ -225,8 +237,12 @@ TEST_F(SearchTest, WithAPasswordTheFinalPassAsksEachCameraInOrder) {
     EXPECT_EQ(items[0][6], "DHCP Disable");
     EXPECT_EQ(items[0][7], "1.23");
     EXPECT_EQ(ui.ControlText(IDC_STATUS), Text(TXT_VERSION_FAILED, LANG_ENGLISH));
-    // Each camera got its static entry on the slot's interface, flushed first.
+    // Each camera got its static entry on the interface it answered on, flushed first; the
+    // search's other interface was flushed once at the start and never touched again.
     EXPECT_EQ(std::count(net.calls.begin(), net.calls.end(), "add 2"), 3);
+    EXPECT_EQ(std::count(net.calls.begin(), net.calls.end(), "flush 2"), 4);
+    EXPECT_EQ(std::count(net.calls.begin(), net.calls.end(), "add 3"), 0);
+    EXPECT_EQ(std::count(net.calls.begin(), net.calls.end(), "flush 3"), 1);
 }
 
 TEST_F(SearchTest, AnArpCacheThatMapsTheAddressElsewhereTurnsTheAnswersIntoDashes) {

@@ -175,8 +175,10 @@ TEST_F(CaptureNetns, FilteredCaptureDeliversThePeersUdpFrame) {
     std::vector<std::uint8_t> frame(kFrameBufferSize);
     std::vector<std::vector<std::uint8_t>> delivered;
     bool found = false;
-    // Bounded by count, not by time: each read waits at most the read time-out.
+    // Bounded by count, not by time: each wait lasts at most the read time-out.
+    const int slots[] = {3};
     for (int i = 0; i < 1000 && !found; ++i) {
+        Driver().WaitForFrames(slots, 1, 20);
         int length = -1;
         ASSERT_EQ(Driver().ReadPacket(frame.data(), length, 3), 1);
         ASSERT_GE(length, 0);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -76,15 +78,12 @@ class FakeCaptureDriver : public CaptureDriver {
     }
     int ReadPacket(std::uint8_t* buffer, int& length, int slot) override {
         length = 0;
-        std::unique_lock lock(m_mutex);
+        std::lock_guard lock(m_mutex);
         if (!m_open[slot]) return Fail(ERR_SLOT_CLOSED);
+        if (slot == failReadAtSlot) return Fail(ERR_RECEIVE);
         auto& queue = m_frames[slot];
         if (queue.empty()) {
             ++emptyReads[slot];
-            // Like a real adapter, a quiet one waits out its read time-out.
-            lock.unlock();
-            if (readTimeoutMs > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(readTimeoutMs));
             return 1;
         }
         const auto frame = queue.front();
@@ -94,11 +93,30 @@ class FakeCaptureDriver : public CaptureDriver {
         ++delivered;
         return 1;
     }
+    // Like a real adapter set: returns as soon as one of the slots holds a frame, else after
+    // the time-out.
+    int WaitForFrames(const int* slotList, int count, int timeoutMs) override {
+        ++waits;
+        std::unique_lock lock(m_mutex);
+        auto ready = [&] {
+            int n = 0;
+            for (int i = 0; i < count; ++i) {
+                const int slot = slotList[i];
+                if (m_open[slot] && (!m_frames[slot].empty() || slot == failReadAtSlot)) ++n;
+            }
+            return n;
+        };
+        m_arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return ready() > 0; });
+        return ready();
+    }
     int LastError() const override { return t_error; }
 
     void Push(int slot, std::vector<std::uint8_t> frame) {
-        std::lock_guard lock(m_mutex);
-        m_frames[slot].push_back(std::move(frame));
+        {
+            std::lock_guard lock(m_mutex);
+            m_frames[slot].push_back(std::move(frame));
+        }
+        m_arrived.notify_all();
     }
     bool IsOpen(int slot) {
         std::lock_guard lock(m_mutex);
@@ -113,7 +131,8 @@ class FakeCaptureDriver : public CaptureDriver {
 
     std::vector<std::string> opened;
     int closes = 0;
-    int readTimeoutMs = 0;
+    int failReadAtSlot = -1;  // ReadPacket fails on this slot, as on an interface taken away
+    std::atomic<int> waits{0};
     std::atomic<int> emptyReads[kCaptureSlots] = {};
     std::atomic<int> delivered{0};
 
@@ -124,6 +143,7 @@ class FakeCaptureDriver : public CaptureDriver {
     }
     static inline thread_local int t_error = 0;
     std::mutex m_mutex;
+    std::condition_variable m_arrived;
     bool m_open[kCaptureSlots] = {};
     std::deque<std::vector<std::uint8_t>> m_frames[kCaptureSlots];
 };
@@ -134,9 +154,30 @@ class FakeCaptureDriver : public CaptureDriver {
 class FakeNetTables : public NetTables {
   public:
     FakeNetTables() = default;
-    explicit FakeNetTables(std::vector<IpAddrRow> rows) : addresses(std::move(rows)) {}
+    // Every interface named in the rows is a connected Ethernet interface "ethN" (N = index),
+    // unless a test sets `interfaces` itself.
+    explicit FakeNetTables(std::vector<IpAddrRow> rows) { Connect(std::move(rows)); }
+    void Connect(std::vector<IpAddrRow> rows) {
+        std::lock_guard lock(m_mutex);
+        addresses = std::move(rows);
+        interfaces.clear();
+        for (const IpAddrRow& row : addresses) {
+            if (std::none_of(interfaces.begin(), interfaces.end(),
+                             [&](const NetInterfaceRow& i) { return i.dwIndex == row.dwIndex; })) {
+                interfaces.push_back(Ethernet(row.dwIndex));
+            }
+        }
+    }
+    static NetInterfaceRow Ethernet(std::uint32_t index, std::string name = {}) {
+        NetInterfaceRow row;
+        row.dwIndex = index;
+        row.name = name.empty() ? "eth" + std::to_string(index) : std::move(name);
+        row.up = row.running = row.ethernet = true;
+        return row;
+    }
 
     std::vector<IpAddrRow> addresses;
+    std::vector<NetInterfaceRow> interfaces;
     std::vector<IpNetRow> neighbours;
     std::vector<IpNetRow> created;
     std::vector<std::uint32_t> flushes;
@@ -147,6 +188,11 @@ class FakeNetTables : public NetTables {
         std::lock_guard lock(m_mutex);
         ++addressReads;
         rows = addresses;
+        return true;
+    }
+    bool GetInterfaceTable(std::vector<NetInterfaceRow>& rows) override {
+        std::lock_guard lock(m_mutex);
+        rows = interfaces;
         return true;
     }
     bool FlushIpNetTable(std::uint32_t ifIndex) override {

@@ -15,7 +15,7 @@ struct NetInterfaceRow {
     std::uint32_t dwIndex = 0;
     std::string name;
     bool up = false;        // switched on by the administrator
-    bool running = false;   // carrier and operationally up
+    bool running = false;   // has carrier and is operationally up
     bool loopback = false;
     bool ethernet = false;  // an Ethernet link layer (wired, Wi-Fi, bridges, USB adapters)
 };

@@ -2,15 +2,23 @@
 # Test LAN: a PC namespace, one camera segment (or two) and simulated cameras.
 #
 #   testlan.sh up NAME CAMERAS.CONF [--two-nics] [--sim PATH] [--pc-ip CIDR] [--pc2-ip CIDR]
-#                                  [--mode bridge|private]
+#                                  [--mode bridge|private] [--shape laptop|bare]
 #   testlan.sh down NAME
 #   testlan.sh run NAME CAMERAS.CONF [up options] -- COMMAND [ARGS...]
 #   testlan.sh info NAME
 #
-# up   creates the namespaces NAME-pc (the program's side: veth pc0 with 10.77.0.1/24, lo up,
-#      routes for multicast and the limited broadcast on pc0; with --two-nics a second veth pc1
-#      with 10.78.0.1/24) and NAME-cam (the veth peers lan1/lan2 and one macvlan per camera with
-#      the camera's MAC and IPv4 address), then starts camera-sim inside NAME-cam. State lives in
+# up   creates the namespaces NAME-pc (the program's side), NAME-cam (the veth peers lan1/lan2
+#      and one macvlan per camera with the camera's MAC and IPv4 address) and, for a laptop,
+#      NAME-up (the far end of the uplink, where no camera is), then starts camera-sim inside
+#      NAME-cam. The program's side looks like an installer's laptop (--shape laptop, the
+#      default), in the kernel's order:
+#        lo       up, 127.0.0.1
+#        uplink0  192.0.2.10/24 with the default route via 192.0.2.1, no camera behind it
+#        docker0  a container bridge whose last container has gone: up, without carrier
+#        pc0      the camera segment, 10.77.0.1/24 (created after the others)
+#        pc1      with --two-nics, the second camera segment, 10.78.0.1/24
+#      and no route added by hand for multicast or the limited broadcast, as on a real PC.
+#      --shape bare leaves out the uplink and the bridge. State lives in
 #      /tmp/nt-lan-NAME/: cameras.conf (as given to the simulator), record.log (every request the
 #      cameras received), sim.pid, sim.log. It waits until the simulator is listening.
 # down kills that simulator and deletes both namespaces (with every interface) and the state.
@@ -63,6 +71,7 @@ lan_down() {
     stop_sim "$name"
     ip netns del "$name-pc" 2>/dev/null || true
     ip netns del "$name-cam" 2>/dev/null || true
+    ip netns del "$name-up" 2>/dev/null || true
     rm -rf "$(state_dir "$name")"
 }
 
@@ -70,6 +79,7 @@ lan_up() {
     local name=$1 conf=$2
     shift 2
     local two=0 sim=${NT_CAMERA_SIM:-} pcip=10.77.0.1/24 pc2ip=10.78.0.1/24 mode=bridge
+    local shape=laptop
     while (($#)); do
         case $1 in
             --two-nics) two=1 ;;
@@ -77,6 +87,7 @@ lan_up() {
             --pc-ip) pcip=$2; shift ;;
             --pc2-ip) pc2ip=$2; shift ;;
             --mode) mode=$2; shift ;;
+            --shape) shape=$2; shift ;;
             *) die "unknown option $1" ;;
         esac
         shift
@@ -84,8 +95,9 @@ lan_up() {
     [[ -n "$sim" ]] || sim=$(command -v camera-sim || true)
     [[ -x "$sim" ]] || die "camera-sim not found (use --sim PATH or NT_CAMERA_SIM)"
     [[ -r "$conf" ]] || die "cannot read $conf"
+    [[ "$shape" == laptop || "$shape" == bare ]] || die "unknown shape $shape"
     [[ $EUID -eq 0 ]] || die "needs root"
-    if ip netns list | grep -qE "^($name-pc|$name-cam)( |$)"; then
+    if ip netns list | grep -qE "^($name-pc|$name-cam|$name-up)( |$)"; then
         die "LAN $name exists already (testlan.sh down $name)"
     fi
 
@@ -148,13 +160,34 @@ lan_up() {
             echo 2 >/proc/sys/net/ipv4/conf/$f/arp_announce
         done'
 
+    ip -n "$name-pc" link set lo up
+    if [[ "$shape" == laptop ]]; then
+        # The uplink (Wi-Fi or the office LAN) carries the default route; its far end is a
+        # router with no camera behind it.
+        ip netns add "$name-up"
+        ip link add name uplink0 netns "$name-pc" type veth peer name wan0 netns "$name-up"
+        ip -n "$name-up" addr add 192.0.2.1/24 dev wan0
+        ip -n "$name-up" link set lo up
+        ip -n "$name-up" link set wan0 up
+        ip -n "$name-pc" addr add 192.0.2.10/24 dev uplink0
+        ip -n "$name-pc" link set uplink0 up
+        ip -n "$name-pc" route add default via 192.0.2.1 dev uplink0
+        # A container bridge left behind by its last container: up, without carrier.
+        ip -n "$name-pc" link add docker0 type bridge
+        ip -n "$name-pc" addr add 172.17.0.1/16 dev docker0
+        ip -n "$name-pc" link set docker0 up
+        ip -n "$name-pc" link add vethgone type veth peer name vethgone1
+        ip -n "$name-pc" link set vethgone master docker0
+        ip -n "$name-pc" link del vethgone
+    fi
+
+    # The camera segments come last, as a USB adapter or a docking port plugged in later.
     ip link add name pc0 netns "$name-pc" type veth peer name lan1 netns "$name-cam"
     ip -n "$name-pc" addr add "$pcip" dev pc0
     if ((two)); then
         ip link add name pc1 netns "$name-pc" type veth peer name lan2 netns "$name-cam"
         ip -n "$name-pc" addr add "$pc2ip" dev pc1
     fi
-    ip -n "$name-pc" link set lo up
     ip -n "$name-pc" link set pc0 up
     ip -n "$name-cam" link set lo up
     ip -n "$name-cam" link set lan1 up
@@ -162,9 +195,6 @@ lan_up() {
         ip -n "$name-pc" link set pc1 up
         ip -n "$name-cam" link set lan2 up
     fi
-    # The program's unbound sockets need a way out for the group and the limited broadcast.
-    ip -n "$name-pc" route add 224.0.0.0/4 dev pc0
-    ip -n "$name-pc" route add 255.255.255.255/32 dev pc0
     ip -n "$name-cam" -batch "$batch"
 
     ip netns exec "$name-cam" "$sim" --config "$dir/cameras.conf" --record "$dir/record.log" \
@@ -221,7 +251,7 @@ case $cmd in
     info)
         (($# == 1)) || die "usage: testlan.sh info NAME"
         dir=$(state_dir "$1")
-        echo "pc=$1-pc cam=$1-cam state=$dir record=$dir/record.log pid=$(cat "$dir/sim.pid" 2>/dev/null || echo none)"
+        echo "pc=$1-pc cam=$1-cam up=$1-up state=$dir record=$dir/record.log pid=$(cat "$dir/sim.pid" 2>/dev/null || echo none)"
         ;;
     *) die "unknown command $cmd" ;;
 esac

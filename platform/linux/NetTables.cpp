@@ -130,9 +130,10 @@ class RtnetlinkTables final : public NetTables {
                 if (const char* name = rtnl_link_get_name(link)) row.name = name;
                 const unsigned flags = rtnl_link_get_flags(link);
                 row.up = (flags & IFF_UP) != 0;
-                // The kernel sets IFF_RUNNING only while the link is operationally up: a
-                // bridge without ports or a pulled cable reads as not running.
-                row.running = (flags & IFF_RUNNING) != 0;
+                // Carrier (IFF_LOWER_UP) and operationally up (IFF_RUNNING): a pulled cable,
+                // a Wi-Fi card that is not associated, or a container bridge whose last
+                // container has gone lacks one or the other.
+                row.running = (flags & IFF_RUNNING) != 0 && (flags & IFF_LOWER_UP) != 0;
                 row.loopback = (flags & IFF_LOOPBACK) != 0;
                 row.ethernet = rtnl_link_get_arptype(link) == ARPHRD_ETHER;
                 out.push_back(std::move(row));

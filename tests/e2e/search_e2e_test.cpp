@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "camera_api/CameraApi.h"
 #include "discovery/Search.h"
@@ -116,20 +117,20 @@ TEST_F(SearchOnLan, EveryFamilyAnswersItsDetailsAndTheWireCarriesExactlyWhatWeSe
     EXPECT_EQ(ui.ControlText(IDC_STATUS), "Detected 4 products.");
     EXPECT_TRUE(ui.Boxes().empty());
 
-    // Three query rounds, 11 bytes each: to the broadcast address and to the group, TTL 32.
+    // Three query rounds, 11 bytes each, to the group from the camera interface, TTL 32. The
+    // unbound broadcast follows the PC's default route to the uplink, as on a real laptop, so
+    // the group query on each interface is what reaches the cameras.
     const auto udp = lan->RecordEntries("udp");
-    int broadcast = 0, group = 0;
+    int group = 0;
     for (const auto& e : udp) {
         if (e.Field("cam") != "1") continue;
         EXPECT_EQ(e.Field("len"), "11");
         EXPECT_EQ(e.data, "system.id\r\n");
-        if (e.Field("to") == "255.255.255.255") ++broadcast;
         if (e.Field("to") == "239.0.255.255" && e.Field("from").rfind("10.77.0.1:", 0) == 0) {
             ++group;
             EXPECT_EQ(e.Field("ttl"), "32");
         }
     }
-    EXPECT_EQ(broadcast, 3);
     EXPECT_EQ(group, 3);
 
     // The requests byte for byte ("admin:secret" in Base64 is YWRtaW46c2VjcmV0), camera by
@@ -184,10 +185,10 @@ TEST_F(SearchOnLan, CancelInTheFirstSecondSendsOneRoundOnly) {
     Bring({"model=TR-Y81 mac=02:00:00:00:00:11 ip=10.77.0.11 version=1.23 password=secret"});
     Search("secret", 300);
     EXPECT_EQ(queriesSent, 1);
-    int broadcast = 0;
+    int group = 0;
     for (const auto& e : lan->RecordEntries("udp"))
-        if (e.Field("to") == "255.255.255.255") ++broadcast;
-    EXPECT_EQ(broadcast, 1);
+        if (e.Field("to") == "239.0.255.255") ++group;
+    EXPECT_EQ(group, 1);
     EXPECT_TRUE(lan->RecordEntries("http").empty());
 }
 
@@ -198,6 +199,96 @@ TEST_F(SearchOnLan, ACameraThatAnswersOnlyTheSecondQueryIsFoundOnce) {
     EXPECT_EQ(ui.ListItemCount(), 2);
     EXPECT_EQ(Row("10.77.0.11")[1], "TR-Y81");
     EXPECT_EQ(ui.ControlText(IDC_STATUS), "Detected 2 products.");
+}
+
+// --- the interfaces of a laptop -------------------------------------------------------------
+
+std::string Neighbours(const TestLan& lan, const std::string& dev) {
+    return Shell(lan.PcExec() + "ip -4 neigh show dev " + dev);
+}
+
+TEST_F(SearchOnLan, TheSearchTakesTheUplinkAndTheCameraInterfaceButNotLoopbackOrTheBridge) {
+    Bring({"model=TR-Y81 mac=02:00:00:00:00:11 ip=10.77.0.11"});
+    NicTable nics(SystemNetTables());
+    lan->RunInPc([&] { nics.RefreshNicTable(); });
+    ASSERT_EQ(nics.SelectedCount(), 2);
+    EXPECT_EQ(nics.m_nicTable[0].strName, "uplink0");
+    EXPECT_EQ(nics.m_nicTable[0].strIp, "192.0.2.10");
+    EXPECT_EQ(nics.m_nicTable[1].strName, "pc0");  // created last, listed last
+    EXPECT_EQ(nics.m_nicTable[1].strIp, "10.77.0.1");
+}
+
+// Two camera segments behind the uplink and the bridge: every camera once, each camera's
+// static entry on its own interface, and the neighbour entries of an interface the search did
+// not take left as they were.
+TEST_F(SearchOnLan, CamerasOnTwoSegmentsAreFoundOnceEachWithEntriesOnTheirOwnInterface) {
+    TestLan::Options options;
+    options.twoNics = true;
+    Bring({"model=TR-Y81 mac=02:00:00:00:00:11 ip=10.77.0.11 gw=10.77.0.1 dhcp=off version=1.23 "
+           "password=secret",
+           "model=TR-S94 mac=02:00:00:00:00:12 ip=10.77.0.12 version=2.10 password=secret",
+           "model=TR-Y81 mac=02:00:00:00:00:21 ip=10.78.0.21 gw=10.78.0.1 dhcp=on version=1.24 "
+           "password=secret lan=2"},
+          options);
+    const std::string bridgeEntry = "172.17.0.9 lladdr 02:00:00:00:00:99 PERMANENT";
+    ASSERT_EQ(Shell(lan->PcExec() +
+                    "ip neigh add 172.17.0.9 lladdr 02:00:00:00:00:99 dev docker0 nud permanent "
+                    "&& echo ok"),
+              "ok\n");
+
+    Search("secret");
+    ASSERT_EQ(ui.ListItemCount(), 3);
+    EXPECT_EQ(Row("10.77.0.11")[7], "1.23");
+    EXPECT_EQ(Row("10.77.0.12")[7], "2.1");  // the legacy page gives three characters
+    const auto far = Row("10.78.0.21");
+    ASSERT_FALSE(far.empty());
+    EXPECT_EQ(far[4], "02-00-00-00-00-21");
+    EXPECT_EQ(far[5], "10.78.0.1");
+    EXPECT_EQ(far[6], "DHCP Enable");
+    EXPECT_EQ(far[7], "1.24");
+    EXPECT_EQ(ui.ControlText(IDC_STATUS), "Detected 3 products.");
+    EXPECT_EQ(table.m_cameraTable[3].IsValid(), false);
+
+    // Each segment heard the group query from its own interface, three times.
+    std::map<std::string, int> heard;
+    for (const auto& e : lan->RecordEntries("udp")) {
+        if (e.Field("to") == "239.0.255.255") ++heard[e.Field("ip") + " " + e.Field("from")];
+    }
+    EXPECT_EQ(heard["10.77.0.11 10.77.0.1:80"], 3);
+    EXPECT_EQ(heard["10.78.0.21 10.78.0.1:80"], 3);
+
+    // The last camera asked on each segment keeps its entry there, and only there.
+    const std::string pc1 = Neighbours(*lan, "pc1");
+    EXPECT_NE(pc1.find("10.78.0.21 lladdr 02:00:00:00:00:21 PERMANENT"), std::string::npos) << pc1;
+    EXPECT_EQ(pc1.find("10.77."), std::string::npos) << pc1;
+    const std::string pc0 = Neighbours(*lan, "pc0");
+    EXPECT_EQ(pc0.find("10.78."), std::string::npos) << pc0;
+    EXPECT_EQ(Neighbours(*lan, "uplink0").find("PERMANENT"), std::string::npos);
+    EXPECT_NE(Neighbours(*lan, "docker0").find(bridgeEntry), std::string::npos);
+}
+
+TEST_F(SearchOnLan, AnInterfaceTakenDownDuringASearchLetsItEndNormally) {
+    TestLan::Options options;
+    options.twoNics = true;
+    Bring({"model=TR-Y81 mac=02:00:00:00:00:11 ip=10.77.0.11",
+           "model=TR-S94 mac=02:00:00:00:00:21 ip=10.78.0.21 lan=2"},
+          options);
+    lan->RunInPc([&] {
+        NicTable nics(SystemNetTables());
+        CameraApi api(table, ui, LANG_ENGLISH);
+        UseLanTimeouts(api);
+        SearchRun run(table, nics, ui, SystemCaptureDriver(), api, SystemClock(), LANG_ENGLISH);
+        run.OnSearch();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_EQ(Shell("ip link set pc1 down && echo ok"), "ok\n");
+        run.WaitForSearchEnd();
+        queriesSent = run.QueriesSent();
+    });
+    EXPECT_EQ(queriesSent, 3);
+    EXPECT_EQ(Row("10.77.0.11")[1], "TR-Y81");
+    EXPECT_TRUE(ui.IsEnabled(IDC_SEARCH));
+    EXPECT_FALSE(ui.IsEnabled(IDC_CANCEL_SEARCH));
+    EXPECT_TRUE(ui.Boxes().empty());
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ struct Reply {
 
 struct QueryTarget {
     std::string dest;    // 255.255.255.255 or 239.0.255.255
-    std::string bindIp;  // empty: unbound, as the program's broadcast socket
+    std::string bindIp;  // empty: unbound; a limited broadcast then follows the default route
     int bindPort = 0;
 };
 
@@ -292,7 +292,7 @@ TEST_F(SimThreeCameras, BroadcastAndGroupQueriesAreAnsweredFromEachCamera) {
         const char* ttl;
     };
     const std::vector<Case> cases = {
-        {"broadcast", {"255.255.255.255", "", 0}, nullptr},
+        {"broadcast", {"255.255.255.255", "10.77.0.1", 0}, nullptr},
         {"group", {"239.0.255.255", "10.77.0.1", 80}, "32"},
     };
     for (const Case& c : cases) {
@@ -416,7 +416,7 @@ TEST_F(SimThreeCameras, WritesAndRestartMoveTheCamera) {
     while (NowMs() < deadline && !answers.count("10.77.0.50")) {
         m_lan->RunInPc([&] {
             FrameTap tap("pc0");
-            answers = ByIp(Query({"255.255.255.255", "", 0}, 500, 3));
+            answers = ByIp(Query({"255.255.255.255", "10.77.0.1", 0}, 500, 3));
             macs = tap.AnswerMacs();
         });
     }
@@ -516,7 +516,7 @@ TEST_F(SimFaults, WriteAnsweredWithAccepted) {
 }
 
 TEST_F(SimFaults, DiscoveryFaults) {
-    const QueryTarget broadcast{"255.255.255.255", "", 0};
+    const QueryTarget broadcast{"255.255.255.255", "10.77.0.1", 0};
     // Every camera but the two with discovery faults answers; all of them hear the query.
     std::map<std::string, std::string> first, second, third;
     m_lan->RunInPc([&] {
@@ -594,7 +594,7 @@ TEST_F(SimFullSegment, AllCamerasAnswerOneBroadcast) {
     std::map<std::string, std::string> macs;
     m_lan->RunInPc([&] {
         FrameTap tap("pc0");
-        replies = Query({"255.255.255.255", "", 0}, 10000, 255);
+        replies = Query({"255.255.255.255", "10.77.0.1", 0}, 10000, 255);
         macs = tap.AnswerMacs();
     });
     const std::map<std::string, std::string> byIp = ByIp(replies);

@@ -10,9 +10,11 @@
 //   lan.RunInPc([&] { /* sockets made here live in the PC namespace */ });
 //   for (const RecordEntry& e : lan.RecordEntries("http")) ...
 //
-// Up() runs tools/testlan.sh, which builds the namespaces <name>-pc (the program's side, pc0
-// with 10.77.0.1/24, pc1 with 10.78.0.1/24 when two interfaces are asked for) and <name>-cam
-// (one macvlan per camera) and starts camera-sim. The destructor takes it all down again.
+// Up() runs tools/testlan.sh, which builds the namespaces <name>-pc (the program's side, shaped
+// like an installer's laptop: lo, an uplink with the default route, a container bridge without
+// carrier, then pc0 with 10.77.0.1/24 and pc1 with 10.78.0.1/24 when two interfaces are asked
+// for), <name>-up (the uplink's far end) and <name>-cam (one macvlan per camera) and starts
+// camera-sim. The destructor takes it all down again.
 //
 // The script is $NT_SOURCE_DIR/tools/testlan.sh and the simulator $NT_CAMERA_SIM or
 // $NT_BINARY_DIR/tools/camera-sim unless Options name them.
@@ -60,6 +62,7 @@ struct TestLanOptions {
     std::string sim;     // empty: $NT_CAMERA_SIM or $NT_BINARY_DIR/tools/camera-sim
     std::string pcIp;    // empty: 10.77.0.1/24
     std::string pc2Ip;   // empty: 10.78.0.1/24
+    bool bare = false;   // true: no uplink and no container bridge beside the camera segments
 };
 
 class TestLan {
@@ -98,6 +101,7 @@ class TestLan {
         if (m_options.twoNics) cmd += " --two-nics";
         if (!m_options.pcIp.empty()) cmd += " --pc-ip " + Quote(m_options.pcIp);
         if (!m_options.pc2Ip.empty()) cmd += " --pc2-ip " + Quote(m_options.pc2Ip);
+        if (m_options.bare) cmd += " --shape bare";
         std::string output;
         const bool ok = Run(cmd, &output);
         std::remove(conf.c_str());

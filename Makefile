@@ -1,5 +1,6 @@
 # make demo   - install, build, and show the program finding simulated cameras
-# make test   - install, build, and run every test: plain, ASan+UBSan, TSan, and the fuzzer
+# make test   - install, build, and run every test: plain, ASan+UBSan, TSan, the fuzzer, and the
+#               Debian package gate (lintian, desktop entry, AppStream, one version)
 # make check  - the quick daily loop: plain build and its tests
 SHELL := /bin/bash
 JOBS ?= 2
@@ -10,7 +11,7 @@ export LSAN_OPTIONS := suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions
 export UBSAN_OPTIONS := print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS := halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp
 
-.PHONY: deps build check test test-plain test-asan test-tsan test-fuzz demo run install package bench clean
+.PHONY: deps build check test test-plain test-asan test-tsan test-fuzz test-package demo run install package bench clean
 
 deps:
 	scripts/install-deps
@@ -41,7 +42,13 @@ test-fuzz: deps
 	cmake --build build-fuzz -j$(JOBS)
 	cd build-fuzz && $(CTEST)
 
-test: test-plain test-asan test-tsan test-fuzz
+# Builds the package afresh and checks it as Debian's tools would.
+test-package: build
+	rm -f build/nalder-tarvex_*.deb
+	cd build && cpack -G DEB
+	scripts/check-package build/nalder-tarvex_*.deb
+
+test: test-plain test-asan test-tsan test-fuzz test-package
 
 bench: build
 	build/bench/parse_frame_bench

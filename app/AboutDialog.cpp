@@ -4,12 +4,14 @@
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
+#include <string>
 
 #include "app/DialogTemplate.h"
 #include "app/WindowIcon.h"
 #include "platform/System.h"
 #include "res/Resource.h"
 #include "res/Texts.h"
+#include "res/Version.h"
 
 namespace {
 
@@ -44,7 +46,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
 
     m_name = AddLabel(this, kMainTemplateCaption, DluRect(42, 18, 90, 8));
     m_name->setObjectName(QStringLiteral("IDC_ABOUT_NAME"));
-    AddLabel(this, "Version 1.0", DluRect(150, 18, 36, 8))->setObjectName("version");
+    const std::string version = std::string("Version ") + kProgramVersion;
+    AddLabel(this, version.c_str(), DluRect(150, 18, 36, 8))->setObjectName("version");
     AddLabel(this, "Nalder Systems", DluRect(42, 31, 180, 8))->setObjectName("maker");
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);

@@ -5,7 +5,7 @@
 class QLabel;
 
 // The About box: the program's icon, its name (in the language of the user's locale, tested
-// afresh each time the box opens), "Version 1.0", the maker's line and OK.
+// afresh each time the box opens), "Version " and the project's version, the maker's line and OK.
 class CAboutDlg : public QDialog {
     Q_OBJECT
   public:

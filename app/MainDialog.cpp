@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "app/AboutDialog.h"
@@ -29,6 +30,7 @@
 #include "camera_api/NetworkSetting.h"
 #include "catalogue/WebPage.h"
 #include "platform/System.h"
+#include "res/HelpFile.h"
 #include "res/Resource.h"
 #include "res/Texts.h"
 #include "result_list/Csv.h"
@@ -544,17 +546,21 @@ void CTr_g2_ip_searchDlg::reject() {
 }
 
 std::string CTr_g2_ip_searchDlg::HelpFilePath(const std::string& programPath) {
-    const std::filesystem::path program(programPath);
-    return (program.parent_path() / (program.stem().string() + "Readme.txt")).string();
+    return HelpFileCandidates(programPath).front();
 }
 
 void CTr_g2_ip_searchDlg::ShowHelp() {
-    const std::string path = HelpFilePath(ProgramFilePath());
-    std::error_code error;
-    if (std::filesystem::exists(path, error)) {
-        m_services.shell->OpenTextFile(path);
+    const std::string program = ProgramFilePath();
+    const std::optional<std::string> found = FindHelpFile(program, [](const std::string& path) {
+        std::error_code error;
+        return std::filesystem::exists(path, error);
+    });
+    if (found) {
+        m_services.shell->OpenTextFile(*found);
         return;
     }
+    // The message names the place beside the program, where a build tree keeps the file.
+    const std::string path = HelpFilePath(program);
     const std::string text = std::string(Text(TXT_FILE_NOT_FOUND, m_nLang)) + "\n(" + path + ")";
     m_ui->ShowMessageBox(text, Text(TXT_APP_NAME, m_nLang), MB_OK | MB_ICONEXCLAMATION);
 }

@@ -74,6 +74,7 @@ class CTr_g2_ip_searchDlg : public QDialog {
     void ShowHelp();
 
     // The help file beside the program: its folder, its name without extension + "Readme.txt".
+    // F1 also looks in the installation's documentation folder (res/HelpFile.h).
     static std::string HelpFilePath(const std::string& programPath);
 
     QWidget* Control(int id) const;

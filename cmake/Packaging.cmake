@@ -1,11 +1,12 @@
 # Installation rights and the Debian package.
 #
-# The program's own files (the program, its help text, its icon and its .desktop entry) are
-# installed by app/CMakeLists.txt. This file adds:
+# The program's own files (the program, its help text, manual page, icons, .desktop entry and
+# AppStream description) are installed by app/CMakeLists.txt. This file adds:
 # - for `cmake --install`: the program's file capabilities, set on the installed program when
 #   the installation runs as root and setcap exists (what it did is printed);
 # - CPack: a Debian package (`cpack -G DEB` in the build folder) whose post-installation step
-#   sets the same capabilities (cmake/debian/postinst).
+#   sets the same capabilities (cmake/debian/postinst), with the copyright file and the package
+#   changelog.
 # Raw capture needs CAP_NET_RAW, neighbour-table writes CAP_NET_ADMIN and the discovery sockets
 # on UDP port 80 CAP_NET_BIND_SERVICE; with them the program never has to run as root.
 include_guard(GLOBAL)
@@ -59,19 +60,27 @@ set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "nalder-tarvex")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "Nalder")
-set(CPACK_PACKAGE_CONTACT "Nalder Tarvex maintainers <nalder-tarvex@localhost>")
+# A placeholder address until the project has a public one: the reserved .invalid domain never
+# delivers mail, and the name says whose it is.
+set(CPACK_PACKAGE_CONTACT "Nalder Tarvex maintainers <nalder-tarvex@maintainers.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Finds network cameras on the local networks and sets their IP addresses")
+# dpkg shows the description as it is written: lines stay within 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Nalder Tarvex finds the network cameras on the networks this computer is attached to, lists
-them (model, IP address, subnet mask, MAC address, default gateway, DHCP state, firmware version),
-gives a camera a fixed IP address, subnet mask and default gateway, opens its web page and copies
-the list as CSV. The program gets the file capabilities cap_net_raw, cap_net_admin and
-cap_net_bind_service when the package is installed, so it never runs as root.")
+    "Nalder Tarvex finds the network cameras on the networks this computer is
+attached to and lists them (model, IP address, subnet mask, MAC address,
+default gateway, DHCP state, firmware version). It gives a camera a fixed IP
+address, subnet mask and default gateway, opens its web page and copies the
+list as CSV. The program gets the file capabilities cap_net_raw,
+cap_net_admin and cap_net_bind_service when the package is installed, so it
+never runs as root.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "net")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
-set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+# The revision says the package is ours, not Debian's archive's ("0" + vendor + count, as
+# distributions do for packages Debian does not carry); a first Debian revision "-1" would claim
+# an upload to Debian that closes an ITP bug.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 0nalder1)
 # setcap for the post-installation step; the shared libraries come from dpkg-shlibdeps when it
 # is there (dpkg-dev), otherwise from the list of Debian 12's library packages.
 find_program(NT_DPKG_SHLIBDEPS dpkg-shlibdeps)
@@ -84,6 +93,21 @@ else()
 endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${CMAKE_CURRENT_LIST_DIR}/debian/postinst")
+
+# What Debian expects in every package's documentation folder: the licence in the
+# machine-readable copyright format and the package changelog, gzipped without a time stamp.
+# The top changelog entry names the package version (checked by scripts/check-package).
+set(NT_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/nalder-tarvex)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright DESTINATION ${NT_DOC_DIR})
+set(NT_CHANGELOG_GZ ${CMAKE_BINARY_DIR}/debian/changelog.Debian.gz)
+add_custom_command(OUTPUT ${NT_CHANGELOG_GZ}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_LIST_DIR}/debian/changelog
+            ${CMAKE_BINARY_DIR}/debian/changelog.Debian
+    COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/debian/changelog.Debian
+    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/debian/changelog
+    COMMENT "Compressing the package changelog")
+add_custom_target(nt_debian_changelog ALL DEPENDS ${NT_CHANGELOG_GZ})
+install(FILES ${NT_CHANGELOG_GZ} DESTINATION ${NT_DOC_DIR})
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_STRIP_FILES TRUE)
 include(CPack)

@@ -1,6 +1,9 @@
 // What the main window does with the user's input, its closing paths, its layout on resizing,
 // the start-up failures and the port the search threads use.
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +33,11 @@ void ShowAndActivate(QWidget* window) {
 }
 
 // Puts one camera row into the table and the list, as a search would.
+bool WriteFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("help\n") == 5;
+}
+
 void AddCamera(CTr_g2_ip_searchDlg& dialog, int row, const char* model, const char* ip,
                const char* mac) {
     CAMERA_INFO& camera = dialog.m_cameraTable.m_cameraTable[row];
@@ -339,6 +347,43 @@ class WindowBehaviourTest : public QObject {
         QTest::keyClick(window.dialog.get(), Qt::Key_F1);
         std::remove(path.c_str());
         QCOMPARE(window.shell.textFiles, std::vector<std::string>{path});
+        QVERIFY(MessageBoxes::TakeShown().empty());
+        window->hide();
+    }
+
+    // F1 in an installed layout: <prefix>/bin/program finds
+    // <prefix>/share/doc/nalder-tarvex/programReadme.txt; a file beside the program wins.
+    void helpFileInDocFolder_data() {
+        QTest::addColumn<bool>("beside");
+        QTest::addColumn<bool>("docFolder");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("doc folder only") << false << true << U("doc");
+        QTest::newRow("beside and doc folder") << true << true << U("beside");
+    }
+    void helpFileInDocFolder() {
+        QFETCH(bool, beside);
+        QFETCH(bool, docFolder);
+        QFETCH(QString, opened);
+        const QFileInfo program(QString::fromStdString(ProgramFilePath()));
+        const QString name = program.completeBaseName() + U("Readme.txt");
+        const QString besidePath = program.absolutePath() + u'/' + name;
+        const QString docDir =
+            QDir::cleanPath(program.absolutePath() + U("/../share/doc/nalder-tarvex"));
+        const QString docPath = docDir + u'/' + name;
+        QVERIFY(!QFileInfo::exists(besidePath) && !QFileInfo::exists(docPath));
+        QVERIFY(QDir().mkpath(docDir));
+        if (beside) QVERIFY(WriteFile(besidePath));
+        if (docFolder) QVERIFY(WriteFile(docPath));
+
+        WindowUnderTest window;
+        ShowAndActivate(window.dialog.get());
+        QTest::keyClick(window.dialog.get(), Qt::Key_F1);
+        QFile::remove(besidePath);
+        QFile::remove(docPath);
+        QDir(QDir::cleanPath(program.absolutePath() + U("/../share"))).removeRecursively();
+
+        const QString expected = opened == U("doc") ? docPath : besidePath;
+        QCOMPARE(window.shell.textFiles, std::vector<std::string>{expected.toStdString()});
         QVERIFY(MessageBoxes::TakeShown().empty());
         window->hide();
     }

@@ -270,8 +270,10 @@ class WindowStartupTest : public QObject {
             about->findChild<QPushButton*>(QStringLiteral("IDOK"))->click();
         });
         window->OnSysCommand(IDM_ABOUTBOX);
-        QCOMPARE(seen, (QStringList{U("Nalder Tarvex"), U("Nalder Tarvex"), U("Version 1.0"),
-                                    U("Nalder Systems"), U("OK"), U("416x91")}));
+        // The version is the CMake project's, handed to this test by the build.
+        QCOMPARE(seen, (QStringList{U("Nalder Tarvex"), U("Nalder Tarvex"),
+                                    U("Version ") + U(NT_PROJECT_VERSION), U("Nalder Systems"),
+                                    U("OK"), U("416x91")}));
         QVERIFY(window->isVisible());
         window->hide();
     }

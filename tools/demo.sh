@@ -150,12 +150,14 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
 # --- the camera LAN --------------------------------------------------------------------------
-if ip netns list | grep -qE "^($name-pc|$name-cam)( |$)"; then
+if ip netns list | grep -qE "^($name-pc|$name-cam|$name-up)( |$)"; then
     echo "demo: removing the camera LAN $name left over from an earlier run"
     "$here/testlan.sh" down "$name"
 fi
 lan_up=1
-"$here/testlan.sh" up "$name" "$conf" --sim "$sim"
+# A laptop-shaped PC (uplink with the default route, a container bridge) with two camera
+# segments.
+"$here/testlan.sh" up "$name" "$conf" --sim "$sim" --two-nics
 state=/tmp/nt-lan-$name
 
 # Each time the program asks the marked camera for its DHCP state (its last detail query), the

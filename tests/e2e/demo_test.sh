@@ -31,10 +31,11 @@ if ((rc != 0)); then
     echo "FAIL: tools/demo.sh ended with $rc"
     fail=1
 fi
-if ip netns list | grep -qE "^$name-(pc|cam)( |$)"; then
+if ip netns list | grep -qE "^$name-(pc|cam|up)( |$)"; then
     echo "FAIL: the demo left its namespaces behind"
     ip netns del "$name-pc" 2>/dev/null
     ip netns del "$name-cam" 2>/dev/null
+    ip netns del "$name-up" 2>/dev/null
     fail=1
 fi
 

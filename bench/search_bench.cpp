@@ -10,9 +10,12 @@
 // is not a camera. A shortfall ends the run with an error that names it. Needs root for the
 // network namespaces; without it every run ends with that reason.
 //
-// Every run is made twice over: lo_addr:1 with the PC namespace's loopback holding 127.0.0.1 as
-// on any PC (the capture then takes two adapters, pc0 and lo), lo_addr:0 with lo bare (pc0
-// alone). NT_BENCH_LAN=NAME uses a LAN already up (testlan.sh up NAME) with the same cameras.
+// BM_Search255 runs on two PCs in one run: interfaces:1, a PC with the camera segment alone;
+// interfaces:4, a laptop with an uplink (default route), a spare wired port, a container bridge
+// without carrier and two camera segments, the cameras spread over both (four interfaces
+// searched). The ratio of their mean times is printed at the end. The other runs use the
+// one-interface PC. NT_BENCH_LAN=NAME uses a one-interface LAN already up (testlan.sh up NAME
+// --shape bare) with the same cameras.
 //
 //   sudo build/bench/search_bench --benchmark_counters_tabular=true
 //
@@ -52,14 +55,25 @@ constexpr int kCameras = 255;
 constexpr char kPassword[] = "secret";
 constexpr char kPcAddress[] = "10.77.0.1";
 
-// Camera i (0 to 254): 10.77.1.(i+1)/16. Most are TR-Y81; every 32nd is a multi-revision
-// TR-T303H and every 32nd another a TR-A5, all of families that fill every detail cell.
-std::string CameraLine(int i) {
-    char mac[32], ip[32];
+// Camera i (0 to 254): 10.77.1.(i+1)/16, or on a PC with two camera segments the upper half
+// 10.78.1.(i+1)/16 on the second. Most are TR-Y81; every 32nd is a multi-revision TR-T303H and
+// every 32nd another a TR-A5, all of families that fill every detail cell.
+bool OnSecondSegment(int i, bool twoSegments) {
+    return twoSegments && i >= kCameras / 2;
+}
+std::string CameraIp(int i, bool twoSegments) {
+    return std::string(OnSecondSegment(i, twoSegments) ? "10.78.1." : "10.77.1.") +
+           std::to_string(i + 1);
+}
+
+std::string CameraLine(int i, bool twoSegments) {
+    char mac[32];
     std::snprintf(mac, sizeof mac, "02:00:00:00:01:%02x", i + 1);
-    std::snprintf(ip, sizeof ip, "10.77.1.%d", i + 1);
-    std::string line = std::string("mac=") + mac + " ip=" + ip + " prefix=16 gw=" + kPcAddress +
-                       " dhcp=" + (i % 2 ? "on" : "off") + " password=" + kPassword;
+    const bool second = OnSecondSegment(i, twoSegments);
+    std::string line = std::string("mac=") + mac + " ip=" + CameraIp(i, twoSegments) +
+                       " prefix=16 gw=" + (second ? "10.78.0.1" : kPcAddress) +
+                       " dhcp=" + (i % 2 ? "on" : "off") + " password=" + kPassword +
+                       (second ? " lan=2" : "");
     if (i % 32 == 7) {
         return "model=TR-T303H " + line +
                " rev_net=1.00 rev_sys=2.00 rev_cam=3.00 rev_lens=4.00 mode=TR-T303ZQS";
@@ -75,16 +89,22 @@ std::string EnvOr(const char* name, const char* fallback) {
     return v && *v ? std::string(v) : std::string(fallback);
 }
 
-// The one test LAN of this process, built on first use and taken down in main.
-std::unique_ptr<TestLan> g_lan;
+// The test LANs of this process, built on first use and taken down in main: [0] the PC with
+// one interface, [1] the laptop with four.
+std::unique_ptr<TestLan> g_lans[2];
 
-TestLan* Lan(std::string* error) {
-    if (g_lan) return g_lan.get();
+bool Sh(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+TestLan* Lan(bool laptop, std::string* error) {
+    std::unique_ptr<TestLan>& slot = g_lans[laptop ? 1 : 0];
+    if (slot) return slot.get();
     // A LAN brought up beforehand (testlan.sh up NAME with the same cameras) is used as it is.
     const std::string existing = EnvOr("NT_BENCH_LAN", "");
-    if (!existing.empty()) {
-        g_lan = std::make_unique<TestLan>(existing, std::vector<std::string>{});
-        return g_lan.get();
+    if (!existing.empty() && !laptop) {
+        slot = std::make_unique<TestLan>(existing, std::vector<std::string>{});
+        return slot.get();
     }
     const std::string missing = TestLan::MissingCapability();
     if (!missing.empty()) {
@@ -92,15 +112,32 @@ TestLan* Lan(std::string* error) {
         return nullptr;
     }
     std::vector<std::string> lines;
-    for (int i = 0; i < kCameras; ++i) lines.push_back(CameraLine(i));
+    for (int i = 0; i < kCameras; ++i) lines.push_back(CameraLine(i, laptop));
     TestLan::Options options;
     options.script = EnvOr("NT_SOURCE_DIR", NT_BENCH_SOURCE_DIR) + "/tools/testlan.sh";
     options.sim = EnvOr("NT_CAMERA_SIM", NT_BENCH_CAMERA_SIM);
     options.pcIp = std::string(kPcAddress) + "/16";
-    auto lan = std::make_unique<TestLan>(TestLan::UniqueName("bench"), lines, options);
+    options.pc2Ip = "10.78.0.1/16";
+    options.twoNics = laptop;
+    options.bare = !laptop;
+    auto lan = std::make_unique<TestLan>(TestLan::UniqueName(laptop ? "bl" : "b1"), lines, options);
     if (!lan->Up(error)) return nullptr;
-    g_lan = std::move(lan);
-    return g_lan.get();
+    if (laptop) {
+        // A spare wired port with its own link, as a docking station adds: the fourth
+        // interface searched.
+        const std::string pc = "ip -n '" + lan->PcNamespace() + "' ";
+        const bool spare =
+            Sh("ip link add name spare0 netns '" + lan->PcNamespace() +
+               "' type veth peer name spare1 netns '" + lan->Name() + "-up'") &&
+            Sh(pc + "addr add 198.51.100.10/24 dev spare0") && Sh(pc + "link set spare0 up") &&
+            Sh("ip -n '" + lan->Name() + "-up' link set spare1 up");
+        if (!spare) {
+            *error = "cannot add the spare interface";
+            return nullptr;
+        }
+    }
+    slot = std::move(lan);
+    return slot.get();
 }
 
 // What one search left in the window, judged against the cameras of the LAN.
@@ -113,9 +150,9 @@ struct Outcome {
     std::string firstEmpty;  // the first camera with an empty or "-" detail cell
 };
 
-Outcome Judge(FakeUi& ui) {
+Outcome Judge(FakeUi& ui, bool twoSegments) {
     std::set<std::string> expected;
-    for (int i = 0; i < kCameras; ++i) expected.insert("10.77.1." + std::to_string(i + 1));
+    for (int i = 0; i < kCameras; ++i) expected.insert(CameraIp(i, twoSegments));
     Outcome o;
     std::set<std::string> seen;
     for (const auto& item : ui.Items()) {
@@ -156,6 +193,7 @@ std::string Shortfall(const Outcome& o, bool wantDetails) {
 using Seconds = std::chrono::duration<double>;
 
 struct SearchTimes {
+    double setup = 0;   // Search click until the worker runs (sockets, capture)
     double search = 0;  // Search click to the end of the worker
     double pass = 0;    // the extra final pass with details, when asked for
 };
@@ -174,6 +212,7 @@ SearchTimes RunSearch(TestLan& lan, FakeUi& ui, bool finalPassAfterwards) {
         SearchRun run(*table, nics, ui, SystemCaptureDriver(), api, SystemClock(), LANG_ENGLISH);
         const auto start = std::chrono::steady_clock::now();
         run.OnSearch();
+        times.setup = Seconds(std::chrono::steady_clock::now() - start).count();
         run.WaitForSearchEnd();
         const auto end = std::chrono::steady_clock::now();
         times.search = Seconds(end - start).count();
@@ -189,33 +228,22 @@ SearchTimes RunSearch(TestLan& lan, FakeUi& ui, bool finalPassAfterwards) {
     return times;
 }
 
-// The PC's loopback interface with or without its address 127.0.0.1. With it, as on any PC,
-// the capture takes two adapters (pc0 and lo); without it pc0 alone.
-bool SetLoopbackAddress(TestLan& lan, bool on) {
-    const std::string ns = "ip -n '" + lan.PcNamespace() + "' ";
-    std::system((ns +
-                 (on ? "addr add 127.0.0.1/8 dev lo scope host" : "addr del 127.0.0.1/8 dev lo") +
-                 " >/dev/null 2>&1")
-                    .c_str());
-    const std::string check = ns + "-4 addr show dev lo | grep -q 'inet 127.0.0.1/8'";
-    return (std::system(check.c_str()) == 0) == on;
-}
-
-// The LAN for a run whose last argument says whether lo keeps its address; null (and the run
-// ended with the reason) when there is none.
-TestLan* LanFor(benchmark::State& state, int loArg) {
+// The LAN for a run; null (and the run ended with the reason) when there is none.
+TestLan* LanFor(benchmark::State& state, bool laptop) {
     std::string error;
-    TestLan* lan = Lan(&error);
+    TestLan* lan = Lan(laptop, &error);
     if (!lan) {
         state.SkipWithError(("no test LAN: " + error).c_str());
         return nullptr;
     }
-    const bool lo = state.range(loArg) != 0;
-    if (!SetLoopbackAddress(*lan, lo)) {
-        state.SkipWithError("cannot set the address of lo in the PC namespace");
+    // What the program takes on this PC, checked rather than assumed.
+    NicTable nics(SystemNetTables());
+    lan->RunInPc([&] { nics.RefreshNicTable(); });
+    state.counters["interfaces"] = nics.SelectedCount();
+    if (nics.SelectedCount() != (laptop ? 4 : 1)) {
+        state.SkipWithError("the PC does not have the interfaces this run is about");
         return nullptr;
     }
-    state.counters["capture_slots"] = lo ? 2 : 1;
     return lan;
 }
 
@@ -280,8 +308,8 @@ class Noise {
 class WorstOutcome {
   public:
     // Judges one iteration's list; false (with the benchmark skipped) when it fell short.
-    bool Add(benchmark::State& state, FakeUi& ui, const char* what) {
-        const Outcome o = Judge(ui);
+    bool Add(benchmark::State& state, FakeUi& ui, const char* what, bool twoSegments = false) {
+        const Outcome o = Judge(ui, twoSegments);
         if (m_first || o.listed < m_worst.listed ||
             (o.listed == m_worst.listed && o.detailsFilled < m_worst.detailsFilled))
             m_worst = o;
@@ -309,25 +337,34 @@ double Iterations(const benchmark::State& state) {
     return static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 
+// Mean search time of BM_Search255 per number of interfaces, for the ratio printed at the end.
+double g_meanSearch[2] = {0, 0};
+
 void BM_Search255(benchmark::State& state) {
-    TestLan* lan = LanFor(state, 0);
+    const bool laptop = state.range(0) == 4;
+    TestLan* lan = LanFor(state, laptop);
     if (!lan) return;
     WorstOutcome worst;
     int requests = 0;
+    double total = 0, setup = 0;
     for (auto _ : state) {
         FakeUi ui;
         const int before = HttpRequests(*lan);
         const SearchTimes t = RunSearch(*lan, ui, false);
         state.SetIterationTime(t.search);
+        total += t.search;
+        setup += t.setup;
         requests = HttpRequests(*lan) - before;
-        if (!worst.Add(state, ui, "search")) break;
+        if (!worst.Add(state, ui, "search", laptop)) break;
     }
     worst.SetCounters(state);
     state.counters["http_requests"] = requests;
+    g_meanSearch[laptop ? 1 : 0] = total / Iterations(state);
+    state.counters["setup_ms"] = setup / Iterations(state) * 1000.0;
 }
 
 void BM_FinalPass255(benchmark::State& state) {
-    TestLan* lan = LanFor(state, 0);
+    TestLan* lan = LanFor(state, false);
     if (!lan) return;
     WorstOutcome worst;
     double searchSeconds = 0, passSeconds = 0;
@@ -346,7 +383,7 @@ void BM_FinalPass255(benchmark::State& state) {
 }
 
 void BM_Search255UnderNoise(benchmark::State& state) {
-    TestLan* lan = LanFor(state, 1);
+    TestLan* lan = LanFor(state, false);
     if (!lan) return;
     const int rate = static_cast<int>(state.range(0));
     WorstOutcome worst;
@@ -383,25 +420,19 @@ void BM_Search255UnderNoise(benchmark::State& state) {
 
 }  // namespace
 
-// lo_addr 1: the PC namespace as a PC has it, lo with 127.0.0.1 (two capture adapters);
-// lo_addr 0: lo without an address (the camera segment's adapter alone).
 BENCHMARK(BM_Search255)
-    ->ArgName("lo_addr")
+    ->ArgName("interfaces")
     ->Arg(1)
-    ->Arg(0)
+    ->Arg(4)
     ->UseManualTime()
-    ->Iterations(2)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FinalPass255)
-    ->ArgName("lo_addr")
-    ->Arg(1)
-    ->Arg(0)
-    ->UseManualTime()
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FinalPass255)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Search255UnderNoise)
-    ->ArgNames({"pps", "lo_addr"})
-    ->ArgsProduct({{2000, 20000, 100000}, {1, 0}})
+    ->ArgName("pps")
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Arg(100000)
     ->UseManualTime()
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
@@ -411,6 +442,10 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    g_lan.reset();  // takes the test LAN down
+    if (g_meanSearch[0] > 0 && g_meanSearch[1] > 0) {
+        std::printf("search time, four interfaces / one interface: %.3f (%.3f s / %.3f s)\n",
+                    g_meanSearch[1] / g_meanSearch[0], g_meanSearch[1], g_meanSearch[0]);
+    }
+    for (auto& lan : g_lans) lan.reset();  // takes the test LANs down
     return 0;
 }

@@ -1,5 +1,5 @@
 # make demo   - install, build, and show the program finding simulated cameras
-# make test   - install, build, and run every test: plain, ASan+UBSan, TSan, and the fuzzer
+# make test   - install, build, and run every test: plain, ASan+UBSan, TSan, and the fuzzers
 # make check  - the quick daily loop: plain build and its tests
 SHELL := /bin/bash
 JOBS ?= 2

@@ -52,7 +52,7 @@ bool IsSettingWrite(std::string_view request) {
 bool AnswerReader::Take(std::string_view piece) {
     if (m_done) return false;
     const std::size_t n = std::min(piece.size(), kCapacity - m_held);
-    std::memcpy(m_bytes + m_held, piece.data(), n);
+    if (n > 0) std::memcpy(m_bytes + m_held, piece.data(), n);
     m_held += n;
     const std::string_view got = Held();
     if (Contains(got, kOk) || Contains(got, kAccepted)) {

@@ -1,6 +1,6 @@
 # make demo   - install, build, and show the program finding simulated cameras
-# make test   - install, build, and run every test: plain, ASan+UBSan, TSan, the fuzzer, and the
-#               Debian package gate (lintian, desktop entry, AppStream, one version)
+# make test   - install, build, and run every test: plain, ASan+UBSan, TSan, the fuzzers, and
+#               the Debian package gate (lintian, desktop entry, AppStream, one version)
 # make check  - the quick daily loop: plain build and its tests
 SHELL := /bin/bash
 JOBS ?= 2

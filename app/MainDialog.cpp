@@ -127,6 +127,7 @@ CTr_g2_ip_searchDlg::CTr_g2_ip_searchDlg(QWidget* parent, DialogServices service
 
 CTr_g2_ip_searchDlg::~CTr_g2_ip_searchDlg() {
     // A window that never closed still lets its search threads go before the state they use.
+    if (m_cameraApi) m_cameraApi->StopForClosing();
     m_ui->BeginClosing();
     m_search.reset();
     m_cameraApi.reset();
@@ -528,8 +529,11 @@ void CTr_g2_ip_searchDlg::OnOK() {
     // Every way of closing comes here; the closing path runs once.
     if (m_bClosed) return;
     m_bClosed = true;
-    // The search threads are let go before anything they use: their pending window calls
-    // return at once, then they are stopped and joined.
+    // The search threads are let go before anything they use: no request goes to a camera
+    // any more and the one in flight ends, their pending window calls return at once, then
+    // they are stopped and joined. Requests stop first, since a password read after the
+    // window port has begun closing reads as empty.
+    if (m_cameraApi) m_cameraApi->StopForClosing();
     m_ui->BeginClosing();
     if (m_search) m_search->Shutdown();
     m_nicTable.RefreshNicTable();

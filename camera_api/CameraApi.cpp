@@ -1,29 +1,19 @@
 #include "camera_api/CameraApi.h"
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
+#include "camera_api/AnswerClassifier.h"
 #include "camera_api/Base64.h"
 #include "catalogue/ModelRules.h"
-#include "platform/Sockets.h"
+#include "discovery/CameraText.h"
 #include "res/Resource.h"
 #include "res/Texts.h"
 
 namespace {
-
-constexpr std::string_view kOk = "&200 OK";
-constexpr std::string_view kAccepted = "&202 Accepted";
-constexpr std::string_view kUnauthorized = "401 Unauthorized";
-
-// The writes of the network setting. A request holding one of them is judged by the first
-// piece of its answer.
-constexpr std::string_view kSettingWrites[] = {
-    "network.interface.dhcp.status=off", "network.interface.ip=",
-    "network.interface.subnetmask=",     "network.gateway(ipv4)=",
-    "network.interface.status=restart",
-};
 
 struct WinsockName {
     int code;
@@ -40,10 +30,6 @@ constexpr WinsockName kWinsockNames[] = {
 };
 
 constexpr int kWsaENotSock = 10038;
-
-bool Contains(std::string_view haystack, std::string_view needle) {
-    return haystack.find(needle) != std::string_view::npos;
-}
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...) {
@@ -69,30 +55,12 @@ std::string FieldText(const char (&field)[N]) {
     return std::string(field, strnlen(field, N));
 }
 
-// Copies value into the caller's buffer, cut to its capacity, NUL-terminated.
-void CopyValue(std::string_view value, char* destination, std::size_t capacity) {
-    if (capacity == 0) return;
-    const std::size_t n = std::min(value.size(), capacity - 1);
-    std::memcpy(destination, value.data(), n);
-    destination[n] = '\0';
-}
-
-// The value that follows searchText in answer up to the first "&200 OK". The camera's answer is
-// "key=value&200 OK"; skip is how many bytes past the search text the value starts. Returns
-// false when the search text is missing; leaves value empty with true when no value stands
-// before "&200 OK" (none at all, or one that comes before the end of the search text).
-bool FindValue(std::string_view answer, std::string_view searchText, std::size_t skip,
-               bool& hasValue, std::string_view& value) {
-    hasValue = false;
-    const std::size_t key = answer.find(searchText);
-    if (key == std::string_view::npos) return false;
-    const std::size_t ok = answer.find(kOk);
-    if (ok == std::string_view::npos) return true;
-    const std::size_t start = key + searchText.size() + skip;
-    if (ok < start) return true;
-    value = answer.substr(start, ok - start);
-    hasValue = true;
-    return true;
+// Hands an outcome to the caller: the value, when there is one, cut to the destination and
+// with the camera's control characters blanked; the destination on success, null on failure.
+char* Conclude(const AnswerOutcome& outcome, char* destination, std::size_t capacity) {
+    if (!outcome.succeeds) return nullptr;
+    if (outcome.hasValue) CopyCameraText(destination, capacity, outcome.value);
+    return destination;
 }
 
 }  // namespace
@@ -126,6 +94,15 @@ void CameraApi::ShowSettingFailure(bool unauthorized) {
 
 char* CameraApi::SendCameraRequest(int cameraIndex, const char* parameter, char* destination,
                                    std::size_t capacity, int pauseMs) {
+    return Request(cameraIndex, parameter, destination, capacity, pauseMs, false);
+}
+
+bool CameraApi::Stopped(bool detailQuery) const {
+    return m_closing.IsRaised() || (detailQuery && m_queriesCancelled.IsRaised());
+}
+
+char* CameraApi::Request(int cameraIndex, const char* parameter, char* destination,
+                         std::size_t capacity, int pauseMs, bool detailQuery) {
     if (cameraIndex < 0 || cameraIndex >= kCameraRows || parameter == nullptr ||
         destination == nullptr)
         return nullptr;
@@ -133,6 +110,11 @@ char* CameraApi::SendCameraRequest(int cameraIndex, const char* parameter, char*
     const std::string ip = FieldText(row.szIp);
     const std::string model = FieldText(row.szModel);
     const std::string_view param(parameter);
+    // A request that may not go out ends as a camera that closed the connection at once.
+    const auto unsent = [&] {
+        return Conclude(ClassifyAnswer(model, param, {}), destination, capacity);
+    };
+    if (Stopped(detailQuery)) return unsent();
 
     // The password is read afresh from the edit at every call and lives only in this call; the
     // credentials are built whole, whatever the password's length.
@@ -156,10 +138,10 @@ char* CameraApi::SendCameraRequest(int cameraIndex, const char* parameter, char*
         request += encoded;
         request += "\r\n\r\n";
     }
-    bool settingWrite = false;
-    for (std::string_view write : kSettingWrites) {
-        if (Contains(request, write)) settingWrite = true;
-    }
+    // Closing may have begun while the password was read, which then reads as empty: such a
+    // request never goes out.
+    if (Stopped(detailQuery)) return unsent();
+    const bool settingWrite = IsSettingWrite(request);
     // A request this long is no camera request (a password far beyond anything a camera
     // takes): nothing is sent. A setting write says so with the password box, so the user
     // learns why the setting failed; a read ends as a camera that gave no value.
@@ -168,73 +150,44 @@ char* CameraApi::SendCameraRequest(int cameraIndex, const char* parameter, char*
         return nullptr;
     }
 
+    TcpWait wait;
+    wait.deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(m_nExchangeDeadlineMs);
+    wait.wakers[0] = &m_closing;
+    if (detailQuery) wait.wakers[1] = &m_queriesCancelled;
+
     const SOCKET s = TcpSocket();
     int connectError = kWsaENotSock;
     if (s != INVALID_SOCKET) {
-        connectError = TcpConnect(s, InetAddr(ip.c_str()), static_cast<std::uint16_t>(m_nHttpPort),
-                                  m_nConnectTimeoutMs);
+        wait.waitMs = m_nConnectTimeoutMs;
+        connectError =
+            TcpConnect(s, InetAddr(ip.c_str()), static_cast<std::uint16_t>(m_nHttpPort), wait);
     }
     const bool connected = connectError == 0;
     // After a failed connect the call runs on with an empty answer, so that each answer
-    // handling decides as it does for a camera that said nothing.
-    if (!connected) ShowConnectError(cameraIndex, connectError);
+    // handling decides as it does for a camera that said nothing. A connect ended by a cancel
+    // or by closing is no camera's error.
+    if (!connected && !Stopped(detailQuery)) ShowConnectError(cameraIndex, connectError);
 
     if (pauseMs > 0) m_clock.SleepMs(pauseMs);
-    if (connected) TcpSend(s, request.data(), request.size());
+    wait.waitMs = m_nReceiveTimeoutMs;
+    bool sent = false;
+    if (connected && !Stopped(detailQuery))
+        sent = TcpSend(s, request.data(), request.size(), wait) >= 0;
     if (pauseMs > 0) m_clock.SleepMs(pauseMs);
 
-    char answer[kAnswerCapacity];
-    std::size_t held = 0;
-    while (connected && held < kAnswerCapacity) {
-        const long received =
-            TcpRecv(s, answer + held, kAnswerCapacity - held, m_nReceiveTimeoutMs);
+    AnswerReader reader(settingWrite);
+    char piece[kAnswerCapacity];
+    while (sent && reader.Room() > 0) {
+        const long received = TcpRecv(s, piece, reader.Room(), wait);
         if (received <= 0) break;
-        held += static_cast<std::size_t>(received);
-        const std::string_view got(answer, held);
-        if (Contains(got, kOk) || Contains(got, kAccepted)) break;
-        if (settingWrite) {
-            ShowSettingFailure(Contains(got, kUnauthorized));
-            break;
-        }
-        if (Contains(got, "401") || Contains(got, "500")) break;
+        if (!reader.Take(std::string_view(piece, static_cast<std::size_t>(received)))) break;
     }
+    if (reader.Failure() != SettingFailure::None)
+        ShowSettingFailure(reader.Failure() == SettingFailure::Password);
     if (s != INVALID_SOCKET) CloseSocket(s);
 
-    const std::string_view got(answer, held);
-    if (Contains(got, "401") || Contains(got, "500")) return nullptr;
-
-    const bool write = Contains(param, "=");
-    std::string_view value;
-    bool hasValue = false;
-    switch (GetAnswerHandling(model.c_str())) {
-        case ParameterAnswer:
-        case TrA2Answer:
-            if (write) {
-                // A "TR-A2" camera confirms a write as every other camera does.
-                if (!Contains(got, kOk) && !Contains(got, kAccepted)) return nullptr;
-                CopyValue("ok", destination, capacity);
-                return destination;
-            }
-            if (GetAnswerHandling(model.c_str()) == TrA2Answer) {
-                const std::string searchText = std::string(param) + "=";
-                if (!FindValue(got, searchText, 0, hasValue, value)) return nullptr;
-            } else {
-                // The byte after the key is the "=" between key and value.
-                if (!FindValue(got, param, 1, hasValue, value)) return nullptr;
-            }
-            if (hasValue) CopyValue(value, destination, capacity);
-            return destination;
-        case VersionPageAnswer: {
-            constexpr std::string_view kVersion = "Version:";
-            const std::size_t at = got.find(kVersion);
-            if (at == std::string_view::npos) return destination;
-            const std::size_t length =
-                static_cast<std::size_t>(std::max(0, GetVersionPageLength(model.c_str())));
-            CopyValue(got.substr(at + kVersion.size(), length), destination, capacity);
-            return destination;
-        }
-    }
-    return nullptr;
+    return Conclude(ClassifyAnswer(model, param, reader.Held()), destination, capacity);
 }
 
 bool CameraApi::QueryVersion(int row) {
@@ -244,11 +197,11 @@ bool CameraApi::QueryVersion(int row) {
     const VersionKeys keys = GetVersionKeys(model.c_str());
     for (int i = 0; i < keys.count && i < 4; ++i) {
         char(&field)[16] = info.*(keys.keys[i].field);
-        SendCameraRequest(row, keys.keys[i].key, field, sizeof field, 0);
+        Request(row, keys.keys[i].key, field, sizeof field, 0, true);
     }
     if (NeedsModeCheck(model.c_str())) {
         char mode[kModeCapacity] = {};
-        SendCameraRequest(row, "system.mode", mode, sizeof mode, 0);
+        Request(row, "system.mode", mode, sizeof mode, 0, true);
         if (std::strcmp(mode, "TR-T303ZQS") == 0) {
             CopyText(info.szModel, mode);
             m_ui.ListSetCellText(row, 1, FieldText(info.szModel));
@@ -260,14 +213,14 @@ bool CameraApi::QueryVersion(int row) {
 bool CameraApi::QueryGateway(int row) {
     if (row < 0 || row >= kCameraRows) return false;
     CAMERA_INFO& info = m_table.m_cameraTable[row];
-    SendCameraRequest(row, "network.gateway(ipv4)", info.szGateway, sizeof info.szGateway, 0);
+    Request(row, "network.gateway(ipv4)", info.szGateway, sizeof info.szGateway, 0, true);
     return info.szGateway[0] != '\0';
 }
 
 bool CameraApi::QueryDhcpStatus(int row) {
     if (row < 0 || row >= kCameraRows) return false;
     CAMERA_INFO& info = m_table.m_cameraTable[row];
-    SendCameraRequest(row, "network.interface.dhcp.status", info.szDhcp, sizeof info.szDhcp, 0);
+    Request(row, "network.interface.dhcp.status", info.szDhcp, sizeof info.szDhcp, 0, true);
     if (std::strncmp(info.szDhcp, "on", 2) == 0) {
         CopyText(info.szDhcp, Text(TXT_DHCP_ENABLE, m_nLang));
     } else if (std::strncmp(info.szDhcp, "off", 3) == 0) {

@@ -3,9 +3,11 @@
 #include <cstddef>
 #include <string>
 
+#include "camera_api/AnswerClassifier.h"
 #include "discovery/CameraInfo.h"
 #include "discovery/DetailQueries.h"
 #include "platform/Clock.h"
+#include "platform/Sockets.h"
 #include "platform/UiPort.h"
 
 // The Winsock constant name of a socket error code, "UNKNOWN" for codes outside the table.
@@ -13,15 +15,19 @@ const char* WinsockErrorName(int code);
 
 // The HTTP side of a camera: one synchronous request per call over a connection of its own, and
 // the three detail queries of a search built on it. Blocks the calling thread for the whole
-// exchange; boxes go through the window port, which marshals them to the window thread.
+// exchange, which is bounded in time and ends at once on a cancel or on closing; boxes go
+// through the window port, which marshals them to the window thread.
 class CameraApi : public DetailQueries {
   public:
     static constexpr int kDefaultConnectTimeoutMs = 5000;
     // A camera that keeps the connection open without a stop text is given up after this long
     // without a byte, as if it had closed the connection.
     static constexpr int kDefaultReceiveTimeoutMs = 5000;
+    // The whole of one exchange (connect, send and answer): a camera that trickles its answer
+    // a byte at a time is given up after this long, as if it had closed the connection.
+    static constexpr int kExchangeDeadlineMs = 10000;
     // All bytes of one answer that are looked at.
-    static constexpr std::size_t kAnswerCapacity = 2000;
+    static constexpr std::size_t kAnswerCapacity = AnswerReader::kCapacity;
     // The longest request text sent; a longer one (a very long password) is not sent at all,
     // and a setting write then shows the password box.
     static constexpr std::size_t kRequestLimit = 1024;
@@ -41,11 +47,24 @@ class CameraApi : public DetailQueries {
     bool QueryGateway(int row) override;
     bool QueryDhcpStatus(int row) override;
 
+    // Any thread. The detail query in flight ends at once as if the camera had closed the
+    // connection, and no further detail query is sent until ResumeQueries. Setting writes are
+    // not affected.
+    void CancelQueries() override { m_queriesCancelled.Raise(); }
+    void ResumeQueries() override { m_queriesCancelled.Lower(); }
+    // Any thread, when the window begins closing: the request in flight ends at once, and from
+    // here on no request of any kind goes to a camera.
+    void StopForClosing() { m_closing.Raise(); }
+
     int m_nHttpPort = 80;
     int m_nConnectTimeoutMs = kDefaultConnectTimeoutMs;
     int m_nReceiveTimeoutMs = kDefaultReceiveTimeoutMs;
+    int m_nExchangeDeadlineMs = kExchangeDeadlineMs;
 
   private:
+    char* Request(int cameraIndex, const char* parameter, char* destination, std::size_t capacity,
+                  int pauseMs, bool detailQuery);
+    bool Stopped(bool detailQuery) const;
     void ShowConnectError(int cameraIndex, int errorCode);
     void ShowSettingFailure(bool unauthorized);
 
@@ -53,4 +72,6 @@ class CameraApi : public DetailQueries {
     UiPort& m_ui;
     int m_nLang;
     Clock& m_clock;
+    SocketWaker m_queriesCancelled;
+    SocketWaker m_closing;
 };

@@ -9,4 +9,7 @@ class DetailQueries {
     virtual bool QueryVersion(int row) = 0;
     virtual bool QueryGateway(int row) = 0;
     virtual bool QueryDhcpStatus(int row) = 0;
+    // Any thread: the query in flight ends at once and none follows until ResumeQueries.
+    virtual void CancelQueries() {}
+    virtual void ResumeQueries() {}
 };

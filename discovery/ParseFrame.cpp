@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "discovery/CameraText.h"
 #include "discovery/Capture.h"
 
 namespace {
@@ -70,7 +71,7 @@ int ParseFrame(CameraTable& table, const std::uint8_t* frame, std::uint32_t leng
         CopyText(row.szIp, ip);
         CopyText(row.szMac, mac);
         // A name of 32 characters or more is cut to the field's 31.
-        CopyText(row.szModel, model);
+        CopyCameraText(row.szModel, model);
         row.nPrefixLen = prefix;
         row.dwIfIndex = ifIndex;
         row.nValid.store(1, std::memory_order_release);

@@ -45,7 +45,7 @@ void SearchRun::JoinWorker() {
 }
 
 void SearchRun::Shutdown() {
-    m_bCancel.store(1);
+    OnCancelSearch();
     JoinWorker();
     m_capture.StopCapture();
 }
@@ -97,6 +97,7 @@ void SearchRun::OnSearch() {
     // Cleared here rather than by the worker, so a close that comes before the worker runs
     // still cancels the search.
     m_bCancel.store(0);
+    m_queries.ResumeQueries();
     m_bSearching.store(true);
     m_worker = std::thread([this] { SearchLoop(); });
 }
@@ -214,7 +215,9 @@ void SearchRun::CompleteSearch(bool withDetails) {
             m_nics.AddStaticArpEntry(row.szIp, row.szMac, row.dwIfIndex);
             const bool version = m_queries.QueryVersion(d);
             if (version && m_queries.QueryGateway(d)) m_queries.QueryDhcpStatus(d);
-            if (!version && WarnsOnVersionFailure(row.szModel)) versionFailed = true;
+            // A query the user cancelled is no failure of the camera's.
+            if (!version && WarnsOnVersionFailure(row.szModel) && m_bCancel.load() == 0)
+                versionFailed = true;
         }
 
         // A camera whose address the ARP cache maps elsewhere may not be the one that

@@ -28,8 +28,11 @@ class SearchRun {
     // sockets and the capture and starts the worker. Waits for the previous search's threads
     // first, so a new search never meets adapters still held by the last one.
     void OnSearch();
-    // The Cancel button.
-    void OnCancelSearch() { m_bCancel.store(1); }
+    // The Cancel button: also ends the detail query in flight.
+    void OnCancelSearch() {
+        m_bCancel.store(1);
+        m_queries.CancelQueries();
+    }
     // Closing the window: cancels a running search and waits for both of its threads.
     void Shutdown();
     // Waits until the running search has ended by itself.

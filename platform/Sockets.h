@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,10 +32,47 @@ long SendTo(SOCKET s, const void* data, std::size_t size, std::uint32_t address,
 long RecvFrom(SOCKET s, void* buffer, std::size_t size, std::uint32_t* from);
 void CloseSocket(SOCKET s);
 
+// Raised from any thread, a waker ends at once every socket wait that watches it, the one in
+// progress and every later one, until it is lowered again.
+class SocketWaker {
+  public:
+    SocketWaker();
+    ~SocketWaker();
+    SocketWaker(const SocketWaker&) = delete;
+    SocketWaker& operator=(const SocketWaker&) = delete;
+
+    void Raise();
+    void Lower();
+    bool IsRaised() const { return m_raised.load(); }
+    // What a wait polls; readable while the waker is raised.
+    int Descriptor() const { return m_fd; }
+
+  private:
+    int m_fd = -1;
+    std::atomic<bool> m_raised{false};
+};
+
+// The bounds of one wait of a TCP exchange: at most waitMs (< 0: no bound of its own), never
+// past the deadline, and no wait at all while a watched waker is raised.
+struct TcpWait {
+    int waitMs = -1;
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    const SocketWaker* wakers[2] = {nullptr, nullptr};
+};
+
+// The Winsock code of a connect that a raised waker ended.
+inline constexpr int kWsaInterrupted = 10004;
+
 // TCP client side, blocking with bounds.
 SOCKET TcpSocket();
-// 0 when connected, otherwise the Winsock error code (10060 when timeoutMs passes).
+// 0 when connected, otherwise the Winsock error code: 10060 when the wait or the deadline
+// passes, kWsaInterrupted when a waker ends it.
+int TcpConnect(SOCKET s, std::uint32_t address, std::uint16_t port, const TcpWait& wait);
 int TcpConnect(SOCKET s, std::uint32_t address, std::uint16_t port, int timeoutMs);
+// All bytes sent, or -1 (failure, the wait or the deadline passed, a waker raised).
+long TcpSend(SOCKET s, const void* data, std::size_t size, const TcpWait& wait);
 long TcpSend(SOCKET s, const void* data, std::size_t size);
-// > 0 bytes received, 0 when the peer closed or nothing came within timeoutMs, -1 on failure.
+// > 0 bytes received; 0 when the peer closed, nothing came within the wait, the deadline passed
+// or a waker was raised; -1 on failure.
+long TcpRecv(SOCKET s, void* buffer, std::size_t size, const TcpWait& wait);
 long TcpRecv(SOCKET s, void* buffer, std::size_t size, int timeoutMs);

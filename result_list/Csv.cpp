@@ -6,10 +6,20 @@ namespace {
 
 constexpr int kVirtualKeyC = 0x43;
 
+// A spreadsheet runs a cell that begins with one of these as a formula. The "-" alone that
+// the list shows for a neighbour mismatch is no formula and stays as it is.
+bool ReadsAsFormula(const std::string& text) {
+    if (text.empty() || text == "-") return false;
+    const char first = text.front();
+    return first == '=' || first == '+' || first == '-' || first == '@';
+}
+
 // Quote, text with every double quote doubled, quote: a text holding quotes or commas stays
-// one field for a CSV reader.
+// one field for a CSV reader. A text a spreadsheet would run as a formula gets a leading
+// apostrophe, which makes it plain text there.
 void AppendField(std::string& csv, const std::string& text) {
     csv.push_back('"');
+    if (ReadsAsFormula(text)) csv.push_back('\'');
     for (char c : text) {
         if (c == '"') csv.push_back('"');
         csv.push_back(c);

@@ -7,7 +7,9 @@
 
 // The whole result list as CSV, from the list's own header and cell texts: one line of the
 // eight headers, then one line per item, every field between double quotes (a double quote
-// inside a text doubled), fields separated by commas, each line ended by CR LF.
+// inside a text doubled), fields separated by commas, each line ended by CR LF. A text that
+// begins with "=", "+", "-" or "@" (but not the "-" alone) gets a leading apostrophe, so a
+// spreadsheet shows it instead of running it.
 std::string BuildListCsv(UiPort& ui);
 
 // Puts BuildListCsv on the clipboard; a clipboard held by another program skips the copy

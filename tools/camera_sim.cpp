@@ -82,17 +82,19 @@ struct CameraConfig {
     std::string ifname;
     std::string text = "ipcam";
     std::set<std::string> faults;
-    int delayMs = 2000;    // fault "slow": wait before the HTTP answer
-    int udpDelayMs = 0;    // wait before the discovery answer
-    int pieceBytes = 0;    // fault "pieces": body piece size (0: headers, then the whole body)
-    int pieceGapMs = 300;  // fault "pieces": pause between pieces
+    int delayMs = 2000;      // fault "slow": wait before the HTTP answer
+    int udpDelayMs = 0;      // wait before the discovery answer
+    int pieceBytes = 0;      // fault "pieces": body piece size (0: headers, then the whole body)
+    int pieceGapMs = 300;    // fault "pieces": pause between pieces
+    int trickleBps = 1;      // fault "trickle": bytes of the HTTP answer per second
+    std::string replyModel;  // the model the discovery reply names, percent-encoded; empty: model
     std::string writeStatus = "200";  // "200" answers "&200 OK", "202" answers "&202 Accepted"
     std::map<std::string, std::string> params;  // extra readable keys (param.KEY=VALUE)
 };
 
 const std::set<std::string> kKnownFaults = {
-    "none", "silent", "slow",         "pieces",       "401",
-    "500",  "close",  "no-discovery", "second-query", "no-http",
+    "none",  "silent",       "slow",         "pieces",  "401",     "500",
+    "close", "no-discovery", "second-query", "no-http", "trickle", "no-stop-text",
 };
 
 bool ParseInt(const std::string& s, int lo, int hi, int* out) {
@@ -178,6 +180,11 @@ bool ParseCameraLine(const std::string& line, CameraConfig* cfg, std::string* er
             ok = ParseInt(value, 0, 65536, &cfg->pieceBytes);
         } else if (key == "piece_gap_ms") {
             ok = ParseInt(value, 0, 600000, &cfg->pieceGapMs);
+        } else if (key == "trickle_bps") {
+            ok = ParseInt(value, 1, 1000, &cfg->trickleBps);
+        } else if (key == "reply_model") {
+            cfg->replyModel = value;
+            ok = !value.empty();
         } else if (key == "write_status") {
             ok = value == "200" || value == "202";
             cfg->writeStatus = value;
@@ -577,6 +584,10 @@ Answer HandleRequest(Camera& cam, const std::string& request) {
         return MakeAnswer(500, "Internal Server Error", "text/plain",
                           "500 Internal Server Error\r\n");
     }
+    if (faults.count("no-stop-text")) {
+        // A body of filler that holds none of the texts a client stops at.
+        return MakeAnswer(200, "OK", "text/plain", std::string(4096, 'x'));
+    }
 
     const std::size_t lineEnd = request.find("\r\n");
     const std::string line = request.substr(0, lineEnd);
@@ -638,6 +649,7 @@ struct Connection {
     std::size_t piece = 0;
     std::size_t sent = 0;
     std::int64_t dueMs = 0;  // next piece (Sending) or give-up time (Draining, Silent)
+    int gapMs = 0;           // pause between pieces
     bool restartAfter = false;
 };
 
@@ -738,7 +750,9 @@ class Simulator {
     }
 
     void SendDiscoveryAnswer(Camera& cam, const sockaddr_in& to) {
-        const std::string reply = "system.id=" + cam.cfg.model + "(" + cam.cfg.text + "/" +
+        const std::string model =
+            cam.cfg.replyModel.empty() ? cam.cfg.model : PercentDecode(cam.cfg.replyModel);
+        const std::string reply = "system.id=" + model + "(" + cam.cfg.text + "/" +
                                   std::to_string(cam.prefix) + ")" + "&200 OK\r\n";
         iovec iov{const_cast<char*>(reply.data()), reply.size()};
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
@@ -866,7 +880,13 @@ class Simulator {
                       " status=" + std::to_string(c.answer.status) + " len=" +
                       std::to_string(c.answer.bytes.size()) + " data=" + Escape(c.answer.bytes));
         c.pieceEnds.clear();
-        if (faults.count("pieces")) {
+        c.gapMs = c.cam->cfg.pieceGapMs;
+        if (faults.count("trickle")) {
+            // One byte at a time, at the configured rate.
+            for (std::size_t end = 1; end < c.answer.bytes.size(); ++end)
+                c.pieceEnds.push_back(end);
+            c.gapMs = 1000 / c.cam->cfg.trickleBps;
+        } else if (faults.count("pieces")) {
             c.pieceEnds.push_back(c.answer.headerBytes);
             const std::size_t step = c.cam->cfg.pieceBytes > 0
                                          ? static_cast<std::size_t>(c.cam->cfg.pieceBytes)
@@ -905,7 +925,7 @@ class Simulator {
                 c.dueMs = NowMs() + kDrainMs;
                 return;
             }
-            c.dueMs = NowMs() + c.cam->cfg.pieceGapMs;
+            c.dueMs = NowMs() + c.gapMs;
         }
     }
 

@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -51,15 +53,39 @@ int RemainingMs(std::chrono::steady_clock::time_point deadline) {
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-// poll() on one descriptor for `events`, restarted after signals; timeoutMs < 0 waits without
-// bound. Returns poll's result (0 on time-out, -1 with errno on failure).
-int PollOne(int fd, short events, int timeoutMs) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+enum class WaitResult { Ready, TimedOut, Woken, Failed };
+
+bool AnyRaised(const TcpWait& wait) {
+    for (const SocketWaker* waker : wait.wakers) {
+        if (waker != nullptr && waker->IsRaised()) return true;
+    }
+    return false;
+}
+
+// Waits for `events` on fd within the bounds of `wait`, also watching its wakers.
+WaitResult WaitBounded(int fd, short events, const TcpWait& wait) {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point end = wait.deadline;
+    if (wait.waitMs >= 0)
+        end = std::min(end, Clock::now() + std::chrono::milliseconds(wait.waitMs));
+    const bool bounded = end != Clock::time_point::max();
     for (;;) {
-        pollfd p{fd, events, 0};
-        const int r = ::poll(&p, 1, timeoutMs < 0 ? -1 : RemainingMs(deadline));
-        if (r >= 0 || errno != EINTR) return r;
+        if (AnyRaised(wait)) return WaitResult::Woken;
+        pollfd p[3] = {{fd, events, 0}};
+        nfds_t count = 1;
+        for (const SocketWaker* waker : wait.wakers) {
+            if (waker != nullptr && waker->Descriptor() >= 0)
+                p[count++] = pollfd{waker->Descriptor(), POLLIN, 0};
+        }
+        const int left = bounded ? RemainingMs(end) : -1;
+        const int r = ::poll(p, count, left);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return WaitResult::Failed;
+        }
+        if (AnyRaised(wait)) return WaitResult::Woken;
+        if (p[0].revents != 0) return WaitResult::Ready;
+        if (r == 0) return WaitResult::TimedOut;
     }
 }
 
@@ -146,13 +172,38 @@ void CloseSocket(SOCKET s) {
     if (s != INVALID_SOCKET) ::close(s);
 }
 
+SocketWaker::SocketWaker() : m_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+SocketWaker::~SocketWaker() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+void SocketWaker::Raise() {
+    // The flag first: a wait that checks it after this sees the waker raised even if the
+    // descriptor could not be written.
+    m_raised.store(true);
+    if (m_fd < 0) return;
+    const std::uint64_t one = 1;
+    while (::write(m_fd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
+void SocketWaker::Lower() {
+    m_raised.store(false);
+    if (m_fd < 0) return;
+    std::uint64_t count = 0;
+    while (::read(m_fd, &count, sizeof count) < 0 && errno == EINTR) {
+    }
+}
+
 SOCKET TcpSocket() {
     return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
 }
 
-int TcpConnect(SOCKET s, std::uint32_t address, std::uint16_t port, int timeoutMs) {
+int TcpConnect(SOCKET s, std::uint32_t address, std::uint16_t port, const TcpWait& wait) {
     const int flags = ::fcntl(s, F_GETFL, 0);
     if (flags < 0) return WinsockErrorFromErrno(errno);
+    if (AnyRaised(wait)) return kWsaInterrupted;
     if (::fcntl(s, F_SETFL, flags | O_NONBLOCK) != 0) return WinsockErrorFromErrno(errno);
 
     const sockaddr_in sa = MakeAddress(address, port);
@@ -161,22 +212,48 @@ int TcpConnect(SOCKET s, std::uint32_t address, std::uint16_t port, int timeoutM
         if (errno != EINPROGRESS) {
             result = WinsockErrorFromErrno(errno);
         } else {
-            const int r = PollOne(s, POLLOUT, timeoutMs);
-            if (r == 0) {
-                result = kWsaTimedOut;
-            } else if (r < 0) {
-                result = WinsockErrorFromErrno(errno);
-            } else {
-                int err = 0;
-                socklen_t len = sizeof err;
-                if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
-                result = WinsockErrorFromErrno(err);
+            switch (WaitBounded(s, POLLOUT, wait)) {
+                case WaitResult::TimedOut:
+                    result = kWsaTimedOut;
+                    break;
+                case WaitResult::Woken:
+                    result = kWsaInterrupted;
+                    break;
+                case WaitResult::Failed:
+                    result = WinsockErrorFromErrno(errno);
+                    break;
+                case WaitResult::Ready: {
+                    int err = 0;
+                    socklen_t len = sizeof err;
+                    if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+                    result = WinsockErrorFromErrno(err);
+                    break;
+                }
             }
         }
     }
     // The rest of the exchange runs on a blocking socket.
     ::fcntl(s, F_SETFL, flags);
     return result;
+}
+
+int TcpConnect(SOCKET s, std::uint32_t address, std::uint16_t port, int timeoutMs) {
+    return TcpConnect(s, address, port, TcpWait{timeoutMs});
+}
+
+long TcpSend(SOCKET s, const void* data, std::size_t size, const TcpWait& wait) {
+    const auto* bytes = static_cast<const char*>(data);
+    std::size_t sent = 0;
+    while (sent < size) {
+        if (WaitBounded(s, POLLOUT, wait) != WaitResult::Ready) return -1;
+        const long n = ::send(s, bytes + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+            return -1;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+    return static_cast<long>(sent);
 }
 
 long TcpSend(SOCKET s, const void* data, std::size_t size) {
@@ -193,12 +270,24 @@ long TcpSend(SOCKET s, const void* data, std::size_t size) {
     return static_cast<long>(sent);
 }
 
-long TcpRecv(SOCKET s, void* buffer, std::size_t size, int timeoutMs) {
-    const int r = PollOne(s, POLLIN, timeoutMs);
-    if (r == 0) return 0;  // silence for the whole wait reads as the camera closing
-    if (r < 0) return -1;
+long TcpRecv(SOCKET s, void* buffer, std::size_t size, const TcpWait& wait) {
     for (;;) {
-        const long n = ::recv(s, buffer, size, 0);
-        if (n >= 0 || errno != EINTR) return n < 0 ? -1 : n;
+        switch (WaitBounded(s, POLLIN, wait)) {
+            case WaitResult::Ready:
+                break;
+            case WaitResult::Failed:
+                return -1;
+            default:
+                // Silence for the whole wait, the end of the exchange's time and a cancel all
+                // read as the camera closing.
+                return 0;
+        }
+        const long n = ::recv(s, buffer, size, MSG_DONTWAIT);
+        if (n >= 0) return n;
+        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return -1;
     }
+}
+
+long TcpRecv(SOCKET s, void* buffer, std::size_t size, int timeoutMs) {
+    return TcpRecv(s, buffer, size, TcpWait{timeoutMs});
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CameraRows.h"
@@ -45,13 +48,17 @@ const FakeUi::Box kSettingFailed{"Failed in the Setting.", "Nalder Tarvex", MB_I
 const FakeUi::Box kSettingFailedPassword{"Failed in the Setting.\r Please confirm admin password.",
                                          "Nalder Tarvex", MB_ICONEXCLAMATION};
 
+// How the answer is judged is the classifier's table (AnswerClassifierTest.cpp); these cases
+// check what the transport adds: pieces over a real connection, the end of the reading at the
+// full buffer, the cut to the destination and the blanks for a camera's control characters,
+// and the setting failure box.
 const std::vector<AnswerCase> kAnswerCases = {
-    {"ValueBetweenKeyAndOkKeepsLineEnds",
+    {"ControlCharactersOfTheValueBecomeBlanks",
      "TR-Y81",
      "system.software.revision",
-     {{{std::string(kHeader) + "system.software.revision=1.23\r\n&200 OK\r\n"}}},
+     {{{std::string(kHeader) + "system.software.revision=1.2\x7f\t\r\n&200 OK\r\n"}}},
      true,
-     "1.23\r\n",
+     "1.2    ",
      {}},
     {"ValueSplitOverPieces",
      "TR-Y81",
@@ -59,62 +66,6 @@ const std::vector<AnswerCase> kAnswerCases = {
      {{{std::string(kHeader) + "network.gateway(ipv4)=192.16"}, {"8.0.1&200 OK\r\n", 100}}},
      true,
      "192.168.0.1",
-     {}},
-    {"KeyWithoutOkWritesNothing",
-     "TR-Y81",
-     "system.software.revision",
-     {{{std::string(kHeader) + "system.software.revision=1.23\r\n"}}},
-     true,
-     kUntouched,
-     {}},
-    {"OkBeforeTheKeyEndsWritesNothing",
-     "TR-Y81",
-     "system.software.revision",
-     {{{std::string(kHeader) + "&200 OK system.software.revision=1.23"}}},
-     true,
-     kUntouched,
-     {}},
-    {"KeyMissingFails",
-     "TR-Y81",
-     "system.software.revision",
-     {{{std::string(kHeader) + "system.mode=TR-Y81&200 OK\r\n"}}},
-     false,
-     kUntouched,
-     {}},
-    {"FiveHundredInAHeaderFailsARead",
-     "TR-Y81",
-     "system.software.revision",
-     {{{"HTTP/1.1 200 OK\r\nX-Request: 500\r\n\r\nsystem.software.revision=1.23&200 OK\r\n"}}},
-     false,
-     kUntouched,
-     {}},
-    {"FiveHundredInAHeaderFailsAWrite",
-     "TR-Y81",
-     "network.interface.ip=192.168.0.20",
-     {{{"HTTP/1.1 200 OK\r\nX-Request: 500\r\n\r\n&200 OK\r\n"}}},
-     false,
-     kUntouched,
-     {}},
-    {"UnauthorizedReadFailsWithoutABox",
-     "TR-Y81",
-     "system.software.revision",
-     {{{"HTTP/1.1 401 Unauthorized\r\n\r\n"}}},
-     false,
-     kUntouched,
-     {}},
-    {"WriteConfirmedWithOk",
-     "TR-Y81",
-     "network.interface.dhcp.status=off",
-     {{{std::string(kHeader) + "&200 OK\r\n"}}},
-     true,
-     "ok",
-     {}},
-    {"WriteAcceptedGivesOk",
-     "TR-Y81",
-     "network.interface.status=restart",
-     {{{std::string(kHeader) + "&202 Accepted\r\n"}}},
-     true,
-     "ok",
      {}},
     {"WriteInTwoPiecesFails",
      "TR-Y81",
@@ -130,14 +81,7 @@ const std::vector<AnswerCase> kAnswerCases = {
      false,
      kUntouched,
      {kSettingFailedPassword}},
-    {"WriteClosedWithoutAByteFailsQuietly",
-     "TR-Y81",
-     "network.interface.dhcp.status=off",
-     {{}},
-     false,
-     kUntouched,
-     {}},
-    // The reading ends with the 2000th byte: the "&200 OK" behind it is never seen.
+    // The reading ends with the 2000th byte, though the camera keeps the connection open.
     {"TwoThousandBytesWithoutStopText",
      "TR-Y81",
      "system.software.revision",
@@ -152,61 +96,12 @@ const std::vector<AnswerCase> kAnswerCases = {
      true,
      "0123456789ABCDE",
      {}},
-    {"TrA2ReadsKeyAndEquals",
-     "TR-A2",
-     "system.software.revision",
-     {{{std::string(kHeader) + "system.software.revision=3.10&200 OK\r\n"}}},
-     true,
-     "3.10",
-     {}},
-    {"TrA2WriteConfirmed",
-     "TR-A2",
-     "network.interface.ip=192.168.0.20",
-     {{{std::string(kHeader) + "&200 OK\r\n"}}},
-     true,
-     "ok",
-     {}},
-    {"TrA5ReadsAsParameterAnswer",
-     "TR-A5",
-     "system.software.revision",
-     {{{std::string(kHeader) + "system.software.revision=2.0&200 OK"}}},
-     true,
-     "2.0",
-     {}},
     {"VersionPageFiveCharacters",
      "TR-S358",
      "GetVersion.cgi",
      {{{std::string(kHeader) + "<html>Version:1.234567</html>"}}},
      true,
      "1.234",
-     {}},
-    {"VersionPageThreeForS94",
-     "TR-S94",
-     "GetVersion.cgi",
-     {{{std::string(kHeader) + "Version:1.234567"}}},
-     true,
-     "1.2",
-     {}},
-    {"VersionPageNothingForS388",
-     "TR-S388",
-     "GetVersion.cgi",
-     {{{std::string(kHeader) + "Version:1.234567"}}},
-     true,
-     "",
-     {}},
-    {"VersionPageOnlyReceivedBytes",
-     "TR-S358",
-     "GetVersion.cgi",
-     {{{std::string(kHeader) + "Version:1.2"}}},
-     true,
-     "1.2",
-     {}},
-    {"VersionPageWithoutVersionSucceedsEmpty",
-     "TR-S358",
-     "GetVersion.cgi",
-     {{{std::string(kHeader) + "<html></html>"}}},
-     true,
-     kUntouched,
      {}},
 };
 
@@ -396,6 +291,133 @@ TEST_F(EngineTest, SilentCameraOnAWriteShowsNoBox) {
     char value[16] = {};
     EXPECT_EQ(api.SendCameraRequest(0, "network.interface.dhcp.status=off", value, sizeof value, 0),
               nullptr);
+    EXPECT_TRUE(ui.Boxes().empty());
+}
+
+// A camera that sends its answer a byte at a time, each well inside the receive time-out,
+// is given up at the exchange's deadline as if it had closed the connection.
+TEST_F(EngineTest, TricklingCameraEndsAtTheExchangeDeadline) {
+    std::vector<Piece> trickle;
+    for (char c : std::string(kHeader) + "system.software.revision=1.23&200 OK\r\n")
+        trickle.push_back({std::string(1, c), 100});
+    ScriptedPeer peer(Reply{trickle});
+    PutCamera(table, 0, "TR-Y81");
+    api.m_nHttpPort = peer.Port();
+    api.m_nReceiveTimeoutMs = 2000;
+    api.m_nExchangeDeadlineMs = 500;
+    char value[16] = "untouched";
+    const auto start = std::chrono::steady_clock::now();
+    // The key never came within the deadline: a read that fails.
+    EXPECT_EQ(api.SendCameraRequest(0, "system.software.revision", value, sizeof value, 0),
+              nullptr);
+    // The whole answer would take about eight seconds.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_STREQ(value, "untouched");
+    EXPECT_TRUE(ui.Boxes().empty());
+    EXPECT_EQ(peer.Requests().size(), 1u);
+}
+
+// Cancel and closing end a detail query in flight at once, as a camera that closed the
+// connection, and keep every later one from going out. Cancel is the search's: a setting
+// write still goes out; after closing nothing does.
+struct StopCase {
+    const char* name;
+    void (*stop)(CameraApi&);
+    bool settingWriteGoesOut;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StoppingRequests : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StoppingRequests, EndTheRequestInFlightAndKeepLaterOnesBack) {
+    const StopCase& c = GetParam();
+    std::atomic<int> asked{0};
+    ScriptedPeer peer([&](const std::string&) {
+        ++asked;
+        return asked.load() == 1 ? Reply{{}, true} : Reply{{{std::string(kHeader) + "&200 OK"}}};
+    });
+    CameraTable table;
+    CAMERA_INFO& row = PutCamera(table, 0, "TR-Y81");
+    FakeUi ui;
+    ui.SetText(IDC_PASSWORD, "secret");
+    RecordingClock clock;
+    CameraApi api(table, ui, LANG_ENGLISH, clock);
+    api.m_nHttpPort = peer.Port();
+    // Only the stop can end the first query within the test's bound.
+    api.m_nReceiveTimeoutMs = 60000;
+    api.m_nExchangeDeadlineMs = 60000;
+
+    std::atomic<bool> answered{false};
+    std::thread worker([&] {
+        api.QueryGateway(0);
+        answered = true;
+    });
+    while (asked.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto stopped = std::chrono::steady_clock::now();
+    c.stop(api);
+    worker.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(10));
+    EXPECT_TRUE(answered.load());
+    EXPECT_STREQ(row.szGateway, "");
+
+    EXPECT_FALSE(api.QueryDhcpStatus(0));
+    EXPECT_FALSE(api.QueryVersion(0));
+    char answer[16] = {};
+    const char* result =
+        api.SendCameraRequest(0, "network.interface.status=restart", answer, sizeof answer, 0);
+    EXPECT_EQ(result != nullptr, c.settingWriteGoesOut);
+    EXPECT_EQ(peer.Requests().size(), c.settingWriteGoesOut ? 2u : 1u);
+    EXPECT_TRUE(ui.Boxes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, StoppingRequests,
+    ::testing::Values(StopCase{"Cancel", [](CameraApi& api) { api.CancelQueries(); }, true},
+                      StopCase{"Closing", [](CameraApi& api) { api.StopForClosing(); }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineTest, QueriesGoOutAgainAfterACancelIsLifted) {
+    ScriptedPeer peer(Reply{{{std::string(kHeader) + "network.gateway(ipv4)=10.0.0.1&200 OK"}}});
+    PutCamera(table, 0, "TR-Y81");
+    api.m_nHttpPort = peer.Port();
+    api.CancelQueries();
+    EXPECT_FALSE(api.QueryGateway(0));
+    api.ResumeQueries();
+    EXPECT_TRUE(api.QueryGateway(0));
+    EXPECT_STREQ(table.m_cameraTable[0].szGateway, "10.0.0.1");
+    EXPECT_EQ(peer.Requests().size(), 1u);
+}
+
+// A window port that begins closing while the engine reads the password: the read comes back
+// empty, as the window's own port gives it once closing has begun.
+class ClosingDuringPasswordRead : public FakeUi {
+  public:
+    std::string ControlText(int id) override {
+        if (id == IDC_PASSWORD && api != nullptr) {
+            api->StopForClosing();
+            return std::string();
+        }
+        return FakeUi::ControlText(id);
+    }
+    CameraApi* api = nullptr;
+};
+
+TEST(EngineClosing, ARequestWhosePasswordWasReadDuringClosingNeverGoesOut) {
+    ScriptedPeer peer(Reply{{{std::string(kHeader) + "&200 OK\r\n"}}});
+    CameraTable table;
+    PutCamera(table, 0, "TR-Y81");
+    ClosingDuringPasswordRead ui;
+    RecordingClock clock;
+    CameraApi api(table, ui, LANG_ENGLISH, clock);
+    ui.api = &api;
+    api.m_nHttpPort = peer.Port();
+    char value[16] = {};
+    EXPECT_EQ(api.SendCameraRequest(0, "network.interface.dhcp.status=off", value, sizeof value, 0),
+              nullptr);
+    EXPECT_TRUE(peer.Requests().empty());
     EXPECT_TRUE(ui.Boxes().empty());
 }
 

@@ -125,7 +125,9 @@ class ScriptedPeer {
         for (const Piece& piece : reply.pieces) {
             if (piece.delayMs > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(piece.delayMs));
-            ::send(c, piece.bytes.data(), piece.bytes.size(), MSG_NOSIGNAL);
+            // A client that has gone ends the answer; so does the end of the test.
+            if (m_stop || ::send(c, piece.bytes.data(), piece.bytes.size(), MSG_NOSIGNAL) < 0)
+                return;
         }
         if (!reply.silent) ::shutdown(c, SHUT_WR);
         // Whatever else the client sends (the page request's last empty line) is recorded

@@ -70,6 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "", 0},
         FrameCase{"LongModelCut", UdpFrame(kMac, kIp, Reply(kModel40, "16")), 0, 1,
                   "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM", 16},
+        // A camera's control characters never reach the table: each becomes a blank.
+        FrameCase{"ControlCharactersBecomeBlanks",
+                  UdpFrame(kMac, kIp, "system.id==HYPERLINK(\"x\")\r\n\t\x7f(a/24)&200 OK\r\n"), 0,
+                  1, "=HYPERLINK(\"x\")    ", 24},
         FrameCase{"LastParenthesisAndSlash",
                   UdpFrame(kMac, kIp, "system.id=TR(X)(a/b/8)&200 OK\r\n"), 0, 1, "TR(X)", 8},
         FrameCase{"HugePrefixSaturates",

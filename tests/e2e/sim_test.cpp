@@ -462,6 +462,11 @@ class SimFaults : public LanTest {
                      kFaultBase + "mac=02:00:00:00:01:07 ip=10.77.0.27 fault=no-discovery",
                      kFaultBase + "mac=02:00:00:00:01:08 ip=10.77.0.28 fault=second-query",
                      kFaultBase + "mac=02:00:00:00:01:09 ip=10.77.0.29 write_status=202",
+                     kFaultBase + "mac=02:00:00:00:01:0a ip=10.77.0.30 fault=trickle "
+                                  "trickle_bps=100",
+                     kFaultBase + "mac=02:00:00:00:01:0b ip=10.77.0.31 fault=no-stop-text",
+                     kFaultBase + "mac=02:00:00:00:01:0c ip=10.77.0.32 "
+                                  "reply_model=%3DHYPERLINK(%22x%22)%0D%0A",
                  });
     }
     HttpResult Ask(const std::string& ip, const std::string& param, int waitMs = 5000) {
@@ -494,6 +499,8 @@ TEST_F(SimFaults, AnswersThatComeLateInPiecesOrNotAtAll) {
         {"500", "10.77.0.25", "HTTP/1.1 500 Internal Server Error",
          "500 Internal Server Error\r\n"},
         {"close", "10.77.0.26", "", ""},
+        {"trickle", "10.77.0.30", "HTTP/1.1 200 OK", "system.software.revision=1.23&200 OK\r\n"},
+        {"no-stop-text", "10.77.0.31", "HTTP/1.1 200 OK", std::string(4096, 'x')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -508,6 +515,9 @@ TEST_F(SimFaults, AnswersThatComeLateInPiecesOrNotAtAll) {
     ASSERT_GE(pieces.pieces.size(), 2u);
     EXPECT_EQ(std::string::npos, pieces.pieces[0].find("&200 OK"));
     EXPECT_NE(std::string::npos, pieces.pieces[0].find("\r\n\r\n"));
+    // The trickling camera sends a byte at a time, 10 ms apart.
+    const HttpResult trickle = Ask("10.77.0.30", "system.software.revision");
+    EXPECT_GT(trickle.pieces.size(), trickle.All().size() / 2);
 }
 
 TEST_F(SimFaults, WriteAnsweredWithAccepted) {
@@ -524,13 +534,15 @@ TEST_F(SimFaults, DiscoveryFaults) {
         second = ByIp(Query(broadcast, 1000, 0));
         third = ByIp(Query(broadcast, 1000, 0));
     });
-    EXPECT_EQ(7u, first.size());
+    EXPECT_EQ(10u, first.size());
+    // The model of a discovery reply as given, control characters and all.
+    EXPECT_EQ("system.id==HYPERLINK(\"x\")\r\n(ipcam/24)&200 OK\r\n", first["10.77.0.32"]);
     EXPECT_FALSE(first.count("10.77.0.27"));
     EXPECT_FALSE(first.count("10.77.0.28"));
-    EXPECT_EQ(8u, second.size());
+    EXPECT_EQ(11u, second.size());
     EXPECT_EQ("system.id=TR-Y81(ipcam/24)&200 OK\r\n", second["10.77.0.28"]);
     EXPECT_FALSE(second.count("10.77.0.27"));
-    EXPECT_EQ(7u, third.size());
+    EXPECT_EQ(10u, third.size());
     EXPECT_FALSE(third.count("10.77.0.28"));
 
     int heardByMute = 0;

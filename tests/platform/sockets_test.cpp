@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -184,6 +185,75 @@ TEST(TcpLoopback, RequestAndAnswerExchange) {
     peer.join();
     EXPECT_EQ(received, request);
     EXPECT_EQ(answer, "ntp_version=1.2&200 OK\r\n");
+}
+
+// What ends a wait for a camera that keeps the connection open and sends nothing: the wait's
+// own bound, the exchange's deadline, or a waker raised from another thread.
+struct SilentWaitCase {
+    const char* name;
+    int waitMs;
+    int deadlineMs;    // < 0: none
+    int raiseAfterMs;  // < 0: the waker stays lowered
+};
+
+class SilentWait : public ::testing::TestWithParam<SilentWaitCase> {};
+
+TEST_P(SilentWait, EndsAsTheCameraClosing) {
+    const SilentWaitCase& c = GetParam();
+    Listener silent(4);
+    ASSERT_NE(silent.port, 0);
+    const SOCKET s = TcpSocket();
+    ASSERT_EQ(TcpConnect(s, kLoopback, silent.port, 5000), 0);
+    SocketWaker waker;
+    TcpWait wait;
+    wait.waitMs = c.waitMs;
+    if (c.deadlineMs >= 0)
+        wait.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(c.deadlineMs);
+    wait.wakers[1] = &waker;
+    std::thread raiser([&] {
+        if (c.raiseAfterMs < 0) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.raiseAfterMs));
+        waker.Raise();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    char buffer[64];
+    EXPECT_EQ(TcpRecv(s, buffer, sizeof buffer, wait), 0);
+    // Far below the 60 s wait the other rows leave: the wait did not run to its own end.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    raiser.join();
+    EXPECT_EQ(waker.IsRaised(), c.raiseAfterMs >= 0);
+    CloseSocket(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, SilentWait,
+                         ::testing::Values(SilentWaitCase{"OwnWait", 200, -1, -1},
+                                           SilentWaitCase{"Deadline", 60000, 200, -1},
+                                           SilentWaitCase{"WakerFromAnotherThread", 60000, -1, 200},
+                                           SilentWaitCase{"WakerWithoutOwnWait", -1, -1, 200}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A raised waker ends every later wait before it begins, a connect included, until lowered.
+TEST(TcpLoopback, RaisedWakerStopsEveryStepUntilLowered) {
+    Listener server(4);
+    ASSERT_NE(server.port, 0);
+    SocketWaker waker;
+    waker.Raise();
+    TcpWait wait;
+    wait.waitMs = 5000;
+    wait.wakers[0] = &waker;
+    SOCKET s = TcpSocket();
+    EXPECT_EQ(TcpConnect(s, kLoopback, server.port, wait), kWsaInterrupted);
+    CloseSocket(s);
+
+    waker.Lower();
+    s = TcpSocket();
+    ASSERT_EQ(TcpConnect(s, kLoopback, server.port, wait), 0);
+    EXPECT_EQ(TcpSend(s, "GET", 3, wait), 3);
+    waker.Raise();
+    EXPECT_EQ(TcpSend(s, "GET", 3, wait), -1);
+    char buffer[8];
+    EXPECT_EQ(TcpRecv(s, buffer, sizeof buffer, wait), 0);
+    CloseSocket(s);
 }
 
 TEST(TcpLoopback, RecvOnClosedDescriptorFails) {

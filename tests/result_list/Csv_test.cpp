@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,46 @@ TEST_F(CsvTest, QuotesAndCommasReadBackExactly) {
         std::printf("python3 not found: CSV read back by the test's own reader only\n");
     }
 }
+
+// A cell a spreadsheet would run as a formula is written with a leading apostrophe, inside
+// the usual quotes; the "-" of a neighbour mismatch and every other cell stay as they are.
+struct FormulaCase {
+    const char* name;
+    std::string cell;
+    std::string field;  // as it stands in the CSV text
+};
+
+void PrintTo(const FormulaCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CsvFormulaTest : public testing::TestWithParam<FormulaCase> {};
+
+TEST_P(CsvFormulaTest, FormulaCellsGetAnApostrophe) {
+    const FormulaCase& c = GetParam();
+    FakeUi ui;
+    ui.SetHeaders(Headers(LANG_ENGLISH));
+    ui.ListInsertItem(0, "001");
+    ui.ListSetCellText(0, 1, c.cell);
+    ui.ListSetCellText(0, 5, "-");
+    const std::string csv = BuildListCsv(ui);
+    EXPECT_EQ(csv, std::string(kEnglishHeaderLine) + "\"001\"," + c.field +
+                       ",\"\",\"\",\"\",\"-\",\"\",\"\"\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, CsvFormulaTest,
+                         ::testing::Values(FormulaCase{"Equals", "=HYPERLINK(\"http://x\")",
+                                                       "\"'=HYPERLINK(\"\"http://x\"\")\""},
+                                           FormulaCase{"Plus", "+1", "\"'+1\""},
+                                           FormulaCase{"Minus", "-5", "\"'-5\""},
+                                           FormulaCase{"DoubleMinus", "--", "\"'--\""},
+                                           FormulaCase{"At", "@SUM(A1)", "\"'@SUM(A1)\""},
+                                           FormulaCase{"DashAlone", "-", "\"-\""},
+                                           FormulaCase{"Empty", "", "\"\""},
+                                           FormulaCase{"EqualsInside", "a=b", "\"a=b\""},
+                                           FormulaCase{"BlankBeforeEquals", " =1", "\" =1\""},
+                                           FormulaCase{"Model", "TR-Y81", "\"TR-Y81\""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CsvTest, ItemCountIsAskedAfterEveryLine) {
     class ShrinkingUi : public FakeUi {

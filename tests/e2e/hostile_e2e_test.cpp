@@ -1,0 +1,174 @@
+// Cameras that misbehave on purpose, on a test LAN: answers trickled a byte at a time or never
+// sent, a Cancel while a question is in flight, a model name made to be run by a spreadsheet.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "camera_api/CameraApi.h"
+#include "discovery/Search.h"
+#include "platform/CaptureDriver.h"
+#include "platform/NetTables.h"
+#include "res/Texts.h"
+#include "result_list/Csv.h"
+#include "result_list/ListText.h"
+#include "support/FakeUi.h"
+#include "support/LanSearch.h"
+#include "support/Rfc4180.h"
+#include "support/TestLan.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class HostileLan : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string missing = TestLan::MissingCapability();
+        if (!missing.empty()) GTEST_SKIP() << missing;
+    }
+
+    void Bring(std::vector<std::string> cameras) {
+        lan = std::make_unique<TestLan>(TestLan::UniqueName("host"), std::move(cameras));
+        std::string error;
+        ASSERT_TRUE(lan->Up(&error)) << error;
+    }
+
+    std::size_t HttpRequests() const { return lan->RecordEntries("http").size(); }
+
+    std::unique_ptr<TestLan> lan;
+    CameraTable table;
+    FakeUi ui;
+};
+
+// A camera that answers a question a byte at a time, or not at all, holds the search for one
+// exchange at most; the search then ends with the camera listed and the version warning.
+struct SlowCase {
+    const char* name;
+    const char* fault;
+};
+
+void PrintTo(const SlowCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SlowCamera : public HostileLan, public ::testing::WithParamInterface<SlowCase> {};
+
+TEST_P(SlowCamera, HoldsTheSearchForOneExchangeAtMost) {
+    Bring({std::string("model=TR-Y81 mac=02:00:00:00:00:11 ip=10.77.0.11 version=1.23 "
+                       "password=secret ") +
+           GetParam().fault});
+    ui.SetText(IDC_PASSWORD, "secret");
+    const auto start = Clock::now();
+    lan->RunInPc([&] {
+        NicTable nics(SystemNetTables());
+        // The engine's own time-outs and deadline.
+        CameraApi api(table, ui, LANG_ENGLISH);
+        SearchWithRealStack(table, nics, api, ui);
+    });
+    // A search with this camera took minutes before its exchanges had a deadline; now about
+    // three seconds plus one exchange. The bound only proves that it does not hang.
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(60));
+    ASSERT_EQ(ui.ListItemCount(), 1);
+    EXPECT_EQ(ui.Items()[0][1], "TR-Y81");
+    EXPECT_EQ(ui.Items()[0][2], "10.77.0.11");
+    EXPECT_EQ(ui.Items()[0][7], "");
+    EXPECT_EQ(ui.ControlText(IDC_STATUS), Text(TXT_VERSION_FAILED, LANG_ENGLISH));
+    // The version question only: without a version the gateway is not asked.
+    EXPECT_EQ(HttpRequests(), 1u);
+    EXPECT_TRUE(ui.Boxes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SlowCamera,
+                         ::testing::Values(SlowCase{"TrickleOneBytePerSecond",
+                                                    "fault=trickle trickle_bps=1"},
+                                           SlowCase{"TrickleWithoutStopText",
+                                                    "fault=trickle,no-stop-text trickle_bps=20"},
+                                           SlowCase{"Silent", "fault=silent"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Cancel while the final pass waits for a trickling camera: the question ends at once, no
+// further question goes to any camera, and every camera found is still listed with the count.
+TEST_F(HostileLan, CancelDuringTheFinalPassListsEveryCameraAndAsksNothingMore) {
+    Bring(
+        {"model=TR-Y81 mac=02:00:00:00:00:11 ip=10.77.0.11 version=1.23 password=secret "
+         "fault=trickle trickle_bps=1",
+         "model=TR-Y81 mac=02:00:00:00:00:12 ip=10.77.0.12 version=2.00 gw=10.77.0.1 "
+         "password=secret"});
+    ui.SetText(IDC_PASSWORD, "secret");
+    std::size_t askedBeforeCancel = 0;
+    Clock::duration cancelToEnd{};
+    bool trickleAsked = false;
+    lan->RunInPc([&] {
+        NicTable nics(SystemNetTables());
+        CameraApi api(table, ui, LANG_ENGLISH);
+        SearchRun run(table, nics, ui, SystemCaptureDriver(), api, SystemClock(), LANG_ENGLISH);
+        run.OnSearch();
+        // The trickling camera's version question is in flight once the camera has it; its
+        // answer would take minutes, its deadline ten seconds.
+        const auto giveUp = Clock::now() + std::chrono::seconds(30);
+        while (!trickleAsked && Clock::now() < giveUp) {
+            for (const RecordEntry& e : lan->RecordEntries("http"))
+                if (e.Field("ip") == "10.77.0.11") trickleAsked = true;
+            if (!trickleAsked) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        askedBeforeCancel = HttpRequests();
+        const auto cancelled = Clock::now();
+        run.OnCancelSearch();
+        run.WaitForSearchEnd();
+        cancelToEnd = Clock::now() - cancelled;
+    });
+    ASSERT_TRUE(trickleAsked);
+    // Far below what is left of the trickling exchange's deadline: the question did not run
+    // to its end.
+    EXPECT_LT(cancelToEnd, std::chrono::seconds(5));
+    EXPECT_EQ(HttpRequests(), askedBeforeCancel);
+    ASSERT_EQ(ui.ListItemCount(), 2);
+    std::vector<std::string> ips;
+    for (const auto& item : ui.Items()) {
+        ips.push_back(item[2]);
+        if (item[2] == "10.77.0.11") {
+            EXPECT_EQ(item[7], "");
+        }
+    }
+    std::sort(ips.begin(), ips.end());
+    EXPECT_EQ(ips, (std::vector<std::string>{"10.77.0.11", "10.77.0.12"}));
+    EXPECT_EQ(ui.ControlText(IDC_STATUS), "Detected 2 products.");
+    EXPECT_TRUE(ui.IsEnabled(IDC_SEARCH));
+    EXPECT_TRUE(ui.Boxes().empty());
+}
+
+// A discovery reply whose model is a spreadsheet formula followed by CR LF: the list shows the
+// line break as blanks, and the CSV copy keeps the row whole and the formula inert.
+TEST_F(HostileLan, AFormulaAndALineBreakInAModelNameAreShownAndCopiedSafely) {
+    Bring(
+        {"model=TR-Y81 mac=02:00:00:00:00:11 ip=10.77.0.11 "
+         "reply_model=%3DHYPERLINK(%22http://x%22)%0D%0A"});
+    lan->RunInPc([&] {
+        NicTable nics(SystemNetTables());
+        CameraApi api(table, ui, LANG_ENGLISH);
+        UseLanTimeouts(api);
+        SearchWithRealStack(table, nics, api, ui);
+    });
+    ASSERT_EQ(ui.ListItemCount(), 1);
+    EXPECT_EQ(ui.Items()[0][1], "=HYPERLINK(\"http://x\")  ");
+
+    std::vector<std::string> headers;
+    for (int c = 0; c < kListColumnCount; ++c)
+        headers.push_back(ListHeaderTextFor(c, LANG_ENGLISH));
+    ui.SetHeaders(headers);
+    const std::string csv = BuildListCsv(ui);
+    const std::optional<CsvRecords> records = ParseRfc4180(csv);
+    ASSERT_TRUE(records.has_value()) << csv;
+    ASSERT_EQ(records->size(), 2u) << csv;
+    EXPECT_EQ((*records)[1][1], "'=HYPERLINK(\"http://x\")  ");
+    EXPECT_EQ((*records)[1][2], "10.77.0.11");
+}
+
+}  // namespace

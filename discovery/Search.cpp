@@ -27,13 +27,14 @@ const std::uint32_t kMemberGroup = InetAddr("239.0.255.254");
 }  // namespace
 
 SearchRun::SearchRun(CameraTable& table, NicTable& nics, UiPort& ui, CaptureDriver& driver,
-                     DetailQueries& queries, Clock& clock, int lang)
+                     DetailQueries& queries, Clock& clock, int lang, DatagramSockets& sockets)
     : m_capture(table, ui, driver, lang),
       m_table(table),
       m_nics(nics),
       m_ui(ui),
       m_queries(queries),
       m_clock(clock),
+      m_sockets(sockets),
       m_nLang(lang) {}
 
 SearchRun::~SearchRun() {
@@ -73,22 +74,22 @@ void SearchRun::OnSearch() {
     m_nics.RefreshNicTable();
     m_nNicCount = m_nics.SelectedCount();
 
-    m_sockBroadcast = UdpSocket();
-    SetNonBlocking(m_sockBroadcast);
-    SetBroadcast(m_sockBroadcast);
+    m_sockBroadcast = m_sockets.Open();
+    m_sockets.SetNonBlocking(m_sockBroadcast);
+    m_sockets.SetBroadcast(m_sockBroadcast);
     m_addrBroadcast = kBroadcastAddress;
 
     // A socket only for an interface the search took: bound to its address, a query to the
     // group leaves through that very interface.
     for (int slot = 0; slot < m_nNicCount; ++slot) {
         const std::uint32_t local = InetAddr(m_nics.m_nicTable[slot].strIp.c_str());
-        m_sockNic[slot] = UdpSocket();
-        SetNonBlocking(m_sockNic[slot]);
-        SetMulticastTtl(m_sockNic[slot], kMulticastTtl);
-        BindIpv4(m_sockNic[slot], local, kCameraPort);
+        m_sockNic[slot] = m_sockets.Open();
+        m_sockets.SetNonBlocking(m_sockNic[slot]);
+        m_sockets.SetMulticastTtl(m_sockNic[slot], kMulticastTtl);
+        m_sockets.Bind(m_sockNic[slot], local, kCameraPort);
         m_addrNic[slot] = kQueryGroup;
         m_mreqNic[slot] = local;
-        JoinGroup(m_sockNic[slot], kMemberGroup, local);
+        m_sockets.JoinGroup(m_sockNic[slot], kMemberGroup, local);
     }
 
     m_capture.StartCapture(m_nics.m_nicTable);
@@ -104,10 +105,10 @@ void SearchRun::OnSearch() {
 
 void SearchRun::SendQueries(bool withDebugLines) {
     m_nQueriesSent.fetch_add(1);
-    SendTo(m_sockBroadcast, kQuery, kQueryLength, m_addrBroadcast, kCameraPort);
+    m_sockets.SendTo(m_sockBroadcast, kQuery, kQueryLength, m_addrBroadcast, kCameraPort);
     for (int slot = 0; slot < m_nNicCount; ++slot) {
         const long sent =
-            SendTo(m_sockNic[slot], kQuery, kQueryLength, m_addrNic[slot], kCameraPort);
+            m_sockets.SendTo(m_sockNic[slot], kQuery, kQueryLength, m_addrNic[slot], kCameraPort);
         if (withDebugLines) DebugOutput("nicNum:%d, sendto:%ld\n", slot, sent);
     }
 }
@@ -115,10 +116,10 @@ void SearchRun::SendQueries(bool withDebugLines) {
 void SearchRun::DrainSockets() {
     char buffer[1024];
     std::uint32_t from = 0;
-    RecvFrom(m_sockBroadcast, buffer, sizeof buffer, &from);
+    m_sockets.RecvFrom(m_sockBroadcast, buffer, sizeof buffer, &from);
     for (int slot = 0; slot < m_nNicCount; ++slot) {
         from = 0;
-        RecvFrom(m_sockNic[slot], buffer, sizeof buffer, &from);
+        m_sockets.RecvFrom(m_sockNic[slot], buffer, sizeof buffer, &from);
         DebugOutput("nicNum:%d, strRecvIP:%s\n", slot, InetNtoa(from).c_str());
     }
 }
@@ -157,11 +158,11 @@ int SearchRun::SearchLoop() {
     CompleteSearch(!m_ui.ControlText(IDC_PASSWORD).empty());
 
     for (int slot = 0; slot < m_nNicCount; ++slot) {
-        LeaveGroup(m_sockNic[slot], kMemberGroup, m_mreqNic[slot]);
-        CloseSocket(m_sockNic[slot]);
+        m_sockets.LeaveGroup(m_sockNic[slot], kMemberGroup, m_mreqNic[slot]);
+        m_sockets.Close(m_sockNic[slot]);
         m_sockNic[slot] = INVALID_SOCKET;
     }
-    CloseSocket(m_sockBroadcast);
+    m_sockets.Close(m_sockBroadcast);
     m_sockBroadcast = INVALID_SOCKET;
     // The capture thread ends before the buttons come back, so the table is no longer
     // written when the user can sort it or start the next search.

@@ -10,6 +10,7 @@
 #include "discovery/DetailQueries.h"
 #include "discovery/NicTable.h"
 #include "platform/Clock.h"
+#include "platform/DatagramSockets.h"
 #include "platform/Sockets.h"
 #include "platform/UiPort.h"
 
@@ -19,7 +20,8 @@
 class SearchRun {
   public:
     SearchRun(CameraTable& table, NicTable& nics, UiPort& ui, CaptureDriver& driver,
-              DetailQueries& queries, Clock& clock, int lang);
+              DetailQueries& queries, Clock& clock, int lang,
+              DatagramSockets& sockets = SystemDatagramSockets());
     ~SearchRun();
     SearchRun(const SearchRun&) = delete;
     SearchRun& operator=(const SearchRun&) = delete;
@@ -58,6 +60,7 @@ class SearchRun {
     UiPort& m_ui;
     DetailQueries& m_queries;
     Clock& m_clock;
+    DatagramSockets& m_sockets;
     int m_nLang;
 
     SOCKET m_sockBroadcast = INVALID_SOCKET;

@@ -1,7 +1,6 @@
 #include "discovery/Search.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,16 +17,6 @@
 #include "support/Frames.h"
 
 namespace {
-
-// The search sends real datagrams to the broadcast address and the query group, so every test
-// here runs in a network namespace of its own, where nothing leaves the machine.
-bool g_isolated = false;
-
-class IsolatedNetwork : public ::testing::Environment {
-  public:
-    void SetUp() override { g_isolated = unshare(CLONE_NEWNET) == 0; }
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new IsolatedNetwork);
 
 std::mutex g_linesMutex;
 std::vector<std::string> g_lines;
@@ -46,7 +35,6 @@ std::array<std::uint8_t, 6> CameraMac(int i) {
 class SearchTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!g_isolated) GTEST_SKIP() << "needs a private network namespace (run as root)";
         net.Connect({{InetAddr("10.77.0.1"), 2}, {InetAddr("10.78.0.1"), 3}});
         driver.adapters = {{"pc0", InetAddr("10.77.0.1")}, {"pc1", InetAddr("10.78.0.1")}};
         {
@@ -79,7 +67,7 @@ class SearchTest : public ::testing::Test {
 
     // Runs one whole search on this thread's clock and waits for its end.
     void RunSearch(int lang = LANG_ENGLISH) {
-        SearchRun run(table, nics, ui, driver, queries, clock, lang);
+        SearchRun run(table, nics, ui, driver, queries, clock, lang, sockets);
         clock.ResetSlept();
         search = &run;
         run.OnSearch();
@@ -101,6 +89,7 @@ class SearchTest : public ::testing::Test {
     NicTable nics{net};
     FakeUi ui;
     FakeCaptureDriver driver;
+    FakeDatagramSockets sockets;
     FakeDetailQueries queries;
     FakeClock clock;
     SearchRun* search = nullptr;
@@ -115,10 +104,18 @@ TEST_F(SearchTest, WithoutAConnectedInterfaceTheBroadcastStillGoesOutAndTheStatu
         RunSearch(lang);
         EXPECT_EQ(queriesSent, 3);
         EXPECT_TRUE(SendLines().empty()) << "no interface socket, so no per-slot line";
+        EXPECT_EQ(sockets.OpenCount(), 0u);
         EXPECT_TRUE(driver.opened.empty());
         EXPECT_EQ(ui.ControlText(IDC_STATUS), Text(TXT_NO_INTERFACE, lang));
         EXPECT_TRUE(ui.IsEnabled(IDC_SEARCH));
     }
+    const auto calls = sockets.Calls();
+    const auto sends = std::count_if(calls.begin(), calls.end(), [](const std::string& c) {
+        return c.rfind("send ", 0) == 0 && c.find(" 255.255.255.255:80 ") != std::string::npos;
+    });
+    EXPECT_EQ(sends, 6) << "three rounds of each search on the broadcast socket";
+    EXPECT_TRUE(std::none_of(calls.begin(), calls.end(),
+                             [](const std::string& c) { return c.rfind("bind", 0) == 0; }));
 }
 
 TEST_F(SearchTest, AnEmptySearchSendsThreeRoundsAndEndsAfterAboutThreeSeconds) {
@@ -140,12 +137,44 @@ TEST_F(SearchTest, AnEmptySearchSendsThreeRoundsAndEndsAfterAboutThreeSeconds) {
     EXPECT_EQ(table.m_nCameraCount, 0);
 }
 
+// What goes on the wire: one unbound broadcast socket, and one socket per interface of the
+// search, bound to its address and port 80, TTL 32, member of the group 239.0.255.254; three
+// rounds of the 11-byte query; every membership left and every socket closed at the end.
+TEST_F(SearchTest, EachInterfaceGetsItsOwnSocketAndTheThreeRoundsOfTheQuery) {
+    RunSearch();
+    const std::string query = "system.id\r\n";
+    const std::vector<std::string> broadcast = {
+        "open", "nonblocking", "broadcast", "send 255.255.255.255:80 " + query,
+        "send 255.255.255.255:80 " + query, "send 255.255.255.255:80 " + query, "close"};
+    auto perInterface = [&](const std::string& ip) {
+        return std::vector<std::string>{"open",
+                                        "nonblocking",
+                                        "ttl 32",
+                                        "bind " + ip + ":80",
+                                        "join 239.0.255.254 on " + ip,
+                                        "send 239.0.255.255:80 " + query,
+                                        "send 239.0.255.255:80 " + query,
+                                        "send 239.0.255.255:80 " + query,
+                                        "leave 239.0.255.254 on " + ip,
+                                        "close"};
+    };
+    EXPECT_EQ(sockets.CallsOf(3), broadcast);
+    EXPECT_EQ(sockets.CallsOf(4), perInterface("10.77.0.1"));
+    EXPECT_EQ(sockets.CallsOf(5), perInterface("10.78.0.1"));
+    EXPECT_TRUE(sockets.CallsOf(6).empty()) << "a socket for an interface the search did not take";
+    EXPECT_EQ(sockets.OpenCount(), 0u);
+    EXPECT_GT(sockets.Receives(), 3 * 100) << "each socket is drained once per 10 ms cycle";
+
+    const auto lines = SendLines();
+    EXPECT_EQ(lines, (std::vector<std::string>{"nicNum:0, sendto:11\n", "nicNum:1, sendto:11\n"}));
+}
+
 TEST_F(SearchTest, TheMinuteWrapNeitherStretchesNorShortensTheSearch) {
     FakeClock early(0), late(59500);
     long long slept[2];
     int index = 0;
     for (FakeClock* c : {&early, &late}) {
-        SearchRun run(table, nics, ui, driver, queries, *c, LANG_ENGLISH);
+        SearchRun run(table, nics, ui, driver, queries, *c, LANG_ENGLISH, sockets);
         run.OnSearch();
         run.WaitForSearchEnd();
         EXPECT_EQ(run.QueriesSent(), 3);
@@ -302,7 +331,7 @@ TEST_F(SearchTest, ClosingDuringASearchCancelsItAndWaitsForBothThreads) {
     atSleep = [&slow](long long) {
         if (slow.load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     };
-    SearchRun run(table, nics, ui, driver, queries, clock, LANG_ENGLISH);
+    SearchRun run(table, nics, ui, driver, queries, clock, LANG_ENGLISH, sockets);
     run.OnSearch();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     run.Shutdown();

@@ -17,6 +17,7 @@
 #include "discovery/DetailQueries.h"
 #include "platform/CaptureDriver.h"
 #include "platform/Clock.h"
+#include "platform/DatagramSockets.h"
 #include "platform/NetTables.h"
 
 // A clock that only moves when the code sleeps; onSleep may act at a given time.
@@ -260,4 +261,94 @@ class FakeDetailQueries : public DetailQueries {
         asked.push_back(std::string(what) + " " + std::to_string(row));
     }
     std::mutex m_mutex;
+};
+
+// UDP sockets that put nothing on any network: every call is recorded as a line, in order
+// ("open 3", "bind 3 10.77.0.1:80", "send 3 239.0.255.255:80 system.id\r\n", ...), and a
+// receive finds nothing waiting.
+class FakeDatagramSockets : public DatagramSockets {
+  public:
+    SOCKET Open() override {
+        std::lock_guard lock(m_mutex);
+        const SOCKET s = m_next++;
+        m_open.push_back(s);
+        m_calls.push_back("open " + std::to_string(s));
+        return s;
+    }
+    bool SetNonBlocking(SOCKET s) override { return Record(s, "nonblocking"); }
+    bool SetBroadcast(SOCKET s) override { return Record(s, "broadcast"); }
+    bool SetMulticastTtl(SOCKET s, int ttl) override {
+        return Record(s, "ttl " + std::to_string(ttl));
+    }
+    bool Bind(SOCKET s, std::uint32_t address, std::uint16_t port) override {
+        return Record(s, "bind " + InetNtoa(address) + ":" + std::to_string(port));
+    }
+    bool JoinGroup(SOCKET s, std::uint32_t group, std::uint32_t interfaceAddress) override {
+        return Record(s, "join " + InetNtoa(group) + " on " + InetNtoa(interfaceAddress));
+    }
+    bool LeaveGroup(SOCKET s, std::uint32_t group, std::uint32_t interfaceAddress) override {
+        return Record(s, "leave " + InetNtoa(group) + " on " + InetNtoa(interfaceAddress));
+    }
+    long SendTo(SOCKET s, const void* data, std::size_t size, std::uint32_t address,
+                std::uint16_t port) override {
+        const std::string bytes(static_cast<const char*>(data), size);
+        if (!Record(s, "send " + InetNtoa(address) + ":" + std::to_string(port) + " " + bytes)) {
+            return -1;
+        }
+        return static_cast<long>(size);
+    }
+    long RecvFrom(SOCKET, void*, std::size_t, std::uint32_t*) override {
+        std::lock_guard lock(m_mutex);
+        ++m_receives;
+        return -1;  // nothing is ever waiting
+    }
+    void Close(SOCKET s) override {
+        std::lock_guard lock(m_mutex);
+        m_calls.push_back("close " + std::to_string(s));
+        std::erase(m_open, s);
+    }
+
+    std::vector<std::string> Calls() {
+        std::lock_guard lock(m_mutex);
+        return m_calls;
+    }
+    // The recorded lines of one socket, without the socket number.
+    std::vector<std::string> CallsOf(SOCKET s) {
+        std::lock_guard lock(m_mutex);
+        std::vector<std::string> out;
+        const std::string tag = " " + std::to_string(s);
+        for (const std::string& call : m_calls) {
+            const std::size_t space = call.find(' ');
+            if (space == std::string::npos) continue;
+            const std::size_t end = call.find(' ', space + 1);
+            if (call.substr(space, end - space) != tag) continue;
+            out.push_back(end == std::string::npos ? call.substr(0, space)
+                                                   : call.substr(0, space) + call.substr(end));
+        }
+        return out;
+    }
+    std::size_t OpenCount() {
+        std::lock_guard lock(m_mutex);
+        return m_open.size();
+    }
+    int Receives() {
+        std::lock_guard lock(m_mutex);
+        return m_receives;
+    }
+
+  private:
+    bool IsOpen(SOCKET s) const { return std::find(m_open.begin(), m_open.end(), s) != m_open.end(); }
+    bool Record(SOCKET s, const std::string& what) {
+        std::lock_guard lock(m_mutex);
+        const std::size_t space = what.find(' ');
+        m_calls.push_back(space == std::string::npos
+                              ? what + " " + std::to_string(s)
+                              : what.substr(0, space) + " " + std::to_string(s) + what.substr(space));
+        return IsOpen(s);
+    }
+    std::mutex m_mutex;
+    std::vector<std::string> m_calls;
+    std::vector<SOCKET> m_open;
+    SOCKET m_next = 3;
+    int m_receives = 0;
 };

@@ -1,22 +1,21 @@
 #!/bin/sh
 # Starts the real program on a real X server, photographs its window and closes it with its
 # Close button. Usage: screenshot.sh PROGRAM OUTPUT.png
-# Exit 77 (skipped) when the X tools are missing or the network cannot be isolated: the
+# Skipped (exit 77; a failure under CI) when the X tools are missing or the network cannot be isolated: the
 # program flushes the ARP cache of its interfaces when it closes, so it runs in a network
 # namespace of its own and never touches the machine's tables.
 set -u
+. "${NT_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}/tests/support/skip.sh"
 program=$1
 output=$2
 
 for tool in Xvfb import xdotool unshare; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed"
-        exit 77
+        skip "$tool is not installed"
     fi
 done
 if ! unshare -n true 2>/dev/null; then
-    echo "SKIP: cannot start the program in a network namespace of its own (unshare -n)"
-    exit 77
+    skip "cannot start the program in a network namespace of its own (unshare -n)"
 fi
 
 mkdir -p "$(dirname "$output")"

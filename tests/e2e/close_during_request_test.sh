@@ -7,8 +7,9 @@
 # an empty password.
 #
 #   close_during_request_test.sh PROGRAM
-# Exit 77 (skipped) without root or without Xvfb and xdotool.
+# Skipped (exit 77; a failure under CI) without root or without Xvfb and xdotool.
 set -uo pipefail
+. "${NT_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}/tests/support/skip.sh"
 
 program=${1:?usage: close_during_request_test.sh PROGRAM}
 src=${NT_SOURCE_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
@@ -19,11 +20,10 @@ auth_right="Authorization: Basic YWRtaW46ZGVtbw=="
 auth_empty="Authorization: Basic YWRtaW46\\\\r"
 
 if [[ $EUID -ne 0 ]]; then
-    echo "SKIP: needs root for the camera LAN's network namespaces"
-    exit 77
+    skip "needs root for the camera LAN's network namespaces"
 fi
 for tool in Xvfb xdotool; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
+    command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
 done
 
 name=ntcl$$

@@ -1,21 +1,20 @@
 #!/usr/bin/env bash
 # The demo without a display: tools/demo.sh --headless must leave a PNG of the window and the
 # list as Ctrl+C copies it, with every simulated camera of tools/demo-cameras.conf and its
-# details. Exit 77 (skipped) without root or without the X tools.
+# details. Skipped (exit 77; a failure under CI) without root or without the X tools.
 set -uo pipefail
+. "${NT_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}/tests/support/skip.sh"
 
 src=${NT_SOURCE_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
 bin=${NT_BINARY_DIR:?NT_BINARY_DIR is not set (run through ctest)}
 conf=$src/tools/demo-cameras.conf
 
 if [[ $EUID -ne 0 ]]; then
-    echo "SKIP: needs root for the camera LAN's network namespaces"
-    exit 77
+    skip "needs root for the camera LAN's network namespaces"
 fi
 for tool in Xvfb xdotool xclip import file python3; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed"
-        exit 77
+        skip "$tool is not installed"
     fi
 done
 

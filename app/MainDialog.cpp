@@ -101,6 +101,7 @@ CTr_g2_ip_searchDlg::CTr_g2_ip_searchDlg(QWidget* parent, DialogServices service
     if (m_services.netTables == nullptr) m_services.netTables = &SystemNetTables();
     if (m_services.captureDriver == nullptr) m_services.captureDriver = &SystemCaptureDriver();
     if (m_services.clock == nullptr) m_services.clock = &SystemClock();
+    if (m_services.arpNetwork == nullptr) m_services.arpNetwork = &SystemArpNetwork();
     if (m_services.shell == nullptr) {
         m_ownShell = std::make_unique<QtShellLauncher>();
         m_services.shell = m_ownShell.get();
@@ -129,6 +130,7 @@ CTr_g2_ip_searchDlg::~CTr_g2_ip_searchDlg() {
     // A window that never closed still lets its search threads go before the state they use.
     if (m_cameraApi) m_cameraApi->StopForClosing();
     m_ui->BeginClosing();
+    m_setting.reset();
     m_search.reset();
     m_cameraApi.reset();
 }
@@ -307,6 +309,9 @@ bool CTr_g2_ip_searchDlg::OnInitDialog() {
     m_search =
         std::make_unique<SearchRun>(m_cameraTable, m_nicTable, *m_ui, *m_services.captureDriver,
                                     *m_cameraApi, *m_services.clock, m_nLang);
+    m_setting = std::make_unique<SettingRun>(m_cameraTable, *m_ui, *m_services.arpNetwork,
+                                             *m_services.clock, m_nLang);
+    m_setting->m_nReturnWaitMs = m_services.cameraReturnWaitMs;
 
     // 3. Help and About in the window menu.
     AppendWindowMenuEntries();
@@ -513,8 +518,21 @@ void CTr_g2_ip_searchDlg::OnOpenWebPage() {
 
 void CTr_g2_ip_searchDlg::OnSetting() {
     DoDataExchangeFromWindow();
-    RunNetworkSetting(*m_cameraApi, m_cameraTable, *m_ui, m_nicTable, m_nLang, m_dwIpAddress,
-                      m_dwSubnetMask, m_dwGateway);
+    if (m_setting->IsRunning()) return;
+    const auto plan = PrepareNetworkSetting(m_cameraTable, *m_ui, m_nicTable, m_nLang,
+                                            m_dwIpAddress, m_dwSubnetMask, m_dwGateway);
+    if (!plan) return;
+    // The writes, the checks and the wait run on the setting's worker; the window hears of its
+    // end by a queued call (dropped if the window is gone by then).
+    m_setting->Start(*plan, CameraWriter(*m_cameraApi, plan->row), [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { OnSettingEnd(); }, Qt::QueuedConnection);
+    });
+}
+
+void CTr_g2_ip_searchDlg::OnSettingEnd() {
+    m_setting->Join();
+    if (m_bCloseAfterSetting) OnOK();
 }
 
 bool CTr_g2_ip_searchDlg::OnListKeyDown(int key, bool controlDown) {
@@ -528,6 +546,13 @@ void CTr_g2_ip_searchDlg::OnCancel() {
 void CTr_g2_ip_searchDlg::OnOK() {
     // Every way of closing comes here; the closing path runs once.
     if (m_bClosed) return;
+    // A camera is never left half set: a running setting ends first (its writes are bounded;
+    // a wait for the camera ends at once), and the window closes when it has.
+    if (m_setting && m_setting->IsRunning()) {
+        m_bCloseAfterSetting = true;
+        m_setting->RequestStop();
+        return;
+    }
     m_bClosed = true;
     // The search threads are let go before anything they use: no request goes to a camera
     // any more and the one in flight ends, their pending window calls return at once, then
@@ -536,6 +561,7 @@ void CTr_g2_ip_searchDlg::OnOK() {
     if (m_cameraApi) m_cameraApi->StopForClosing();
     m_ui->BeginClosing();
     if (m_search) m_search->Shutdown();
+    if (m_setting) m_setting->Shutdown();
     m_nicTable.RefreshNicTable();
     DoDataExchangeFromWindow();
     QDialog::done(QDialog::Accepted);

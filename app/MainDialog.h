@@ -9,9 +9,11 @@
 
 #include "app/WindowUiPort.h"
 #include "camera_api/CameraApi.h"
+#include "camera_api/SettingRun.h"
 #include "discovery/CameraInfo.h"
 #include "discovery/NicTable.h"
 #include "discovery/Search.h"
+#include "platform/ArpSocket.h"
 #include "platform/CaptureDriver.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
@@ -31,6 +33,9 @@ struct DialogServices {
     Clock* clock = nullptr;
     ShellLauncher* shell = nullptr;
     Clipboard* clipboard = nullptr;
+    ArpNetwork* arpNetwork = nullptr;
+    // How long a moved camera is waited for at its new address.
+    int cameraReturnWaitMs = kCameraReturnWaitMs;
 };
 
 // Window-system commands of the window menu, with the values the window system gives them.
@@ -83,6 +88,7 @@ class CTr_g2_ip_searchDlg : public QDialog {
     QToolButton* WindowMenuButton() const { return m_menuButton; }
     WindowUiPort& Ui() { return *m_ui; }
     SearchRun* Search() { return m_search.get(); }
+    SettingRun* Setting() { return m_setting.get(); }
     // The character the password edit shows for each typed character.
     QChar PasswordMaskChar() const;
 
@@ -116,6 +122,8 @@ class CTr_g2_ip_searchDlg : public QDialog {
     void UpdateMinimumSize();
     void Centre();
     QString T(int textId) const;
+    // Window thread, after the setting's worker has ended.
+    void OnSettingEnd();
 
     DialogServices m_services;
     std::unique_ptr<ShellLauncher> m_ownShell;
@@ -126,12 +134,15 @@ class CTr_g2_ip_searchDlg : public QDialog {
     QToolButton* m_menuButton = nullptr;
     QMenu* m_windowMenu = nullptr;
 
-    // Declared in this order so that the search goes first and the port last.
+    // Declared in this order so that the setting and the search go first and the port last.
     std::unique_ptr<WindowUiPort> m_ui;
     std::unique_ptr<CameraApi> m_cameraApi;
     std::unique_ptr<SearchRun> m_search;
+    std::unique_ptr<SettingRun> m_setting;
 
     bool m_bClosed = false;
+    // Close was asked for while a setting ran: the window closes when it ends.
+    bool m_bCloseAfterSetting = false;
     bool m_bCentred = false;
     QPoint m_centredAt;
 };

@@ -55,6 +55,14 @@ const char* const g_textTable[TXT_COUNT * 2] = {
     "WinPcap Error", "WinPcapエラー",
     "WinPcap Object Is Already Used.", "WinPcapオブジェクトを使用中です。",
     "No connected network interface was found.", "接続されたネットワークインターフェースが見つかりません。",
+    "Checking that %s is free ...", "%s が使われていないか確認しています...",
+    "IP Address %s is already used by the device %s. Nothing was written to the camera.", "IPアドレス %s は機器 %s が使用しています。カメラには何も書き込んでいません。",
+    "IP Address %s could not be checked on the camera's network interface. Nothing was written to the camera.", "カメラのネットワークインターフェースでIPアドレス %s を確認できませんでした。カメラには何も書き込んでいません。",
+    "Setting %d of %d ...", "設定中 %d / %d ...",
+    "Waiting for the camera at %s ...", "%s でカメラの応答を待っています...",
+    "The camera answers at %s.", "カメラは %s で応答しています。",
+    "The camera did not answer at %s within %d s. Check the mask and the gateway.", "%s のカメラから %d 秒以内に応答がありませんでした。サブネットマスクとデフォルトゲートウェイを確認してください。",
+    "The camera could not be looked for at %s.", "%s のカメラを確認できませんでした。",
 };
 // clang-format on
 

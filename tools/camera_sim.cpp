@@ -11,6 +11,8 @@
 //   model=TR-Y81 mac=02:00:00:00:00:01 ip=10.77.0.11 prefix=24 gw=10.77.0.1 dhcp=off
 //   version=1.23 password=secret if=c1 fault=none
 // Lines that are empty or begin with '#' are skipped. See the keys in ParseCameraLine.
+// A device that is no camera (a printer, a recorder) is a line with fault=no-discovery,no-http:
+// its interface answers ARP for its address and nothing else answers.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -93,8 +95,8 @@ struct CameraConfig {
 };
 
 const std::set<std::string> kKnownFaults = {
-    "none",  "silent",       "slow",         "pieces",  "401",     "500",
-    "close", "no-discovery", "second-query", "no-http", "trickle", "no-stop-text",
+    "none",    "silent",       "slow",         "pieces",  "401",     "500",       "close",
+    "no-discovery", "second-query", "no-http", "trickle", "no-stop-text", "never-back",
 };
 
 bool ParseInt(const std::string& s, int lo, int hi, int* out) {
@@ -372,6 +374,7 @@ struct Camera {
     std::map<std::string, std::string> params;   // other written or preset keys
     int round = 0;
     std::int64_t roundStartMs = -1;
+    bool gone = false;  // fault "never-back" after its restart: answers nothing any more
 };
 
 std::string CamTag(const Camera& cam) {
@@ -455,6 +458,18 @@ void ApplyRestart(Camera& cam) {
     cam.pending.clear();
 
     bool ok = true;
+    if (cam.cfg.faults.count("never-back")) {
+        // Fault "never-back": the camera takes the settings and drops off the network, at its
+        // old address and its new one alike (a mask or gateway typed wrong on a real camera).
+        ok = RunIp({"-4", "addr", "flush", "dev", cam.cfg.ifname});
+        if (cam.tcpFd >= 0) close(cam.tcpFd);
+        cam.tcpFd = -1;
+        cam.gone = true;
+        g_record.Line("restart " + CamTag(cam) + " prefix=" + std::to_string(prefix) +
+                      " gw=" + cam.gateway + " dhcp=" + (cam.dhcp ? "on" : "off") +
+                      " result=" + (ok ? "gone" : "failed"));
+        return;
+    }
     if (ip != cam.ip || prefix != cam.prefix) {
         ok = RunIp({"-4", "addr", "flush", "dev", cam.cfg.ifname}) &&
              RunIp({"-4", "addr", "add", ip + "/" + std::to_string(prefix), "dev", cam.cfg.ifname});
@@ -820,7 +835,7 @@ class Simulator {
                 ++cam.round;
                 cam.roundStartMs = now;
             }
-            if (cam.cfg.faults.count("no-discovery")) continue;
+            if (cam.cfg.faults.count("no-discovery") || cam.gone) continue;
             if (cam.cfg.faults.count("second-query") && cam.round != 2) continue;
             if (cam.cfg.udpDelayMs > 0) {
                 m_delayed.push_back({&cam, from, now + cam.cfg.udpDelayMs});

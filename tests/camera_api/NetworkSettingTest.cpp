@@ -13,6 +13,7 @@
 #include "platform/NetTables.h"
 #include "res/Resource.h"
 #include "res/Texts.h"
+#include "support/FakeArp.h"
 #include "support/FakeUi.h"
 #include "support/Fakes.h"
 
@@ -86,11 +87,14 @@ TEST_P(AddressRules, RefusesWithTheFirstRuleThatHolds) {
     ui.SetText(IDC_PASSWORD, "secret");
     ui.AnswerNextBox(IDCANCEL);
     RecordingClock clock;
+    FakeClock watchClock;
+    FakeArpNetwork arp{watchClock};
     CameraApi api(table, ui, LANG_ENGLISH, clock);
     api.m_nHttpPort = peer.Port();
     FakeNetTables tables{std::vector<IpAddrRow>{{FakeNetTables::Address(127, 0, 0, 1), 1}}};
     NicTable nics(tables);
-    RunNetworkSetting(api, table, ui, nics, LANG_ENGLISH, c.address, c.mask, c.gateway);
+    RunNetworkSetting(api, table, ui, nics, arp, watchClock, LANG_ENGLISH, c.address, c.mask,
+                      c.gateway);
 
     const auto boxes = ui.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
@@ -135,10 +139,14 @@ class SettingTest : public ::testing::Test {
         row->dwIfIndex = 1;  // the camera answered on that interface
     }
 
+    // The camera turns up at its new address at once, so the setting ends verified and quiet.
     void Run(std::uint32_t address = Ip(192, 168, 0, 20), std::uint32_t mask = Ip(255, 0, 255, 0),
-             std::uint32_t gateway = 0) {
-        RunNetworkSetting(*api, table, ui, nics, LANG_ENGLISH, address, mask, gateway);
+             std::uint32_t gateway = 0, int lang = LANG_ENGLISH) {
+        arp.Hold(address, kCameraMac);
+        RunNetworkSetting(*api, table, ui, nics, arp, watchClock, lang, address, mask, gateway);
     }
+
+    static constexpr MacAddress kCameraMac = {0x00, 0x80, 0x45, 0x12, 0x34, 0x56};
 
     // The parameter of each request the camera received.
     std::vector<std::string> Writes() {
@@ -162,6 +170,8 @@ class SettingTest : public ::testing::Test {
     CameraTable table;
     FakeUi ui;
     RecordingClock clock;
+    FakeClock watchClock;
+    FakeArpNetwork arp{watchClock};
     FakeNetTables tables{std::vector<IpAddrRow>{{FakeNetTables::Address(127, 0, 0, 1), 1}}};
     NicTable nics{tables};
     std::unique_ptr<ScriptedPeer> peer;
@@ -303,8 +313,7 @@ INSTANTIATE_TEST_SUITE_P(Models, SettingSuccess, ::testing::Values("TR-Y81", "TR
 TEST_F(SettingTest, JapaneseTextsAfterSuccess) {
     Start("TR-B98", Always("&202 Accepted"));
     ui.Select(0);
-    RunNetworkSetting(*api, table, ui, nics, LANG_JAPANESE, Ip(10, 1, 2, 3), Ip(255, 255, 0, 0),
-                      Ip(10, 1, 0, 1));
+    Run(Ip(10, 1, 2, 3), Ip(255, 255, 0, 0), Ip(10, 1, 0, 1), LANG_JAPANESE);
     const auto boxes = ui.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(

@@ -1,12 +1,18 @@
-// The Setting command against a simulated camera: the five writes go out, the camera moves to
-// its new address, and a new search finds it there.
+// The Setting command against simulated cameras: the five writes go out, the camera moves to
+// its new address and is found there; an address held by another device stops it before any
+// write; a camera that never comes back is warned about.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <set>
+#include <thread>
 
 #include "camera_api/CameraApi.h"
 #include "camera_api/NetworkSetting.h"
+#include "camera_api/SettingRun.h"
 #include "discovery/Search.h"
+#include "platform/ArpSocket.h"
 #include "platform/CaptureDriver.h"
 #include "platform/NetTables.h"
 #include "res/Texts.h"
@@ -16,22 +22,51 @@
 
 namespace {
 
+constexpr const char* kCamera =
+    "model=TR-Y81 mac=02:00:00:00:00:21 ip=10.77.0.21 gw=10.77.0.1 dhcp=on version=1.23 "
+    "password=secret";
+// A printer: it answers ARP for its address and nothing else.
+constexpr const char* kPrinterAt77 =
+    "model=printer mac=02:00:00:00:00:99 ip=10.77.0.77 fault=no-discovery,no-http";
+
+// Sleeps for real and remembers every pause asked for.
+class PauseRecordingClock : public Clock {
+  public:
+    int MillisecondsOfMinute() override { return SystemClock().MillisecondsOfMinute(); }
+    void SleepMs(int ms) override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_pauses.push_back(ms);
+        }
+        SystemClock().SleepMs(ms);
+    }
+    std::vector<int> Pauses() {
+        std::lock_guard lock(m_mutex);
+        return m_pauses;
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::vector<int> m_pauses;
+};
+
 class SettingOnLan : public ::testing::Test {
   protected:
     void SetUp() override {
         const std::string missing = TestLan::MissingCapability();
         if (!missing.empty()) GTEST_SKIP() << missing;
-        lan = std::make_unique<TestLan>(
-            TestLan::UniqueName("set"),
-            std::vector<std::string>{"model=TR-Y81 mac=02:00:00:00:00:21 ip=10.77.0.21 "
-                                     "gw=10.77.0.1 dhcp=on version=1.23 password=secret"});
-        std::string error;
-        ASSERT_TRUE(lan->Up(&error)) << error;
         ui.SetText(IDC_PASSWORD, "secret");
     }
 
+    void Up(std::vector<std::string> lines) {
+        lan = std::make_unique<TestLan>(TestLan::UniqueName("set"), std::move(lines));
+        std::string error;
+        ASSERT_TRUE(lan->Up(&error)) << error;
+    }
+
     // A search, then (when asked) the Setting command on the first line, in the PC namespace.
-    void SearchThenSet(bool set, std::uint32_t ip, std::uint32_t mask, std::uint32_t gateway) {
+    void SearchThenSet(bool set, std::uint32_t ip, std::uint32_t mask, std::uint32_t gateway,
+                       int returnWaitMs = kCameraReturnWaitMs) {
         lan->RunInPc([&] {
             NicTable nics(SystemNetTables());
             CameraApi api(table, ui, LANG_ENGLISH);
@@ -39,18 +74,31 @@ class SettingOnLan : public ::testing::Test {
             SearchWithRealStack(table, nics, api, ui);
             if (set) {
                 ui.Select(0);
-                RunNetworkSetting(api, table, ui, nics, LANG_ENGLISH, ip, mask, gateway);
+                RunNetworkSetting(api, table, ui, nics, SystemArpNetwork(), SystemClock(),
+                                  LANG_ENGLISH, ip, mask, gateway, returnWaitMs);
             }
         });
     }
 
-    int Writes() {
-        int writes = 0;
+    std::vector<std::string> Writes() {
+        std::vector<std::string> writes;
         for (const auto& e : lan->RecordEntries("http"))
             if (e.data.find("?network.") != std::string::npos &&
                 e.data.find('=') < e.data.find(" HTTP"))
-                ++writes;
+                writes.push_back(e.data);
         return writes;
+    }
+
+    static std::string WriteRequest(const std::string& parameter) {
+        return "GET /api/param?" + parameter +
+               " HTTP/1.1\r\nHOST: 10.77.0.21\r\nConnection: Keep-Alive\r\nAuthorization: Basic "
+               "YWRtaW46c2VjcmV0\r\n\r\n";  // admin:secret
+    }
+
+    std::vector<std::string> BoxTexts() {
+        std::vector<std::string> texts;
+        for (const auto& box : ui.Boxes()) texts.push_back(box.text);
+        return texts;
     }
 
     std::unique_ptr<TestLan> lan;
@@ -59,6 +107,7 @@ class SettingOnLan : public ::testing::Test {
 };
 
 TEST_F(SettingOnLan, AConfirmedSettingMovesTheCameraAndTheListFollows) {
+    Up({kCamera});
     ui.AnswerNextBox(IDOK);  // the confirmation
     SearchThenSet(true, 0x0A4D0032 /* 10.77.0.50 */, 0xFFFF0000 /* 255.255.0.0 */,
                   0x0A4D0001 /* 10.77.0.1 */);
@@ -68,7 +117,8 @@ TEST_F(SettingOnLan, AConfirmedSettingMovesTheCameraAndTheListFollows) {
               "Setup of the selected camera is changed.\r\r\tIP Address: 10.77.0.50\r\t"
               "Subnet Mask: 255.255.0.0\r\tDefault Gateway: 10.77.0.1\r\tIP Setting: DHCP "
               "Disable");
-    EXPECT_EQ(Writes(), 5);
+    EXPECT_EQ(Writes().size(), 5u);
+    EXPECT_EQ(ui.ControlText(IDC_STATUS), "The camera answers at 10.77.0.50.");
     EXPECT_EQ(ui.Items()[0],
               (std::vector<std::string>{"001", "TR-Y81", "10.77.0.50", "255.255.0.0",
                                         "02-00-00-00-00-21", "10.77.0.1", "DHCP Disable", "1.23"}));
@@ -82,6 +132,7 @@ TEST_F(SettingOnLan, AConfirmedSettingMovesTheCameraAndTheListFollows) {
 }
 
 TEST_F(SettingOnLan, AWrongPasswordStopsAfterTheFirstWrite) {
+    Up({kCamera});
     SearchThenSet(false, 0, 0, 0);
     ui.SetText(IDC_PASSWORD, "wrong");
     ui.AnswerNextBox(IDOK);
@@ -89,13 +140,112 @@ TEST_F(SettingOnLan, AWrongPasswordStopsAfterTheFirstWrite) {
         NicTable nics(SystemNetTables());
         CameraApi api(table, ui, LANG_ENGLISH);
         ui.Select(0);
-        RunNetworkSetting(api, table, ui, nics, LANG_ENGLISH, 0x0A4D0032, 0xFFFFFF00, 0);
+        RunNetworkSetting(api, table, ui, nics, SystemArpNetwork(), SystemClock(), LANG_ENGLISH,
+                          0x0A4D0032, 0xFFFFFF00, 0);
     });
     const auto boxes = ui.Boxes();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1].text, Text(TXT_SETTING_FAILED_PASSWORD, LANG_ENGLISH));
-    EXPECT_EQ(Writes(), 1);
+    EXPECT_EQ(Writes().size(), 1u);
     EXPECT_EQ(ui.Items()[0][2], "10.77.0.21");  // the row keeps its address
+}
+
+TEST_F(SettingOnLan, AnAddressHeldByAnotherDeviceStopsTheSettingBeforeAnyWrite) {
+    Up({kCamera, kPrinterAt77});
+    ui.AnswerNextBox(IDOK);
+    SearchThenSet(true, 0x0A4D004D /* 10.77.0.77 */, 0xFFFFFF00, 0x0A4D0001);
+    const auto boxes = BoxTexts();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1],
+              "IP Address 10.77.0.77 is already used by the device 02-00-00-00-00-99. Nothing "
+              "was written to the camera.");
+    EXPECT_TRUE(Writes().empty());
+    EXPECT_TRUE(lan->RecordEntries("restart").empty());
+    EXPECT_EQ(ui.Items()[0][2], "10.77.0.21");
+}
+
+// The setting on its worker, as the window runs it: byte-exact writes with their pauses, a
+// status line that moves while the caller is free, and the camera found on another subnet.
+TEST_F(SettingOnLan, TheCameraIsVerifiedAtItsNewAddressOnAnotherSubnet) {
+    Up({kCamera});
+    ui.AnswerNextBox(IDOK);
+    PauseRecordingClock pauses;
+    std::vector<std::string> statusSeen;
+    SettingOutcome outcome = SettingOutcome::Abandoned;
+    lan->RunInPc([&] {
+        NicTable nics(SystemNetTables());
+        CameraApi search(table, ui, LANG_ENGLISH);
+        UseLanTimeouts(search);
+        SearchWithRealStack(table, nics, search, ui);
+        ui.Select(0);
+        const auto plan =
+            PrepareNetworkSetting(table, ui, nics, LANG_ENGLISH, 0x0A3D004D /* 10.61.0.77 */,
+                                  0xFFFFFF00, 0x0A3D0001 /* 10.61.0.1 */);
+        ASSERT_TRUE(plan);
+        CameraApi api(table, ui, LANG_ENGLISH, pauses);
+        UseLanTimeouts(api);
+        SettingRun run(table, ui, SystemArpNetwork(), SystemClock(), LANG_ENGLISH);
+        run.Start(*plan, CameraWriter(api, plan->row));
+        // This thread stays free and sees the status line move while the setting runs.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (run.IsRunning() && std::chrono::steady_clock::now() < giveUp) {
+            const std::string status = ui.ControlText(IDC_STATUS);
+            if (statusSeen.empty() || statusSeen.back() != status) statusSeen.push_back(status);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        run.Join();
+        outcome = run.LastOutcome();
+    });
+    EXPECT_EQ(outcome, SettingOutcome::Verified);
+    EXPECT_EQ(Writes(), (std::vector<std::string>{
+                            WriteRequest("network.interface.dhcp.status=off"),
+                            WriteRequest("network.interface.ip=10.61.0.77"),
+                            WriteRequest("network.interface.subnetmask=255.255.255.0"),
+                            WriteRequest("network.gateway(ipv4)=10.61.0.1"),
+                            WriteRequest("network.interface.status=restart"),
+                        }));
+    EXPECT_EQ(pauses.Pauses(), std::vector<int>(10, 350));  // before and after each write
+    const auto restarts = lan->RecordEntries("restart");
+    ASSERT_EQ(restarts.size(), 1u);
+    EXPECT_EQ(restarts[0].Field("ip"), "10.61.0.77");
+    const std::set<std::string> seen(statusSeen.begin(), statusSeen.end());
+    for (const char* expected :
+         {"Setting 2 of 5 ...", "Setting 5 of 5 ...", "Waiting for the camera at 10.61.0.77 ..."})
+        EXPECT_TRUE(seen.count(expected)) << expected;
+    EXPECT_EQ(ui.ControlText(IDC_STATUS), "The camera answers at 10.61.0.77.");
+    EXPECT_EQ(ui.Items()[0][2], "10.61.0.77");
+    EXPECT_EQ(ui.Boxes().size(), 1u);  // the confirmation alone
+}
+
+TEST_F(SettingOnLan, ACameraThatNeverComesBackIsWarnedAboutAfterTheWait) {
+    Up({std::string(kCamera) + " fault=never-back"});
+    ui.AnswerNextBox(IDOK);
+    const auto start = std::chrono::steady_clock::now();
+    SearchThenSet(true, 0x0A4D004D /* 10.77.0.77 */, 0xFFFFFF00, 0x0A4D0001, 3000);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(Writes().size(), 5u);
+    const auto restarts = lan->RecordEntries("restart");
+    ASSERT_EQ(restarts.size(), 1u);
+    EXPECT_EQ(restarts[0].Field("result"), "gone");
+    const auto boxes = BoxTexts();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1],
+              "The camera did not answer at 10.77.0.77 within 3 s. Check the mask and the "
+              "gateway.");
+    EXPECT_GE(took, std::chrono::seconds(3));   // the box came after the wait
+    EXPECT_EQ(ui.Items()[0][2], "10.77.0.77");  // the writes were confirmed all the same
+}
+
+// Another device answers for the camera's own address too: a check would have stopped the
+// setting, so getting all five writes through shows that none ran.
+TEST_F(SettingOnLan, TheCamerasOwnAddressSkipsTheCheck) {
+    Up({kCamera, "model=printer mac=02:00:00:00:00:98 ip=10.77.0.21 fault=no-discovery,no-http"});
+    ui.AnswerNextBox(IDOK);
+    SearchThenSet(true, 0x0A4D0015 /* 10.77.0.21 */, 0xFFFF0000, 0x0A4D0001);
+    EXPECT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(Writes().size(), 5u);
+    EXPECT_EQ(ui.ControlText(IDC_STATUS), "The camera answers at 10.77.0.21.");
+    EXPECT_EQ(ui.Items()[0][3], "255.255.0.0");
 }
 
 }  // namespace

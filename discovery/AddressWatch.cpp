@@ -1,0 +1,93 @@
+#include "discovery/AddressWatch.h"
+
+#include <algorithm>
+#include <array>
+
+#include "discovery/ArpFrame.h"
+
+namespace {
+
+// Frames longer than an ARP frame are only padding or trailers; their start is all we read.
+constexpr std::size_t kReceiveBuffer = 128;
+
+class Deadline {
+  public:
+    Deadline(Clock& clock, int ms)
+        : m_clock(clock), m_start(clock.MillisecondsOfMinute()), m_ms(ms) {}
+    int LeftMs() const {
+        return std::max(0, m_ms - ElapsedMs(m_clock.MillisecondsOfMinute(), m_start));
+    }
+
+  private:
+    Clock& m_clock;
+    int m_start;
+    int m_ms;
+};
+
+// Calls onMessage for each ARP message that arrives within ms; stops early when onMessage
+// returns true (true then) or when stop is set.
+template <class OnMessage>
+bool Listen(ArpSocket& socket, Clock& clock, int ms, const std::atomic<bool>& stop, int sliceMs,
+            OnMessage onMessage) {
+    const Deadline deadline(clock, ms);
+    std::array<std::uint8_t, kReceiveBuffer> buffer{};
+    for (int left = deadline.LeftMs(); left > 0 && !stop.load(); left = deadline.LeftMs()) {
+        const int n = socket.Receive(buffer, std::min(left, sliceMs));
+        if (n < 0) {
+            // A broken socket hears nothing more; the time still passes as promised.
+            clock.SleepMs(std::min(left, sliceMs));
+            continue;
+        }
+        if (n == 0) continue;
+        const auto message = ParseArpFrame(
+            std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)));
+        if (message && onMessage(*message)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<MacAddress> FindAddressHolder(ArpSocket& socket, Clock& clock, std::uint32_t address,
+                                            const MacAddress& cameraMac,
+                                            const std::atomic<bool>& stop,
+                                            const AddressWatchTiming& timing) {
+    const MacAddress ownMac = socket.InterfaceMac();
+    const auto probe = BuildArpProbe(ownMac, address);
+    std::optional<MacAddress> holder;
+    const auto claims = [&](const ArpMessage& m) {
+        if (m.senderMac == cameraMac || m.senderMac == ownMac) return false;
+        // Speaking from the address, or probing for it at the same time (RFC 5227, 2.1.1).
+        const bool fromAddress = m.senderIp == address;
+        const bool probingForIt =
+            m.operation == kArpRequest && m.senderIp == 0 && m.targetIp == address;
+        if (!fromAddress && !probingForIt) return false;
+        holder = m.senderMac;
+        return true;
+    };
+    for (int i = 0; i < timing.probeCount && !stop.load(); ++i) {
+        socket.Send(probe);
+        const int listenMs =
+            i + 1 < timing.probeCount ? timing.probeIntervalMs : timing.lastListenMs;
+        if (Listen(socket, clock, listenMs, stop, timing.receiveSliceMs, claims)) return holder;
+    }
+    return std::nullopt;
+}
+
+CameraWatch WatchForCamera(ArpSocket& socket, Clock& clock, std::uint32_t address,
+                           const MacAddress& cameraMac, int waitMs, const std::atomic<bool>& stop,
+                           const AddressWatchTiming& timing) {
+    const auto probe = BuildArpProbe(socket.InterfaceMac(), address);
+    const auto isCamera = [&](const ArpMessage& m) {
+        return m.senderIp == address && m.senderMac == cameraMac;
+    };
+    const Deadline deadline(clock, waitMs);
+    for (int left = deadline.LeftMs(); left > 0; left = deadline.LeftMs()) {
+        if (stop.load()) return CameraWatch::Stopped;
+        socket.Send(probe);
+        if (Listen(socket, clock, std::min(left, timing.watchIntervalMs), stop,
+                   timing.receiveSliceMs, isCamera))
+            return CameraWatch::Seen;
+    }
+    return stop.load() ? CameraWatch::Stopped : CameraWatch::TimedOut;
+}

@@ -1,0 +1,125 @@
+// The window during a setting on a simulated camera LAN: it repaints and shows the progress,
+// and Close waits for the setting to finish, then the window closes with no thread left.
+#include <fcntl.h>
+#include <net/if.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTreeWidget>
+#include <QtTest>
+#include <filesystem>
+#include <memory>
+
+#include "app/IpAddressEdit.h"
+#include "app/MainDialog.h"
+#include "app/MessageBoxes.h"
+#include "res/Resource.h"
+#include "tests/support/TestLan.h"
+
+namespace {
+
+int ThreadCount() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+}  // namespace
+
+class SettingCloseTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase() {
+        const std::string missing = TestLan::MissingCapability();
+        if (!missing.empty()) QSKIP(missing.c_str());
+        m_lan = std::make_unique<TestLan>(
+            TestLan::UniqueName("wclose"),
+            std::vector<std::string>{"model=TR-Y81 mac=02:00:00:00:00:31 ip=10.77.0.31 "
+                                     "gw=10.77.0.1 password=secret"});
+        std::string error;
+        QVERIFY2(m_lan->Up(&error), error.c_str());
+        // The window and every thread it starts live on the camera LAN's PC side.
+        m_home = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+        QVERIFY(m_home >= 0);
+        QVERIFY(TestLan::EnterNamespace(m_lan->PcNamespace()));
+    }
+
+    void cleanupTestCase() {
+        if (m_home >= 0) {
+            setns(m_home, CLONE_NEWNET);
+            close(m_home);
+        }
+        m_lan.reset();
+    }
+
+    void closeDuringASettingWaitsForIt() {
+        auto window = std::make_unique<CTr_g2_ip_searchDlg>();
+        window->OnInitDialog();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+        // The camera as a search lists it.
+        CAMERA_INFO& camera = window->m_cameraTable.m_cameraTable[0];
+        CopyText(camera.szModel, "TR-Y81");
+        CopyText(camera.szIp, "10.77.0.31");
+        CopyText(camera.szMac, "02-00-00-00-00-31");
+        camera.nPrefixLen = 24;
+        camera.dwIfIndex = if_nametoindex("pc0");
+        camera.nValid.store(1);
+        window->m_cameraTable.m_nCameraCount = 1;
+        window->Ui().ListInsertItem(0, "001");
+        window->Ui().ListSetCellText(0, 2, "10.77.0.31");
+        window->ListControl()->topLevelItem(0)->setSelected(true);
+        qobject_cast<QLineEdit*>(window->Control(IDC_PASSWORD))->setText(QStringLiteral("secret"));
+        qobject_cast<IpAddressEdit*>(window->Control(IDC_IPADDRESS))->setValue(0x0A4D0050);
+        qobject_cast<IpAddressEdit*>(window->Control(IDC_SUBNETMASK))->setValue(0xFFFFFF00);
+        qobject_cast<IpAddressEdit*>(window->Control(IDC_GATEWAY))->setValue(0x0A4D0001);
+
+        const QImage before = window->grab().toImage();
+        const int threadsBefore = ThreadCount();
+        QSignalSpy finished(window.get(), &QDialog::finished);
+        MessageBoxes::SetNextAnswer(IDOK);  // the confirmation
+        QTest::mouseClick(window->Control(IDC_SETTING), Qt::LeftButton);
+
+        // The window thread is free: the status line moves and the window paints it.
+        auto* status = qobject_cast<QLabel*>(window->Control(IDC_STATUS));
+        QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Setting 2 of 5 ..."), 15000);
+        QVERIFY(window->grab().toImage() != before);
+        QVERIFY(!window->Control(IDC_SEARCH)->isEnabled());
+        QVERIFY(!window->Control(IDC_SETTING)->isEnabled());
+        QVERIFY(!window->Control(IDC_LIST)->isEnabled());
+        QVERIFY(!window->Control(IDC_CANCEL_SEARCH)->isEnabled());
+
+        // Close: the window stays until the setting has finished its writes.
+        window->close();
+        QVERIFY(window->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 20000);
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(!window->Setting()->IsRunning());
+
+        int writes = 0;
+        for (const auto& e : m_lan->RecordEntries("http"))
+            if (e.data.find("?network.") != std::string::npos &&
+                e.data.find('=') < e.data.find(" HTTP"))
+                ++writes;
+        QCOMPARE(writes, 5);
+        QCOMPARE(m_lan->RecordEntries("restart").size(), std::size_t{1});
+        // The wait for the camera ended with the close; no box came and no thread is left.
+        QVERIFY(MessageBoxes::TakeShown().size() == 1);
+        QCOMPARE(ThreadCount(), threadsBefore);
+    }
+
+  private:
+    std::unique_ptr<TestLan> m_lan;
+    int m_home = -1;
+};
+
+QTEST_MAIN(SettingCloseTest)
+#include "test_setting_close.moc"

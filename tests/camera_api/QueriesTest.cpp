@@ -8,46 +8,17 @@
 #include "CameraRows.h"
 #include "ScriptedPeer.h"
 #include "camera_api/CameraApi.h"
+#include "discovery/NicTable.h"
+#include "discovery/Search.h"
 #include "res/Resource.h"
 #include "res/Texts.h"
 #include "support/FakeUi.h"
+#include "support/Fakes.h"
+#include "support/KeyedCamera.h"
 
 namespace {
 
 using Reply = ScriptedPeer::Reply;
-
-// A camera that answers each parameter key from a table; keys outside the table get a closed
-// connection, which fails a read.
-class KeyedCamera {
-  public:
-    explicit KeyedCamera(std::map<std::string, std::string> values)
-        : m_peer([values](const std::string& request) {
-              const std::string key = KeyOf(request);
-              const auto it = values.find(key);
-              if (it == values.end()) return Reply{};
-              return Reply{{{"HTTP/1.1 200 OK\r\n\r\n" + key + "=" + it->second + "&200 OK\r\n"}}};
-          }) {}
-
-    std::uint16_t Port() const { return m_peer.Port(); }
-
-    // The keys (or page paths) asked, in order.
-    std::vector<std::string> Asked() {
-        std::vector<std::string> keys;
-        for (const auto& request : m_peer.Requests()) keys.push_back(KeyOf(request));
-        return keys;
-    }
-
-    static std::string KeyOf(const std::string& request) {
-        const std::string paramPrefix = "GET /api/param?";
-        const std::size_t start =
-            request.rfind(paramPrefix, 0) == 0 ? paramPrefix.size() : std::string("GET /").size();
-        const std::size_t end = request.find(" HTTP/1.1");
-        return end == std::string::npos ? std::string() : request.substr(start, end - start);
-    }
-
-  private:
-    ScriptedPeer m_peer;
-};
 
 class QueriesTest : public ::testing::Test {
   protected:
@@ -74,40 +45,69 @@ const std::vector<std::string> kRevisionKeys = {
     "system.software.revision(net)", "system.software.revision(sys)",
     "system.software.revision(cam)", "system.software.revision(lens)"};
 
-TEST_F(QueriesTest, MultiRevisionAsksFourKeysInOrder) {
-    Start("TR-T303", {{"system.software.revision(net)", "1.10"},
-                      {"system.software.revision(sys)", "2.20"},
-                      {"system.software.revision(cam)", "3.30"},
-                      {"system.software.revision(lens)", "4.40"}});
-    EXPECT_TRUE(api->QueryVersion(0));
-    EXPECT_STREQ(row->szVersion, "1.10");
-    EXPECT_STREQ(row->szRevSys, "2.20");
-    EXPECT_STREQ(row->szRevCam, "3.30");
-    EXPECT_STREQ(row->szRevLens, "4.40");
+// What a multi-revision camera answers to the four revision keys, and what the row holds
+// afterwards: the first revision decides the result, every answer is stored in its own field.
+struct RevisionCase {
+    const char* name;
+    const char* model;
+    std::map<std::string, std::string> answers;
+    bool succeeds;
+    const char* net;
+    const char* sys;
+    const char* cam;
+    const char* lens;
+};
+
+void PrintTo(const RevisionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MultiRevision : public QueriesTest, public ::testing::WithParamInterface<RevisionCase> {};
+
+TEST_P(MultiRevision, AsksTheFourKeysInOrderAndStoresEachAnswer) {
+    const RevisionCase& c = GetParam();
+    Start(c.model, c.answers);
+    EXPECT_EQ(api->QueryVersion(0), c.succeeds);
+    EXPECT_STREQ(row->szVersion, c.net);
+    EXPECT_STREQ(row->szRevSys, c.sys);
+    EXPECT_STREQ(row->szRevCam, c.cam);
+    EXPECT_STREQ(row->szRevLens, c.lens);
     EXPECT_EQ(camera->Asked(), kRevisionKeys);
     EXPECT_TRUE(ui.Boxes().empty());
 }
 
-TEST_F(QueriesTest, MultiRevisionOnlyFirstAnswers) {
-    Start("TR-T308", {{"system.software.revision(net)", "1.10"}});
-    EXPECT_TRUE(api->QueryVersion(0));
-    EXPECT_STREQ(row->szVersion, "1.10");
-    EXPECT_STREQ(row->szRevSys, "");
-    EXPECT_STREQ(row->szRevCam, "");
-    EXPECT_STREQ(row->szRevLens, "");
-    EXPECT_EQ(camera->Asked(), kRevisionKeys);
-}
-
-TEST_F(QueriesTest, MultiRevisionFirstFailsOthersStored) {
-    Start("TR-T30", {{"system.software.revision(sys)", "2.20"},
-                     {"system.software.revision(cam)", "3.30"},
-                     {"system.software.revision(lens)", "4.40"}});
-    EXPECT_FALSE(api->QueryVersion(0));
-    EXPECT_STREQ(row->szVersion, "");
-    EXPECT_STREQ(row->szRevSys, "2.20");
-    EXPECT_STREQ(row->szRevCam, "3.30");
-    EXPECT_STREQ(row->szRevLens, "4.40");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Answers, MultiRevision,
+    ::testing::Values(RevisionCase{"AllFour",
+                                   "TR-T303",
+                                   {{"system.software.revision(net)", "1.10"},
+                                    {"system.software.revision(sys)", "2.20"},
+                                    {"system.software.revision(cam)", "3.30"},
+                                    {"system.software.revision(lens)", "4.40"}},
+                                   true,
+                                   "1.10",
+                                   "2.20",
+                                   "3.30",
+                                   "4.40"},
+                      RevisionCase{"OnlyTheFirst",
+                                   "TR-T308",
+                                   {{"system.software.revision(net)", "1.10"}},
+                                   true,
+                                   "1.10",
+                                   "",
+                                   "",
+                                   ""},
+                      RevisionCase{"FirstFailsOthersStored",
+                                   "TR-T30",
+                                   {{"system.software.revision(sys)", "2.20"},
+                                    {"system.software.revision(cam)", "3.30"},
+                                    {"system.software.revision(lens)", "4.40"}},
+                                   false,
+                                   "",
+                                   "2.20",
+                                   "3.30",
+                                   "4.40"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct ModeCase {
     const char* name;
@@ -202,18 +202,63 @@ TEST_F(QueriesTest, GatewayStoredAsSent) {
     EXPECT_STREQ(row->szGateway, "192.168.0.1");
 }
 
-// The completion pass asks the DHCP state only after a gateway; a camera that gives no gateway
-// is not asked.
-TEST_F(QueriesTest, FailedGatewayStopsTheDhcpQuestion) {
-    Start("TR-Y81",
-          {{"system.software.revision", "1.00"}, {"network.interface.dhcp.status", "on"}});
-    if (api->QueryVersion(0) && api->QueryGateway(0)) api->QueryDhcpStatus(0);
-    EXPECT_STREQ(row->szVersion, "1.00");
-    EXPECT_STREQ(row->szGateway, "");
-    EXPECT_STREQ(row->szDhcp, "");
-    EXPECT_EQ(camera->Asked(),
-              (std::vector<std::string>{"system.software.revision", "network.gateway(ipv4)"}));
+// The search's completion pass with this engine against a camera: which keys the camera was
+// asked, in order, and what the camera's line of the list shows afterwards.
+struct CompletionCase {
+    const char* name;
+    std::map<std::string, std::string> answers;
+    std::vector<std::string> asked;
+    std::vector<std::string> detailCells;  // gateway, IP setting, version
+};
+
+void PrintTo(const CompletionCase& c, std::ostream* os) {
+    *os << c.name;
 }
+
+class CompletionPass : public QueriesTest, public ::testing::WithParamInterface<CompletionCase> {
+  protected:
+    void RunCompletion() {
+        FakeNetTables tables{std::vector<IpAddrRow>{{FakeNetTables::Address(127, 0, 0, 1), 1}}};
+        NicTable nics(tables);
+        nics.m_nicTable[0].dwIfIndex = 1;
+        nics.m_nicTable[0].strIp = "127.0.0.1";
+        row->dwIfIndex = 1;  // the camera answered on that interface
+        FakeCaptureDriver driver;
+        SearchRun run(table, nics, ui, driver, *api, clock, LANG_ENGLISH);
+        run.CompleteSearch(true);
+    }
+};
+
+TEST_P(CompletionPass, AsksTheDhcpStateOnlyAfterAGateway) {
+    const CompletionCase& c = GetParam();
+    Start("TR-Y81", c.answers);
+    RunCompletion();
+    EXPECT_EQ(camera->Asked(), c.asked);
+    const auto items = ui.Items();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(std::vector<std::string>(items[0].begin() + 5, items[0].end()), c.detailCells);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, CompletionPass,
+    ::testing::Values(CompletionCase{"AllThree",
+                                     {{"system.software.revision", "1.00"},
+                                      {"network.gateway(ipv4)", "127.0.0.254"},
+                                      {"network.interface.dhcp.status", "off"}},
+                                     {"system.software.revision", "network.gateway(ipv4)",
+                                      "network.interface.dhcp.status"},
+                                     {"127.0.0.254", "DHCP Disable", "1.00"}},
+                      CompletionCase{"NoGatewayNoDhcpQuestion",
+                                     {{"system.software.revision", "1.00"},
+                                      {"network.interface.dhcp.status", "on"}},
+                                     {"system.software.revision", "network.gateway(ipv4)"},
+                                     {"", "", "1.00"}},
+                      CompletionCase{"NoVersionNoFurtherQuestion",
+                                     {{"network.gateway(ipv4)", "127.0.0.254"},
+                                      {"network.interface.dhcp.status", "on"}},
+                                     {"system.software.revision"},
+                                     {"", "", ""}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QueriesTest, UnreachableMultiRevisionShowsOneBoxPerRequest) {
     RefusingPort port;

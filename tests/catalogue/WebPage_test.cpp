@@ -8,9 +8,9 @@
 
 #include "result_list/ListText.h"
 #include "result_list/Sort.h"
-#include "tests/catalogue/TestRows.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/FakeUi.h"
+#include "tests/support/TestRows.h"
 
 namespace {
 

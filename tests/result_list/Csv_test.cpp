@@ -12,11 +12,11 @@
 #include "res/Texts.h"
 #include "result_list/ListText.h"
 #include "result_list/Sort.h"
-#include "tests/catalogue/TestRows.h"
 #include "tests/support/FakeClipboard.h"
 #include "tests/support/FakeUi.h"
 #include "tests/support/Netns.h"
 #include "tests/support/Rfc4180.h"
+#include "tests/support/TestRows.h"
 
 namespace {
 

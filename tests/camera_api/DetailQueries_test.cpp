@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "CameraRows.h"
-#include "ScriptedPeer.h"
 #include "camera_api/CameraApi.h"
 #include "discovery/NicTable.h"
 #include "discovery/Search.h"
 #include "res/Resource.h"
 #include "res/Texts.h"
+#include "support/CameraRows.h"
 #include "support/FakeUi.h"
 #include "support/Fakes.h"
 #include "support/KeyedCamera.h"
+#include "support/ScriptedPeer.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "app/IpAddressEdit.h"
 #include "res/Resource.h"
 #include "res/Texts.h"
-#include "tests/app/TestSupport.h"
+#include "tests/support/WindowUnderTest.h"
 
 namespace {
 
@@ -597,4 +597,4 @@ class WindowBehaviourTest : public QObject {
 };
 
 QTEST_MAIN(WindowBehaviourTest)
-#include "test_window_behaviour.moc"
+#include "MainDialog_test.moc"

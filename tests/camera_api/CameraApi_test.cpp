@@ -1,3 +1,5 @@
+#include "camera_api/CameraApi.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,12 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "CameraRows.h"
-#include "ScriptedPeer.h"
-#include "camera_api/CameraApi.h"
 #include "res/Resource.h"
 #include "res/Texts.h"
+#include "support/CameraRows.h"
 #include "support/FakeUi.h"
+#include "support/ScriptedPeer.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ const FakeUi::Box kSettingFailed{"Failed in the Setting.", "Nalder Tarvex", MB_I
 const FakeUi::Box kSettingFailedPassword{"Failed in the Setting.\r Please confirm admin password.",
                                          "Nalder Tarvex", MB_ICONEXCLAMATION};
 
-// How the answer is judged is the classifier's table (AnswerClassifierTest.cpp); these cases
+// How the answer is judged is the classifier's table (AnswerClassifier_test.cpp); these cases
 // check what the transport adds: pieces over a real connection, the end of the reading at the
 // full buffer, the cut to the destination and the blanks for a camera's control characters,
 // and the setting failure box.

@@ -1,3 +1,5 @@
+#include "camera_api/NetworkSetting.h"
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
@@ -7,14 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "CameraRows.h"
-#include "ScriptedPeer.h"
-#include "camera_api/NetworkSetting.h"
 #include "platform/NetTables.h"
 #include "res/Resource.h"
 #include "res/Texts.h"
+#include "support/CameraRows.h"
 #include "support/FakeUi.h"
 #include "support/Fakes.h"
+#include "support/ScriptedPeer.h"
 
 namespace {
 

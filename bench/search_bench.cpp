@@ -45,6 +45,7 @@
 #include "platform/NetTables.h"
 #include "res/Texts.h"
 #include "support/FakeUi.h"
+#include "support/Netns.h"
 #include "support/TestLan.h"
 
 extern char** environ;
@@ -94,7 +95,7 @@ std::string EnvOr(const char* name, const char* fallback) {
 std::unique_ptr<TestLan> g_lans[2];
 
 bool Sh(const std::string& command) {
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+    return nt_test::RunCommand(command + " >/dev/null 2>&1").Ok();
 }
 
 TestLan* Lan(bool laptop, std::string* error) {
@@ -126,11 +127,11 @@ TestLan* Lan(bool laptop, std::string* error) {
         // A spare wired port with its own link, as a docking station adds: the fourth
         // interface searched.
         const std::string pc = "ip -n '" + lan->PcNamespace() + "' ";
-        const bool spare =
-            Sh("ip link add name spare0 netns '" + lan->PcNamespace() +
-               "' type veth peer name spare1 netns '" + lan->Name() + "-up'") &&
-            Sh(pc + "addr add 198.51.100.10/24 dev spare0") && Sh(pc + "link set spare0 up") &&
-            Sh("ip -n '" + lan->Name() + "-up' link set spare1 up");
+        const bool spare = Sh("ip link add name spare0 netns '" + lan->PcNamespace() +
+                              "' type veth peer name spare1 netns '" + lan->Name() + "-up'") &&
+                           Sh(pc + "addr add 198.51.100.10/24 dev spare0") &&
+                           Sh(pc + "link set spare0 up") &&
+                           Sh("ip -n '" + lan->Name() + "-up' link set spare1 up");
         if (!spare) {
             *error = "cannot add the spare interface";
             return nullptr;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "catalogue/WebPage.h"
-#include "tests/catalogue/TestRows.h"
+#include "tests/support/TestRows.h"
 
 namespace {
 
@@ -105,6 +105,7 @@ const std::vector<ModelCase>& Cases() {
         Param("TR-S54 ", kBare),
         Param("tr-y81", kBare),
         Param("tr-s94", kBare),
+        Param("MyTR-G2-X", kG2),
         Legacy("XTR-S94", 3),
         Legacy("TR-S94X", 3),
         // Two families' tokens in one name: each rule's own order decides.

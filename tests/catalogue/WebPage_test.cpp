@@ -8,12 +8,16 @@
 
 #include "result_list/ListText.h"
 #include "result_list/Sort.h"
-#include "tests/catalogue/TestRows.h"
+#include "tests/support/FakeShell.h"
 #include "tests/support/FakeUi.h"
+#include "tests/support/TestRows.h"
 
 namespace {
 
+// Which page each model opens is the catalogue's table (ModelRules_test.cpp); these cases add
+// what the address does to the target: the longest address whole, and no address at all.
 struct TargetCase {
+    const char* name;
     const char* model;
     const char* ip;
     const char* target;
@@ -21,45 +25,20 @@ struct TargetCase {
 
 class WebPageTargetTest : public testing::TestWithParam<TargetCase> {};
 
-TEST_P(WebPageTargetTest, BuildsTheTarget) {
+TEST_P(WebPageTargetTest, PutsTheAddressInFront) {
     EXPECT_EQ(BuildWebPageTarget(GetParam().model, GetParam().ip), GetParam().target);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WebPageTargetTest,
     testing::Values(
-        TargetCase{"TR-T303", "10.1.2.3", "10.1.2.3/cgi-bin/t303viewing.cgi?t303monitor_j.html"},
         // The longest target: a 15-character address and the 43-character path.
-        TargetCase{"TR-T303I", "192.168.100.200",
+        TargetCase{"LongestAddressAndPath", "TR-T303I", "192.168.100.200",
                    "192.168.100.200/cgi-bin/t303viewing.cgi?t303monitor_j.html"},
-        TargetCase{"TR-T303H", "10.1.2.3", "10.1.2.3"},
-        TargetCase{"TR-T303HI", "10.1.2.3", "10.1.2.3"},
-        TargetCase{"TR-T303ZQS", "10.1.2.3", "10.1.2.3"},
-        TargetCase{"TR-T308", "10.1.2.3", "10.1.2.3"}, TargetCase{"TR-T30", "10.1.2.3", "10.1.2.3"},
-        TargetCase{"TR-S358", "10.1.2.3", "10.1.2.3/java.html"},
-        TargetCase{"TR-S548", "10.1.2.3", "10.1.2.3/java.html"},
-        TargetCase{"TR-S54", "10.1.2.3", "10.1.2.3/cgi-bin/s54viewing.cgi?s54monitor.html"},
-        TargetCase{"TR-S54I", "10.1.2.3", "10.1.2.3/cgi-bin/s54viewing.cgi?s54monitor.html"},
-        TargetCase{"TR-S54 ", "10.1.2.3", "10.1.2.3"},
-        TargetCase{"TR-G2", "192.168.0.10", "https://192.168.0.10/g2viewer/g2monitor.html"},
-        TargetCase{"MyTR-G2-X", "192.168.0.10", "https://192.168.0.10/g2viewer/g2monitor.html"},
-        TargetCase{"TR-S578", "10.1.2.3", "10.1.2.3/cgi-bin/s578viewing.cgi?s578monitor.html"},
-        TargetCase{"TR-Y571TQ", "10.1.2.3", "10.1.2.3/cgi-bin/viewing.cgi?ptzviewer.html"},
-        TargetCase{"TR-Y781ZQ", "10.1.2.3", "10.1.2.3/cgi-bin/viewing.cgi?ptzviewer.html"},
-        TargetCase{"TR-T58", "192.168.0.20", "192.168.0.20"},
-        TargetCase{"TR-B598I", "192.168.0.20", "192.168.0.20"},
-        TargetCase{"Anything", "192.168.0.20", "192.168.0.20"}, TargetCase{"TR-T58", "", ""}),
-    [](const testing::TestParamInfo<TargetCase>& info) {
-        return "Case" + std::to_string(info.index);
-    });
-
-class RecordingLauncher : public ShellLauncher {
-  public:
-    void OpenWebPage(const std::string& target) override { targets.push_back(target); }
-    void OpenTextFile(const std::string& path) override { files.push_back(path); }
-    std::vector<std::string> targets;
-    std::vector<std::string> files;
-};
+        TargetCase{"LongestAddressBehindTheScheme", "TR-G2", "192.168.100.200",
+                   "https://192.168.100.200/g2viewer/g2monitor.html"},
+        TargetCase{"NoAddress", "TR-T58", "", ""}),
+    [](const testing::TestParamInfo<TargetCase>& info) { return std::string(info.param.name); });
 
 class OpenWebPageTest : public testing::Test {
   protected:
@@ -81,7 +60,7 @@ class OpenWebPageTest : public testing::Test {
 
     CameraTable table;
     FakeUi ui;
-    RecordingLauncher launcher;
+    FakeShell launcher;
     std::vector<std::pair<std::string, std::string>> arp;
     std::vector<std::uint32_t> arpInterfaces;
 };
@@ -96,7 +75,7 @@ TEST_F(OpenWebPageTest, NoSelectionDoesNothing) {
     Fill(kThree);
     Open();
     EXPECT_TRUE(arp.empty());
-    EXPECT_TRUE(launcher.targets.empty());
+    EXPECT_TRUE(launcher.webPages.empty());
 }
 
 TEST_F(OpenWebPageTest, WritesTheArpEntryThenOpensThePage) {
@@ -108,8 +87,8 @@ TEST_F(OpenWebPageTest, WritesTheArpEntryThenOpensThePage) {
     EXPECT_EQ(arp[0].first, "192.168.0.10");
     EXPECT_EQ(arp[0].second, "00-80-45-00-00-02");
     EXPECT_EQ(arpInterfaces, std::vector<std::uint32_t>{7});
-    ASSERT_EQ(launcher.targets.size(), 1u);
-    EXPECT_EQ(launcher.targets[0], "https://192.168.0.10/g2viewer/g2monitor.html");
+    ASSERT_EQ(launcher.webPages.size(), 1u);
+    EXPECT_EQ(launcher.webPages[0], "https://192.168.0.10/g2viewer/g2monitor.html");
 }
 
 TEST_F(OpenWebPageTest, ModelsWithoutAWebPageAreSkipped) {
@@ -118,7 +97,7 @@ TEST_F(OpenWebPageTest, ModelsWithoutAWebPageAreSkipped) {
         ui.Select(0);
         Open();
         EXPECT_TRUE(arp.empty()) << model;
-        EXPECT_TRUE(launcher.targets.empty()) << model;
+        EXPECT_TRUE(launcher.webPages.empty()) << model;
         ui.ListDeleteAllItems();
     }
 }
@@ -129,7 +108,7 @@ TEST_F(OpenWebPageTest, SelectionOutsideTheCameraRowsDoesNothing) {
     ui.Select(3);
     Open();
     EXPECT_TRUE(arp.empty());
-    EXPECT_TRUE(launcher.targets.empty());
+    EXPECT_TRUE(launcher.webPages.empty());
 }
 
 TEST_F(OpenWebPageTest, AfterASortOpensTheCameraOfTheSelectedLine) {
@@ -138,26 +117,26 @@ TEST_F(OpenWebPageTest, AfterASortOpensTheCameraOfTheSelectedLine) {
     OnColumnClick(table, ui, 2);  // by address: .10, .20, .30
     ASSERT_EQ(ui.Items()[0][2], "192.168.0.10");
     Open();
-    ASSERT_EQ(launcher.targets.size(), 1u);
-    EXPECT_EQ(launcher.targets[0], "https://192.168.0.10/g2viewer/g2monitor.html");
+    ASSERT_EQ(launcher.webPages.size(), 1u);
+    EXPECT_EQ(launcher.webPages[0], "https://192.168.0.10/g2viewer/g2monitor.html");
     ASSERT_EQ(arp.size(), 1u);
     EXPECT_EQ(arp[0].second, "00-80-45-00-00-02");
 
     OnColumnClick(table, ui, 2);  // descending: .30 (TR-A2) on top
     Open();
-    EXPECT_EQ(launcher.targets.size(), 1u);
+    EXPECT_EQ(launcher.webPages.size(), 1u);
     ui.Select(1);
     Open();
-    ASSERT_EQ(launcher.targets.size(), 2u);
-    EXPECT_EQ(launcher.targets[1], "192.168.0.20");
+    ASSERT_EQ(launcher.webPages.size(), 2u);
+    EXPECT_EQ(launcher.webPages[1], "192.168.0.20");
 }
 
 TEST_F(OpenWebPageTest, WithoutAnArpWriterTheBrowserStillStarts) {
     Fill(kThree);
     ui.Select(0);
     OpenWebPage(table, ui, ArpWriter(), launcher);
-    ASSERT_EQ(launcher.targets.size(), 1u);
-    EXPECT_EQ(launcher.targets[0], "192.168.0.20");
+    ASSERT_EQ(launcher.webPages.size(), 1u);
+    EXPECT_EQ(launcher.webPages[0], "192.168.0.20");
 }
 
 }  // namespace

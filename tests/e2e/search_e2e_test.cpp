@@ -15,19 +15,14 @@
 #include "res/Texts.h"
 #include "support/FakeUi.h"
 #include "support/LanSearch.h"
+#include "support/Netns.h"
 #include "support/TestLan.h"
 
 namespace {
 
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[512];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
+// What a shell command run inside the LAN's PC namespace printed.
+std::string PcShell(const TestLan& lan, const std::string& command) {
+    return nt_test::RunCommand(command, lan.PcNamespace()).output;
 }
 
 class SearchOnLan : public ::testing::Test {
@@ -163,7 +158,7 @@ TEST_F(SearchOnLan, EveryFamilyAnswersItsDetailsAndTheWireCarriesExactlyWhatWeSe
     const auto last = ui.Items().back();
     std::string lastMac = last[4];
     std::replace(lastMac.begin(), lastMac.end(), '-', ':');
-    const std::string neigh = Shell(lan->PcExec() + "ip neigh show dev pc0 nud permanent");
+    const std::string neigh = PcShell(*lan, "ip neigh show dev pc0 nud permanent");
     EXPECT_NE(neigh.find(last[2] + " lladdr " + lastMac + " PERMANENT"), std::string::npos)
         << neigh;
     EXPECT_EQ(std::count(neigh.begin(), neigh.end(), '\n'), 1) << neigh;
@@ -204,7 +199,7 @@ TEST_F(SearchOnLan, ACameraThatAnswersOnlyTheSecondQueryIsFoundOnce) {
 // --- the interfaces of a laptop -------------------------------------------------------------
 
 std::string Neighbours(const TestLan& lan, const std::string& dev) {
-    return Shell(lan.PcExec() + "ip -4 neigh show dev " + dev);
+    return PcShell(lan, "ip -4 neigh show dev " + dev);
 }
 
 TEST_F(SearchOnLan, TheSearchTakesTheUplinkAndTheCameraInterfaceButNotLoopbackOrTheBridge) {
@@ -231,9 +226,9 @@ TEST_F(SearchOnLan, CamerasOnTwoSegmentsAreFoundOnceEachWithEntriesOnTheirOwnInt
            "password=secret lan=2"},
           options);
     const std::string bridgeEntry = "172.17.0.9 lladdr 02:00:00:00:00:99 PERMANENT";
-    ASSERT_EQ(Shell(lan->PcExec() +
-                    "ip neigh add 172.17.0.9 lladdr 02:00:00:00:00:99 dev docker0 nud permanent "
-                    "&& echo ok"),
+    ASSERT_EQ(PcShell(*lan,
+                      "ip neigh add 172.17.0.9 lladdr 02:00:00:00:00:99 dev docker0 nud permanent "
+                      "&& echo ok"),
               "ok\n");
 
     Search("secret");
@@ -280,7 +275,7 @@ TEST_F(SearchOnLan, AnInterfaceTakenDownDuringASearchLetsItEndNormally) {
         SearchRun run(table, nics, ui, SystemCaptureDriver(), api, SystemClock(), LANG_ENGLISH);
         run.OnSearch();
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        EXPECT_EQ(Shell("ip link set pc1 down && echo ok"), "ok\n");
+        EXPECT_EQ(PcShell(*lan, "ip link set pc1 down && echo ok"), "ok\n");
         run.WaitForSearchEnd();
         queriesSent = run.QueriesSent();
     });

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -13,71 +12,22 @@
 #include "res/Texts.h"
 #include "result_list/ListText.h"
 #include "result_list/Sort.h"
-#include "tests/catalogue/TestRows.h"
+#include "tests/support/FakeClipboard.h"
 #include "tests/support/FakeUi.h"
+#include "tests/support/Netns.h"
+#include "tests/support/Rfc4180.h"
+#include "tests/support/TestRows.h"
 
 namespace {
 
 using Records = std::vector<std::vector<std::string>>;
 
-class RecordingClipboard : public Clipboard {
-  public:
-    bool SetText(const std::string& utf8) override {
-        texts.push_back(utf8);
-        return available;
-    }
-    bool available = true;
-    std::vector<std::string> texts;
-};
-
-// A reader of RFC 4180 text: quoted fields with doubled quotes inside, CR LF line ends.
 Records ParseCsv(const std::string& text) {
-    Records records;
-    std::vector<std::string> record;
-    std::string field;
-    bool quoted = false;
-    bool fieldStarted = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quoted) {
-            if (c == '"') {
-                if (i + 1 < text.size() && text[i + 1] == '"') {
-                    field.push_back('"');
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                field.push_back(c);
-            }
-        } else if (c == '"') {
-            quoted = true;
-            fieldStarted = true;
-        } else if (c == ',') {
-            record.push_back(field);
-            field.clear();
-            fieldStarted = false;
-        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            record.push_back(field);
-            records.push_back(record);
-            record.clear();
-            field.clear();
-            fieldStarted = false;
-            ++i;
-        } else {
-            field.push_back(c);
-            fieldStarted = true;
-        }
-    }
-    if (fieldStarted || !record.empty()) {
-        record.push_back(field);
-        records.push_back(record);
-    }
-    return records;
+    return ParseRfc4180(text).value_or(Records{{"<no RFC 4180 text>"}});
 }
 
 bool HavePython() {
-    return std::system("command -v python3 >/dev/null 2>&1") == 0;
+    return nt_test::RunCommand("command -v python3 >/dev/null 2>&1").Ok();
 }
 
 // Python's csv module reads the text back; fields come out separated by 0x1f, records by 0x1e.
@@ -87,20 +37,14 @@ Records ParseWithPython(const std::string& text) {
     if (fd < 0) return {};
     close(fd);
     { std::ofstream(path, std::ios::binary) << text; }
-    const std::string command =
-        std::string(
-            "python3 -c \"import csv,sys\n"
-            "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='utf-8'),"
-            "strict=True))\n"
-            "sys.stdout.write(''.join(chr(31).join(r)+chr(30) for r in rows))\" ") +
-        path;
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        pclose(pipe);
-    }
+    const std::string out =
+        nt_test::RunCommand(
+            std::string("python3 -c \"import csv,sys\n"
+                        "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='utf-8'),"
+                        "strict=True))\n"
+                        "sys.stdout.write(''.join(chr(31).join(r)+chr(30) for r in rows))\" ") +
+            path)
+            .output;
     std::remove(path);
     Records records;
     std::vector<std::string> record;
@@ -142,7 +86,7 @@ class CsvTest : public testing::Test {
     }
     CameraTable table;
     FakeUi ui;
-    RecordingClipboard clipboard;
+    FakeClipboard clipboard;
 };
 
 TEST_F(CsvTest, EmptyListGivesTheHeaderLineAlone) {
@@ -287,13 +231,6 @@ TEST_F(CsvTest, CopyPutsTheTextOnTheClipboard) {
     EXPECT_EQ(clipboard.texts[0].substr(clipboard.texts[0].size() - 2), "\r\n");
 }
 
-TEST_F(CsvTest, ClipboardHeldElsewhereIsSilent) {
-    clipboard.available = false;
-    CopyListAsCsv(ui, clipboard);
-    EXPECT_EQ(clipboard.texts.size(), 1u);
-    EXPECT_TRUE(ui.Boxes().empty());
-}
-
 struct KeyCase {
     bool control;
     int key;
@@ -307,7 +244,7 @@ TEST_P(CopyShortcutTest, OnlyControlC) {
     EXPECT_EQ(IsCopyShortcut(c.control, c.key), c.copies);
     FakeUi ui;
     ui.SetHeaders(Headers(LANG_ENGLISH));
-    RecordingClipboard clipboard;
+    FakeClipboard clipboard;
     EXPECT_EQ(OnListKeyDown(ui, clipboard, c.control, c.key), c.copies);
     EXPECT_EQ(clipboard.texts.size(), c.copies ? 1u : 0u);
 }

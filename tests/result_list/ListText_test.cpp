@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "res/Texts.h"
-#include "tests/catalogue/TestRows.h"
 #include "tests/support/FakeUi.h"
+#include "tests/support/TestRows.h"
 
 namespace {
 

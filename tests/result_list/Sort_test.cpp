@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "result_list/ListText.h"
-#include "tests/catalogue/TestRows.h"
 #include "tests/support/FakeUi.h"
+#include "tests/support/TestRows.h"
 
 namespace {
 

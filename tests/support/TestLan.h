@@ -19,24 +19,18 @@
 // The script is $NT_SOURCE_DIR/tools/testlan.sh and the simulator $NT_CAMERA_SIM or
 // $NT_BINARY_DIR/tools/camera-sim unless Options name them.
 
-#include <fcntl.h>
-#include <sched.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <fstream>
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <thread>
-#include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "Netns.h"
 
 // One line of the simulator's record file, for example
 //   udp cam=1 if=cam1 ip=10.77.0.11 from=10.77.0.1:80 to=239.0.255.255 ttl=32 len=11 data=...
@@ -127,9 +121,6 @@ class TestLan {
     std::string StateDir() const { return "/tmp/nt-lan-" + m_name; }
     std::string RecordPath() const { return StateDir() + "/record.log"; }
 
-    // A shell command prefix that runs a program inside the PC namespace.
-    std::string PcExec() const { return "ip netns exec " + Quote(PcNamespace()) + " "; }
-
     std::vector<std::string> Record() const {
         std::vector<std::string> lines;
         std::ifstream in(RecordPath());
@@ -190,50 +181,11 @@ class TestLan {
         return out;
     }
 
-    // Moves the calling thread into a named network namespace.
-    static bool EnterNamespace(const std::string& ns) {
-        const std::string path = "/var/run/netns/" + ns;
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return false;
-        const bool ok = setns(fd, CLONE_NEWNET) == 0;
-        close(fd);
-        return ok;
-    }
-
-    // Runs f on a fresh thread inside the PC namespace and returns its result. Sockets made
-    // there stay in that namespace whichever thread uses them later. An exception thrown by f
-    // is passed on. (Files under /proc/net and /sys/class/net still show the process's own
-    // namespace; run a whole program with PcExec() when it reads them.)
+    // Runs f on a fresh thread inside the PC namespace and returns its result (see
+    // nt_test::RunInNetns).
     template <class F>
-    auto RunInPc(F&& f) const -> std::invoke_result_t<F&> {
-        using R = std::invoke_result_t<F&>;
-        const std::string ns = PcNamespace();
-        std::exception_ptr failure;
-        if constexpr (std::is_void_v<R>) {
-            std::thread t([&] {
-                try {
-                    if (!EnterNamespace(ns)) throw std::runtime_error("setns " + ns);
-                    f();
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-            });
-            t.join();
-            if (failure) std::rethrow_exception(failure);
-        } else {
-            R result{};
-            std::thread t([&] {
-                try {
-                    if (!EnterNamespace(ns)) throw std::runtime_error("setns " + ns);
-                    result = f();
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-            });
-            t.join();
-            if (failure) std::rethrow_exception(failure);
-            return result;
-        }
+    auto RunInPc(F&& f) const {
+        return nt_test::RunInNetns(PcNamespace(), std::forward<F>(f));
     }
 
   private:
@@ -256,26 +208,12 @@ class TestLan {
         return (bin.empty() ? std::string(".") : bin) + "/tools/camera-sim";
     }
 
-    static std::string Quote(const std::string& s) {
-        std::string out = "'";
-        for (char c : s) {
-            if (c == '\'') {
-                out += "'\\''";
-            } else {
-                out += c;
-            }
-        }
-        return out + "'";
-    }
+    static std::string Quote(const std::string& s) { return nt_test::ShellQuote(s); }
 
     static bool Run(const std::string& cmd, std::string* output) {
-        FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-        if (!p) return false;
-        char buf[512];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) output->append(buf, n);
-        const int status = pclose(p);
-        return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        const nt_test::CommandResult result = nt_test::RunCommand(cmd + " 2>&1");
+        output->append(result.output);
+        return result.Ok();
     }
 
     std::string m_name;

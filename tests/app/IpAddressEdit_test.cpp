@@ -92,4 +92,4 @@ class IpAddressEditTest : public QObject {
 };
 
 QTEST_MAIN(IpAddressEditTest)
-#include "test_ip_address_edit.moc"
+#include "IpAddressEdit_test.moc"

@@ -12,7 +12,7 @@
 
 #include "platform/CaptureDriver.h"
 #include "platform/DebugLog.h"
-#include "tests/platform/Netns.h"
+#include "tests/support/NetnsTest.h"
 
 namespace {
 
@@ -115,12 +115,12 @@ class CaptureNetns : public NetnsTest {
 
     bool Open(const std::string& ns, const char* dev, int slot, int* error) {
         int result = 0;
-        const bool entered = RunInNetns(ns, [&] {
+        RunInNetns(ns, [&] {
             result = Driver().OpenAdapter(dev, slot);
             *error = Driver().LastError();
         });
         if (result == 1) m_opened.push_back(slot);
-        return entered && result == 1;
+        return result == 1;
     }
 
     std::string m_cap;
@@ -169,7 +169,7 @@ TEST_F(CaptureNetns, FilteredCaptureDeliversThePeersUdpFrame) {
 
     bool peerOk = false;
     const std::string marker = "system.id=TR-Y81(abc/24)&200 OK\r\n";
-    ASSERT_TRUE(RunInNetns(m_peer, [&] { peerOk = SendFromPeer(marker); }));
+    ASSERT_NO_THROW(RunInNetns(m_peer, [&] { peerOk = SendFromPeer(marker); }));
     ASSERT_TRUE(peerOk) << "the peer's ICMP/TCP/UDP traffic did not cross the link";
 
     std::vector<std::uint8_t> frame(kFrameBufferSize);
@@ -236,7 +236,7 @@ TEST_F(CaptureNetns, EnumAdapterListsTheNamespacesIpv4Adapter) {
     char names[kCaptureSlots][kAdapterNameSize] = {};
     int count = 0;
     int result = 0;
-    ASSERT_TRUE(RunInNetns(
+    ASSERT_NO_THROW(RunInNetns(
         m_cap, [&] { result = Driver().EnumAdapter(addresses, names, count, kCaptureSlots); }));
     ASSERT_EQ(result, 1);
     ASSERT_GE(count, 1);
@@ -280,7 +280,7 @@ TEST_F(CaptureNetns, EnumAdapterNeverStoresPastCapacity) {
     std::memset(table.guard, 0x5a, sizeof table.guard);
     int count = 1;  // the first entry is already taken
     int result = 0;
-    ASSERT_TRUE(RunInNetns(
+    ASSERT_NO_THROW(RunInNetns(
         m_cap, [&] { result = Driver().EnumAdapter(table.addresses, table.names, count, 3); }));
     EXPECT_EQ(result, 1);
     EXPECT_EQ(count, 3);

@@ -4,6 +4,8 @@
 
 #include <QLoggingCategory>
 #include <QString>
+#include <ctime>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -36,11 +38,20 @@ INSTANTIATE_TEST_SUITE_P(Table, ElapsedMsTest,
                                            ElapsedCase{"WholeMinuteLess1", 59999, 0, 59999}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SystemClock, PositionInMinuteIsInRange) {
-    for (int i = 0; i < 20; ++i) {
+// The position in the minute is the UTC calendar's: its whole seconds are the seconds field of
+// the broken-down time, read before and after (a second may tick in between).
+TEST(SystemClock, PositionInMinuteIsTheCalendarsSecond) {
+    for (int i = 0; i < 5; ++i) {
+        const std::time_t before = std::time(nullptr);
         const int ms = SystemClock().MillisecondsOfMinute();
-        EXPECT_GE(ms, 0);
-        EXPECT_LT(ms, 60000);
+        const std::time_t after = std::time(nullptr);
+        std::tm first{};
+        std::tm last{};
+        ASSERT_NE(gmtime_r(&before, &first), nullptr);
+        ASSERT_NE(gmtime_r(&after, &last), nullptr);
+        const int second = ms / 1000;
+        EXPECT_TRUE(second == first.tm_sec || second == last.tm_sec)
+            << ms << " ms against seconds " << first.tm_sec << " and " << last.tm_sec;
     }
 }
 
@@ -140,50 +151,42 @@ INSTANTIATE_TEST_SUITE_P(
                       LocaleCase{"English", "English", 0}, LocaleCase{"CLocale", "C", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The socket library grants what was asked up to version 2.2 (major version in the low byte) and
+// refuses version 0.x, with the Winsock codes.
 struct StartupCase {
     const char* name;
-    StartupBehaviour behaviour;
-    bool succeeds;
+    std::uint16_t requested;
+    int result;
     std::uint16_t granted;
 };
 
-class SocketStartupTest : public ::testing::TestWithParam<StartupCase> {
-  protected:
-    void TearDown() override { SetSocketStartupBehaviourForTest(StartupBehaviour::Normal); }
-};
+class SocketStartupTest : public ::testing::TestWithParam<StartupCase> {};
 
-TEST_P(SocketStartupTest, BehaviourHookDecidesTheAnswer) {
-    SetSocketStartupBehaviourForTest(GetParam().behaviour);
+TEST_P(SocketStartupTest, GrantsUpToVersionTwoPointTwo) {
+    const StartupCase& c = GetParam();
     std::uint16_t granted = 0;
-    const int result = SocketLibraryStartup(0x0101, &granted);
-    if (GetParam().succeeds) {
-        EXPECT_EQ(result, 0);
-        EXPECT_EQ(granted, GetParam().granted);
-    } else {
-        EXPECT_NE(result, 0);
-    }
+    EXPECT_EQ(SocketLibraryStartup(c.requested, &granted), c.result);
+    EXPECT_EQ(granted, c.granted);
     SocketLibraryCleanup();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SocketStartupTest,
-    ::testing::Values(StartupCase{"Normal", StartupBehaviour::Normal, true, 0x0101},
-                      StartupCase{"Fail", StartupBehaviour::Fail, false, 0},
-                      StartupCase{"WrongVersion", StartupBehaviour::WrongVersion, true, 0x0202}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, SocketStartupTest,
+                         ::testing::Values(StartupCase{"OnePointOne", 0x0101, 0, 0x0101},
+                                           StartupCase{"TwoPointTwo", 0x0202, 0, 0x0202},
+                                           StartupCase{"TwoPointThree", 0x0302, 0, 0x0202},
+                                           StartupCase{"ThreePointZero", 0x0003, 0, 0x0202},
+                                           StartupCase{"OnePointNine", 0x0901, 0, 0x0901},
+                                           StartupCase{"ZeroPointNine", 0x0900, 10092, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SocketStartup, NormalBehaviourIsBackAfterReset) {
-    SetSocketStartupBehaviourForTest(StartupBehaviour::Fail);
-    SetSocketStartupBehaviourForTest(StartupBehaviour::Normal);
-    std::uint16_t granted = 0;
-    EXPECT_EQ(SocketLibraryStartup(0x0101, &granted), 0);
-    EXPECT_EQ(granted, 0x0101);
-}
-
-TEST(OsVersion, LinuxIsNotTheNtFamily) {
+// The major version is the kernel's, as /proc tells it; no Linux kernel is of the NT family.
+TEST(OsVersion, TheKernelsMajorVersionAndNotTheNtFamily) {
+    std::ifstream release("/proc/sys/kernel/osrelease");
+    unsigned major = 0;
+    ASSERT_TRUE(release >> major) << "no /proc/sys/kernel/osrelease";
     const OsVersion v = GetOsVersion();
-    EXPECT_EQ(v.platformId, 0u);
-    EXPECT_GE(v.major, 2u);  // every kernel these libraries run on
+    EXPECT_EQ(v.major, major);
+    EXPECT_NE(v.platformId, 2u);
 }
 
 TEST(ProgramFilePath, NamesThisTestProgram) {

@@ -2,11 +2,11 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/if_tun.h>
 #include <net/if.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "platform/DebugLog.h"
-#include "tests/platform/Netns.h"
+#include "tests/support/NetnsTest.h"
+#include "tests/support/RecordingNetTables.h"
 
 namespace {
 
@@ -26,44 +27,6 @@ std::uint32_t Addr(const char* text) {
     inet_pton(AF_INET, text, &a);
     return a.s_addr;
 }
-
-// Records every call in order and answers from the tables it is given.
-class RecordingTables final : public NetTables {
-  public:
-    bool GetIpAddrTable(std::vector<IpAddrRow>& rows) override {
-        calls.push_back("addr");
-        rows = addrRows;
-        return addrOk;
-    }
-    bool GetInterfaceTable(std::vector<NetInterfaceRow>& rows) override {
-        calls.push_back("links");
-        rows = links;
-        return linksOk;
-    }
-    bool FlushIpNetTable(std::uint32_t ifIndex) override {
-        calls.push_back("flush " + std::to_string(ifIndex));
-        return ifIndex != 0;
-    }
-    bool CreateIpNetEntry(const IpNetRow& row) override {
-        calls.push_back("create " + std::to_string(row.dwIndex));
-        created.push_back(row);
-        return row.dwIndex != 0;
-    }
-    bool GetIpNetTable(std::vector<IpNetRow>& rows) override {
-        calls.push_back("neigh");
-        rows = netRows;
-        return netOk;
-    }
-
-    std::vector<IpAddrRow> addrRows;
-    bool addrOk = true;
-    std::vector<NetInterfaceRow> links;
-    bool linksOk = true;
-    std::vector<IpNetRow> netRows;
-    bool netOk = true;
-    std::vector<std::string> calls;
-    std::vector<IpNetRow> created;
-};
 
 std::mutex g_linesMutex;
 std::vector<std::string> g_lines;
@@ -235,7 +198,8 @@ TEST_F(NicTableFake, UnreadableTablesEmptyEverySlot) {
         EXPECT_EQ(m_nic.SelectedCount(), 0);
         EXPECT_EQ(m_nic.m_nicTable[0].strIp, "");
         EXPECT_EQ(m_nic.m_nicTable[1].dwIfIndex, 0u);
-        for (const std::string& call : m_tables.calls) EXPECT_EQ(call.rfind("flush", 0), std::string::npos);
+        for (const std::string& call : m_tables.calls)
+            EXPECT_EQ(call.rfind("flush", 0), std::string::npos);
     }
 }
 
@@ -343,7 +307,7 @@ class NicTableNetns : public nt_test::NetnsTest {
     // Runs op on the namespace's own tables.
     template <typename Op>
     void InNs(Op&& op) {
-        ASSERT_TRUE(nt_test::RunInNetns(m_ns, [&] { op(m_nic); }));
+        ASSERT_NO_THROW(nt_test::RunInNetns(m_ns, [&] { op(m_nic); }));
     }
 
     std::vector<std::string> Neighbours(const std::string& dev) {
@@ -401,7 +365,7 @@ TEST_F(NicTableNetns, OnlyTheConnectedEthernetInterfaceIsTaken) {
 
     // A tunnel has carrier while a process holds it open.
     int tun = -1;
-    ASSERT_TRUE(nt_test::RunInNetns(m_ns, [&] {
+    ASSERT_NO_THROW(nt_test::RunInNetns(m_ns, [&] {
         tun = ::open("/dev/net/tun", O_RDWR | O_CLOEXEC);
         if (tun < 0) return;
         ifreq req{};

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/platform/Netns.h"
+#include "tests/support/NetnsTest.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ TEST_F(NetTablesNetns, AddressListFollowsTheKernelsOrder) {
 
     std::vector<IpAddrRow> rows;
     bool ok = false;
-    ASSERT_TRUE(RunInNetns(m_ns, [&] { ok = m_tables.GetIpAddrTable(rows); }));
+    ASSERT_NO_THROW(RunInNetns(m_ns, [&] { ok = m_tables.GetIpAddrTable(rows); }));
     ASSERT_TRUE(ok);
     std::vector<std::pair<std::uint32_t, std::string>> got;
     for (const IpAddrRow& row : rows) {
@@ -96,13 +96,13 @@ TEST_F(NetTablesNetns, StaticEntryIsWrittenReplacedAndReadBack) {
     row.dwType = IPNET_TYPE_STATIC;
 
     bool ok = false;
-    ASSERT_TRUE(RunInNetns(m_ns, [&] { ok = m_tables.CreateIpNetEntry(row); }));
+    ASSERT_NO_THROW(RunInNetns(m_ns, [&] { ok = m_tables.CreateIpNetEntry(row); }));
     ASSERT_TRUE(ok);
     EXPECT_EQ(Neighbours("va"),
               std::vector<std::string>{"10.81.1.50 lladdr 00:11:22:aa:bb:cc PERMANENT"});
 
     std::vector<IpNetRow> rows;
-    ASSERT_TRUE(RunInNetns(m_ns, [&] { ok = m_tables.GetIpNetTable(rows); }));
+    ASSERT_NO_THROW(RunInNetns(m_ns, [&] { ok = m_tables.GetIpNetTable(rows); }));
     ASSERT_TRUE(ok);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].dwIndex, m_va);
@@ -113,7 +113,7 @@ TEST_F(NetTablesNetns, StaticEntryIsWrittenReplacedAndReadBack) {
 
     // The same address again replaces the entry rather than failing.
     row.bPhysAddr[5] = 0xcd;
-    ASSERT_TRUE(RunInNetns(m_ns, [&] { ok = m_tables.CreateIpNetEntry(row); }));
+    ASSERT_NO_THROW(RunInNetns(m_ns, [&] { ok = m_tables.CreateIpNetEntry(row); }));
     EXPECT_TRUE(ok);
     EXPECT_EQ(Neighbours("va"),
               std::vector<std::string>{"10.81.1.50 lladdr 00:11:22:aa:bb:cd PERMANENT"});
@@ -123,7 +123,7 @@ TEST_F(NetTablesNetns, LearnedEntriesReadAsDynamic) {
     ASSERT_TRUE(Ip(m_ns, "neigh add 10.81.1.61 lladdr 02:00:00:00:00:61 dev va nud stale"));
     std::vector<IpNetRow> rows;
     bool ok = false;
-    ASSERT_TRUE(RunInNetns(m_ns, [&] { ok = m_tables.GetIpNetTable(rows); }));
+    ASSERT_NO_THROW(RunInNetns(m_ns, [&] { ok = m_tables.GetIpNetTable(rows); }));
     ASSERT_TRUE(ok);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].dwType, 3u);
@@ -138,7 +138,7 @@ TEST_F(NetTablesNetns, FlushRemovesEveryEntryOfOneInterfaceOnly) {
     ASSERT_EQ(Neighbours("va").size(), 3u);
 
     bool ok = false;
-    ASSERT_TRUE(RunInNetns(m_ns, [&] { ok = m_tables.FlushIpNetTable(m_va); }));
+    ASSERT_NO_THROW(RunInNetns(m_ns, [&] { ok = m_tables.FlushIpNetTable(m_va); }));
     EXPECT_TRUE(ok);
     EXPECT_TRUE(Neighbours("va").empty());
     EXPECT_EQ(Neighbours("vb"),
@@ -156,7 +156,7 @@ TEST_F(NetTablesNetns, IndexZeroTouchesNothing) {
     row.dwType = IPNET_TYPE_STATIC;
     bool flushed = true;
     bool created = true;
-    ASSERT_TRUE(RunInNetns(m_ns, [&] {
+    ASSERT_NO_THROW(RunInNetns(m_ns, [&] {
         flushed = m_tables.FlushIpNetTable(0);
         created = m_tables.CreateIpNetEntry(row);
     }));
@@ -187,7 +187,7 @@ TEST_F(NetTablesNetns, TablesWorkFromTwoThreadsAtOnce) {
         }
     };
     std::thread other([&] { RunInNetns(m_ns, [&] { worker(m_vb, 0xb0); }); });
-    ASSERT_TRUE(RunInNetns(m_ns, [&] { worker(m_va, 0xa0); }));
+    ASSERT_NO_THROW(RunInNetns(m_ns, [&] { worker(m_va, 0xa0); }));
     other.join();
     EXPECT_TRUE(allOk);
     EXPECT_EQ(Neighbours("va"),

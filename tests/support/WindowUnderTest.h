@@ -7,7 +7,9 @@
 #include "app/MainDialog.h"
 #include "app/MessageBoxes.h"
 #include "platform/System.h"
-#include "tests/app/AppFakes.h"
+#include "tests/support/FakeClipboard.h"
+#include "tests/support/FakeShell.h"
+#include "tests/support/Fakes.h"
 
 // A main window over fakes: no kernel table, capture adapter, browser or clipboard is touched.
 struct WindowUnderTest {
@@ -18,8 +20,8 @@ struct WindowUnderTest {
     std::unique_ptr<CTr_g2_ip_searchDlg> dialog;
 
     explicit WindowUnderTest(bool initialise = true) {
-        net.Connect({{FakeNetTables::Address(10, 1, 0, 5), 3},
-                     {FakeNetTables::Address(10, 2, 0, 5), 4}});
+        net.Connect(
+            {{FakeNetTables::Address(10, 1, 0, 5), 3}, {FakeNetTables::Address(10, 2, 0, 5), 4}});
         DialogServices services;
         services.netTables = &net;
         services.captureDriver = &capture;

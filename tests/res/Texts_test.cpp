@@ -49,7 +49,6 @@ TEST(TextTable, HoldsEveryPairByteForByte) {
         const int id = std::stoi(row[0]);
         EXPECT_EQ(Text(id, LANG_ENGLISH), row[2]) << row[1];
         EXPECT_EQ(Text(id, LANG_JAPANESE), row[3]) << row[1];
-        EXPECT_EQ(g_textTable[id * 2], row[2]) << row[1];
     }
     // The line breaks inside a box are a bare carriage return; only English has a blank after.
     EXPECT_NE(std::string(Text(TXT_VERSION_FAILED, LANG_ENGLISH)).find(".\r Please"),

@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <thread>
@@ -22,7 +23,7 @@
 #include "app/IpAddressEdit.h"
 #include "res/Resource.h"
 #include "res/Texts.h"
-#include "tests/app/TestSupport.h"
+#include "tests/support/WindowUnderTest.h"
 
 namespace {
 
@@ -204,7 +205,9 @@ class WindowBehaviourTest : public QObject {
         window->hide();
     }
 
-    // The right-hand column follows the right edge; the list and the hint line stretch.
+    // The right-hand column follows the right edge; the list and the hint line stretch. The
+    // expected places come from the layout as drawn: 635 x 271 dialog units and the controls'
+    // rectangles in dialog units, at 6 x 13 pixels per 4 x 8 units, rounded to nearest.
     void resizeLayout_data() {
         QTest::addColumn<QSize>("client");
         QTest::newRow("1200 x 600") << QSize(1200, 600);
@@ -213,37 +216,52 @@ class WindowBehaviourTest : public QObject {
     }
     void resizeLayout() {
         QFETCH(QSize, client);
-        WindowUnderTest window;
-        ShowAndActivate(window.dialog.get());
-        QMap<int, int> topEdges;
+        const auto px = [](int units, int pixels, int per) {
+            return static_cast<int>(std::lround(units * pixels / double(per)));
+        };
+        const auto drawn = [&](int x, int y, int w, int h) {
+            return QRect(px(x, 6, 4), px(y, 13, 8), px(w, 6, 4), px(h, 13, 8));
+        };
+        const QSize drawnClient(px(635, 6, 4), px(271, 13, 8));
+        // Labels keep their places; their widths follow their texts.
         const struct {
             int id;
-            int offset;
-        } column[] = {{IDC_SEARCH, 185},
-                      {IDC_CANCEL_SEARCH, 102},
-                      {IDC_PASSWORD_LABEL, 161},
-                      {IDC_PASSWORD, 162},
-                      {IDC_IP_LABEL, 183},
-                      {IDC_IPADDRESS, 185},
-                      {IDC_MASK_LABEL, 183},
-                      {IDC_SUBNETMASK, 185},
-                      {IDC_GATEWAY_LABEL, 183},
-                      {IDC_GATEWAY, 185},
-                      {IDC_SETTING, 185},
-                      {IDC_STATUS, 183},
-                      {IDOK, 138}};
-        for (const auto& entry : column) topEdges[entry.id] = window->Control(entry.id)->y();
+            int x, y, w, h;  // dialog units
+            bool label;
+        } column[] = {{IDC_SEARCH, 512, 17, 42, 14, false},
+                      {IDC_CANCEL_SEARCH, 567, 17, 40, 14, false},
+                      {IDC_PASSWORD_LABEL, 528, 35, 51, 8, true},
+                      {IDC_PASSWORD, 527, 47, 62, 14, false},
+                      {IDC_IP_LABEL, 513, 68, 112, 8, true},
+                      {IDC_IPADDRESS, 512, 79, 113, 15, false},
+                      {IDC_MASK_LABEL, 513, 100, 112, 8, true},
+                      {IDC_SUBNETMASK, 512, 112, 113, 15, false},
+                      {IDC_GATEWAY_LABEL, 513, 134, 112, 8, true},
+                      {IDC_GATEWAY, 512, 145, 113, 15, false},
+                      {IDC_SETTING, 512, 170, 50, 14, false},
+                      {IDC_STATUS, 513, 190, 112, 36, false},
+                      {IDOK, 543, 232, 50, 14, false}};
+        const QRect list = drawn(13, 18, 490, 241);
 
+        WindowUnderTest window;
+        ShowAndActivate(window.dialog.get());
         window->resize(client);
         QCoreApplication::processEvents();
         QCOMPARE(window->size(), client);
-        const int cx = client.width();
-        const int cy = client.height();
-        QCOMPARE(window->Control(IDC_LIST)->geometry(), QRect(20, 29, cx - 218, cy - 48));
-        QCOMPARE(window->Control(IDC_HINT)->geometry(), QRect(20, cy - 19, cx - 217, 19));
+        const int grownX = client.width() - drawnClient.width();
+        const int grownY = client.height() - drawnClient.height();
+        QCOMPARE(window->Control(IDC_LIST)->geometry(), list.adjusted(0, 0, grownX, grownY));
+        // The hint line fills the bottom 19 pixels and ends one pixel past the list's right edge.
+        QCOMPARE(window->Control(IDC_HINT)->geometry(),
+                 QRect(list.x(), client.height() - 19, list.width() + grownX + 1, 19));
         for (const auto& entry : column) {
-            QCOMPARE(window->Control(entry.id)->x(), cx - entry.offset);
-            QCOMPARE(window->Control(entry.id)->y(), topEdges[entry.id]);
+            const QRect expected = drawn(entry.x, entry.y, entry.w, entry.h).translated(grownX, 0);
+            const QRect actual = window->Control(entry.id)->geometry();
+            if (entry.label) {
+                QCOMPARE(actual.topLeft(), expected.topLeft());
+            } else {
+                QCOMPARE(actual, expected);
+            }
         }
         window->hide();
     }
@@ -579,4 +597,4 @@ class WindowBehaviourTest : public QObject {
 };
 
 QTEST_MAIN(WindowBehaviourTest)
-#include "test_window_behaviour.moc"
+#include "MainDialog_test.moc"

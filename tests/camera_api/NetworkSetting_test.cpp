@@ -1,3 +1,5 @@
+#include "camera_api/NetworkSetting.h"
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
@@ -7,15 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "CameraRows.h"
-#include "ScriptedPeer.h"
-#include "camera_api/NetworkSetting.h"
 #include "platform/NetTables.h"
 #include "res/Resource.h"
 #include "res/Texts.h"
+#include "support/CameraRows.h"
 #include "support/FakeArp.h"
 #include "support/FakeUi.h"
 #include "support/Fakes.h"
+#include "support/ScriptedPeer.h"
 
 namespace {
 
@@ -184,49 +185,51 @@ const std::vector<std::string> kFiveWrites = {
     "network.interface.subnetmask=255.0.255.0", "network.gateway(ipv4)=0.0.0.0",
     "network.interface.status=restart"};
 
-TEST_F(SettingTest, NoSelectionOnlyAsksForACamera) {
-    Start("TR-Y81", Always("&200 OK"), "");
-    ui.Select(-1);
-    Run(0, 0, 0);
-    const auto boxes = ui.Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Please choose camera.");
-    EXPECT_EQ(boxes[0].flags, MB_ICONEXCLAMATION);
-    EXPECT_TRUE(tables.Created().empty());
-    EXPECT_TRUE(Writes().empty());
+// The command's refusals before it asks for confirmation, in the order it checks them: the
+// selection, the model, the password, the addresses. Each is one box with the warning icon;
+// nothing is written to the camera or to the neighbour table.
+struct RefusalCase {
+    const char* name;
+    const char* model;
+    const char* password;
+    int selected;  // the list item selected; item 1 has no camera row behind it
+    std::uint32_t address;
+    const char* text;  // the box text
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
-TEST_F(SettingTest, SelectionBeyondTheShownRowsAsksForACamera) {
-    Start("TR-Y81", Always("&200 OK"));
+class SettingRefusal : public SettingTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(SettingRefusal, ShowsOneBoxAndSendsNothing) {
+    const RefusalCase& c = GetParam();
+    Start(c.model, Always("&200 OK"), c.password);
     ui.ListInsertItem(1, "002");  // an item without a camera row behind it
-    ui.Select(1);
-    Run();
+    ui.Select(c.selected);
+    Run(c.address, Ip(255, 255, 255, 0), 0);
     const auto boxes = ui.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Please choose camera.");
+    EXPECT_EQ(boxes[0].text, c.text);
+    EXPECT_EQ(boxes[0].caption, "Nalder Tarvex");
+    EXPECT_EQ(boxes[0].flags, MB_ICONEXCLAMATION);
+    EXPECT_TRUE(tables.Created().empty());
     EXPECT_TRUE(Writes().empty());
 }
 
-TEST_F(SettingTest, PageRequestModelRefusedEvenWithoutPassword) {
-    Start("TR-S94", Always("&200 OK"), "");
-    ui.Select(0);
-    Run(0, 0, 0);
-    const auto boxes = ui.Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "The tool does not support the setting of this product.");
-    EXPECT_EQ(boxes[0].flags, MB_ICONEXCLAMATION);
-    EXPECT_TRUE(tables.Created().empty());
-}
-
-TEST_F(SettingTest, EmptyPasswordRefusedBeforeTheAddresses) {
-    Start("TR-Y81", Always("&200 OK"), "");
-    ui.Select(0);
-    Run(0, 0, 0);
-    const auto boxes = ui.Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Please input admin password.");
-    EXPECT_TRUE(tables.Created().empty());
-}
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, SettingRefusal,
+    ::testing::Values(RefusalCase{"NoSelection", "TR-Y81", "", -1, 0, "Please choose camera."},
+                      RefusalCase{"SelectionBeyondTheShownRows", "TR-Y81", "secret", 1,
+                                  Ip(192, 168, 0, 20), "Please choose camera."},
+                      RefusalCase{"PageRequestModelEvenWithoutPassword", "TR-S94", "", 0, 0,
+                                  "The tool does not support the setting of this product."},
+                      RefusalCase{"EmptyPasswordBeforeTheAddresses", "TR-Y81", "", 0, 0,
+                                  "Please input admin password."},
+                      RefusalCase{"BadAddress", "TR-Y81", "secret", 0, Ip(127, 0, 0, 1),
+                                  "IP Address is wrong."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingTest, CancelSendsNothingButKeepsTheArpEntry) {
     Start("TR-Y81", Always("&200 OK"));

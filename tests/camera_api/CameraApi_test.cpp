@@ -1,3 +1,5 @@
+#include "camera_api/CameraApi.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,12 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "CameraRows.h"
-#include "ScriptedPeer.h"
-#include "camera_api/CameraApi.h"
 #include "res/Resource.h"
 #include "res/Texts.h"
+#include "support/CameraRows.h"
 #include "support/FakeUi.h"
+#include "support/ScriptedPeer.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ const FakeUi::Box kSettingFailed{"Failed in the Setting.", "Nalder Tarvex", MB_I
 const FakeUi::Box kSettingFailedPassword{"Failed in the Setting.\r Please confirm admin password.",
                                          "Nalder Tarvex", MB_ICONEXCLAMATION};
 
-// How the answer is judged is the classifier's table (AnswerClassifierTest.cpp); these cases
+// How the answer is judged is the classifier's table (AnswerClassifier_test.cpp); these cases
 // check what the transport adds: pieces over a real connection, the end of the reading at the
 // full buffer, the cut to the destination and the blanks for a camera's control characters,
 // and the setting failure box.
@@ -154,51 +155,61 @@ class EngineTest : public ::testing::Test {
     CameraApi api;
 };
 
-TEST_F(EngineTest, ParameterRequestTextByteForByte) {
-    ScriptedPeer peer(Reply{{{std::string(kHeader) + "&200 OK\r\n"}}});
-    PutCamera(table, 0, "TR-G2");
-    ui.SetText(IDC_PASSWORD, "password");
-    api.m_nHttpPort = peer.Port();
-    char value[16] = {};
-    ASSERT_NE(api.SendCameraRequest(0, "network.gateway(ipv4)=0.0.0.0", value, sizeof value, 0),
-              nullptr);
-    const auto requests = peer.Requests();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0],
-              "GET /api/param?network.gateway(ipv4)=0.0.0.0 HTTP/1.1\r\n"
-              "HOST: 127.0.0.1\r\n"
-              "Connection: Keep-Alive\r\n"
-              "Authorization: Basic YWRtaW46cGFzc3dvcmQ=\r\n"
-              "\r\n");
+// What goes over the wire for one request, byte for byte: a parameter request carries the
+// admin user and the password of the moment (the user name also without a password), a page
+// request no credentials and an extra empty line.
+struct WireCase {
+    const char* name;
+    const char* model;
+    const char* password;
+    const char* parameter;
+    const char* answer;
+    const char* request;
+};
+
+void PrintTo(const WireCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
-TEST_F(EngineTest, PageRequestTextByteForByte) {
-    ScriptedPeer peer(Reply{{{std::string(kHeader) + "Version:2.345"}}});
-    PutCamera(table, 0, "TR-S548");
-    ui.SetText(IDC_PASSWORD, "password");
+class RequestBytes : public EngineTest, public ::testing::WithParamInterface<WireCase> {};
+
+TEST_P(RequestBytes, SendsExactlyTheRequest) {
+    const WireCase& c = GetParam();
+    ScriptedPeer peer(Reply{{{std::string(kHeader) + c.answer}}});
+    PutCamera(table, 0, c.model);
+    ui.SetText(IDC_PASSWORD, c.password);
     api.m_nHttpPort = peer.Port();
     char value[16] = {};
-    ASSERT_NE(api.SendCameraRequest(0, "GetVersion.cgi", value, sizeof value, 0), nullptr);
-    EXPECT_STREQ(value, "2.345");
+    ASSERT_NE(api.SendCameraRequest(0, c.parameter, value, sizeof value, 0), nullptr);
     const auto requests = peer.Requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0],
-              "GET /GetVersion.cgi HTTP/1.1\r\n"
-              "HOST: 127.0.0.1\r\n"
-              "Connection: Keep-Alive\r\n"
-              "\r\n\r\n");
+    EXPECT_EQ(requests[0], c.request);
 }
 
-TEST_F(EngineTest, EmptyPasswordStillSendsTheUserName) {
-    ScriptedPeer peer(Reply{{{std::string(kHeader) + "&200 OK\r\n"}}});
-    PutCamera(table, 0, "TR-Y81");
-    api.m_nHttpPort = peer.Port();
-    char value[16] = {};
-    api.SendCameraRequest(0, "system.software.revision", value, sizeof value, 0);
-    const auto requests = peer.Requests();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_NE(requests[0].find("Authorization: Basic YWRtaW46\r\n"), std::string::npos);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Requests, RequestBytes,
+    ::testing::Values(WireCase{"ParameterWrite", "TR-G2", "password",
+                               "network.gateway(ipv4)=0.0.0.0", "&200 OK\r\n",
+                               "GET /api/param?network.gateway(ipv4)=0.0.0.0 HTTP/1.1\r\n"
+                               "HOST: 127.0.0.1\r\n"
+                               "Connection: Keep-Alive\r\n"
+                               "Authorization: Basic YWRtaW46cGFzc3dvcmQ=\r\n"
+                               "\r\n"},
+                      WireCase{"ParameterReadWithoutPassword", "TR-Y81", "",
+                               "system.software.revision",
+                               "system.software.revision=1.00&200 OK\r\n",
+                               "GET /api/param?system.software.revision HTTP/1.1\r\n"
+                               "HOST: 127.0.0.1\r\n"
+                               "Connection: Keep-Alive\r\n"
+                               "Authorization: Basic YWRtaW46\r\n"
+                               "\r\n"},
+                      WireCase{"VersionPage", "TR-S548", "password", "GetVersion.cgi",
+                               "Version:2.345",
+                               "GET /GetVersion.cgi HTTP/1.1\r\n"
+                               "HOST: 127.0.0.1\r\n"
+                               "Connection: Keep-Alive\r\n"
+                               "\r\n\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EngineTest, LongPasswordReachesTheWireWhole) {
     ScriptedPeer peer(Reply{{{std::string(kHeader) + "&200 OK\r\n"}}});

@@ -1,11 +1,12 @@
+#include "camera_api/Base64.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <ostream>
 #include <string>
 
-#include "CameraRows.h"
-#include "camera_api/Base64.h"
+#include "support/CameraRows.h"
 
 namespace {
 

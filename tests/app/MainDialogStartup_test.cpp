@@ -14,7 +14,7 @@
 #include "app/AboutDialog.h"
 #include "app/IpAddressEdit.h"
 #include "res/Resource.h"
-#include "tests/app/TestSupport.h"
+#include "tests/support/WindowUnderTest.h"
 
 namespace {
 
@@ -295,4 +295,4 @@ class WindowStartupTest : public QObject {
 };
 
 QTEST_MAIN(WindowStartupTest)
-#include "test_window_startup.moc"
+#include "MainDialogStartup_test.moc"

@@ -122,4 +122,4 @@ class SettingCloseTest : public QObject {
 };
 
 QTEST_MAIN(SettingCloseTest)
-#include "test_setting_close.moc"
+#include "MainDialogSetting_test.moc"

@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "camera_api/CameraApi.h"
+#include "discovery/NicTable.h"
+#include "discovery/Search.h"
+#include "res/Resource.h"
+#include "res/Texts.h"
+#include "support/CameraRows.h"
+#include "support/FakeUi.h"
+#include "support/Fakes.h"
+#include "support/KeyedCamera.h"
+#include "support/ScriptedPeer.h"
+
+namespace {
+
+using Reply = ScriptedPeer::Reply;
+
+class QueriesTest : public ::testing::Test {
+  protected:
+    void Start(const std::string& model, std::map<std::string, std::string> values,
+               int lang = LANG_ENGLISH) {
+        camera = std::make_unique<KeyedCamera>(std::move(values));
+        row = &PutCamera(table, 0, model);
+        ui.ListInsertItem(0, "001");
+        ui.SetText(IDC_PASSWORD, "secret");
+        api = std::make_unique<CameraApi>(table, ui, lang, clock);
+        api->m_nHttpPort = camera->Port();
+        api->m_nReceiveTimeoutMs = 2000;
+    }
+
+    CameraTable table;
+    FakeUi ui;
+    RecordingClock clock;
+    std::unique_ptr<KeyedCamera> camera;
+    std::unique_ptr<CameraApi> api;
+    CAMERA_INFO* row = nullptr;
+};
+
+const std::vector<std::string> kRevisionKeys = {
+    "system.software.revision(net)", "system.software.revision(sys)",
+    "system.software.revision(cam)", "system.software.revision(lens)"};
+
+// What a multi-revision camera answers to the four revision keys, and what the row holds
+// afterwards: the first revision decides the result, every answer is stored in its own field.
+struct RevisionCase {
+    const char* name;
+    const char* model;
+    std::map<std::string, std::string> answers;
+    bool succeeds;
+    const char* net;
+    const char* sys;
+    const char* cam;
+    const char* lens;
+};
+
+void PrintTo(const RevisionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MultiRevision : public QueriesTest, public ::testing::WithParamInterface<RevisionCase> {};
+
+TEST_P(MultiRevision, AsksTheFourKeysInOrderAndStoresEachAnswer) {
+    const RevisionCase& c = GetParam();
+    Start(c.model, c.answers);
+    EXPECT_EQ(api->QueryVersion(0), c.succeeds);
+    EXPECT_STREQ(row->szVersion, c.net);
+    EXPECT_STREQ(row->szRevSys, c.sys);
+    EXPECT_STREQ(row->szRevCam, c.cam);
+    EXPECT_STREQ(row->szRevLens, c.lens);
+    EXPECT_EQ(camera->Asked(), kRevisionKeys);
+    EXPECT_TRUE(ui.Boxes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, MultiRevision,
+    ::testing::Values(RevisionCase{"AllFour",
+                                   "TR-T303",
+                                   {{"system.software.revision(net)", "1.10"},
+                                    {"system.software.revision(sys)", "2.20"},
+                                    {"system.software.revision(cam)", "3.30"},
+                                    {"system.software.revision(lens)", "4.40"}},
+                                   true,
+                                   "1.10",
+                                   "2.20",
+                                   "3.30",
+                                   "4.40"},
+                      RevisionCase{"OnlyTheFirst",
+                                   "TR-T308",
+                                   {{"system.software.revision(net)", "1.10"}},
+                                   true,
+                                   "1.10",
+                                   "",
+                                   "",
+                                   ""},
+                      RevisionCase{"FirstFailsOthersStored",
+                                   "TR-T30",
+                                   {{"system.software.revision(sys)", "2.20"},
+                                    {"system.software.revision(cam)", "3.30"},
+                                    {"system.software.revision(lens)", "4.40"}},
+                                   false,
+                                   "",
+                                   "2.20",
+                                   "3.30",
+                                   "4.40"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ModeCase {
+    const char* name;
+    const char* model;
+    const char* mode;
+    const char* modelAfter;
+    bool cellWritten;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ModeCheck : public QueriesTest, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(ModeCheck, AsksTheModeAfterTheRevisions) {
+    const ModeCase& c = GetParam();
+    Start(c.model, {{"system.software.revision(net)", "1.10"}, {"system.mode", c.mode}});
+    EXPECT_TRUE(api->QueryVersion(0));
+    std::vector<std::string> expected = kRevisionKeys;
+    expected.push_back("system.mode");
+    EXPECT_EQ(camera->Asked(), expected);
+    EXPECT_STREQ(row->szModel, c.modelAfter);
+    EXPECT_EQ(ui.CellWrites(), c.cellWritten ? 1 : 0);
+    EXPECT_EQ(ui.ListCellText(0, 1), c.cellWritten ? std::string(c.modelAfter) : std::string());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ModeCheck,
+    ::testing::Values(ModeCase{"HBecomesZqs", "TR-T303H", "TR-T303ZQS", "TR-T303ZQS", true},
+                      ModeCase{"HiBecomesZqs", "TR-T303HI", "TR-T303ZQS", "TR-T303ZQS", true},
+                      ModeCase{"OtherModeKeepsName", "TR-T303HI", "TR-T303HI", "TR-T303HI", false},
+                      // Whole-text comparison: a line end after the name is another text.
+                      ModeCase{"ModeWithLineEndKeepsName", "TR-T303H", "TR-T303ZQS\r\n", "TR-T303H",
+                               false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(QueriesTest, PlainModelAsksTheSingleRevision) {
+    Start("TR-B98", {{"system.software.revision", "5.01"}});
+    EXPECT_TRUE(api->QueryVersion(0));
+    EXPECT_STREQ(row->szVersion, "5.01");
+    EXPECT_EQ(camera->Asked(), std::vector<std::string>{"system.software.revision"});
+}
+
+TEST_F(QueriesTest, S388NeverYieldsAVersion) {
+    // The page answer holds a version, but this model takes none of its characters.
+    ScriptedPeer peer(Reply{{{"HTTP/1.1 200 OK\r\n\r\nVersion:1.234567"}}});
+    row = &PutCamera(table, 0, "TR-S388");
+    CameraApi plain(table, ui, LANG_ENGLISH, clock);
+    plain.m_nHttpPort = peer.Port();
+    EXPECT_FALSE(plain.QueryVersion(0));
+    EXPECT_STREQ(row->szVersion, "");
+    const auto requests = peer.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].rfind("GET /GetVersion.cgi HTTP/1.1\r\n", 0), 0u);
+}
+
+struct DhcpCase {
+    const char* name;
+    const char* value;
+    int lang;
+    const char* shown;
+};
+
+void PrintTo(const DhcpCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DhcpStatus : public QueriesTest, public ::testing::WithParamInterface<DhcpCase> {};
+
+TEST_P(DhcpStatus, ShowsTheStateInTheLanguage) {
+    const DhcpCase& c = GetParam();
+    Start("TR-Y81", {{"network.interface.dhcp.status", c.value}}, c.lang);
+    EXPECT_TRUE(api->QueryDhcpStatus(0));
+    EXPECT_STREQ(row->szDhcp, c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, DhcpStatus,
+    ::testing::Values(DhcpCase{"OnEnglish", "on", LANG_ENGLISH, "DHCP Enable"},
+                      DhcpCase{"OnJapanese", "on", LANG_JAPANESE, "DHCP"},
+                      DhcpCase{"OffEnglish", "off", LANG_ENGLISH, "DHCP Disable"},
+                      DhcpCase{"OffJapanese", "off", LANG_JAPANESE, "固定IP"},
+                      // Only the leading bytes count.
+                      DhcpCase{"OnWithLineEnd", "on\r\n", LANG_ENGLISH, "DHCP Enable"},
+                      DhcpCase{"OtherValueKept", "auto", LANG_ENGLISH, "auto"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(QueriesTest, GatewayStoredAsSent) {
+    Start("TR-Y81", {{"network.gateway(ipv4)", "192.168.0.1"}});
+    EXPECT_TRUE(api->QueryGateway(0));
+    EXPECT_STREQ(row->szGateway, "192.168.0.1");
+}
+
+// The search's completion pass with this engine against a camera: which keys the camera was
+// asked, in order, and what the camera's line of the list shows afterwards.
+struct CompletionCase {
+    const char* name;
+    std::map<std::string, std::string> answers;
+    std::vector<std::string> asked;
+    std::vector<std::string> detailCells;  // gateway, IP setting, version
+};
+
+void PrintTo(const CompletionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CompletionPass : public QueriesTest, public ::testing::WithParamInterface<CompletionCase> {
+  protected:
+    void RunCompletion() {
+        FakeNetTables tables{std::vector<IpAddrRow>{{FakeNetTables::Address(127, 0, 0, 1), 1}}};
+        NicTable nics(tables);
+        nics.m_nicTable[0].dwIfIndex = 1;
+        nics.m_nicTable[0].strIp = "127.0.0.1";
+        row->dwIfIndex = 1;  // the camera answered on that interface
+        FakeCaptureDriver driver;
+        SearchRun run(table, nics, ui, driver, *api, clock, LANG_ENGLISH);
+        run.CompleteSearch(true);
+    }
+};
+
+TEST_P(CompletionPass, AsksTheDhcpStateOnlyAfterAGateway) {
+    const CompletionCase& c = GetParam();
+    Start("TR-Y81", c.answers);
+    RunCompletion();
+    EXPECT_EQ(camera->Asked(), c.asked);
+    const auto items = ui.Items();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(std::vector<std::string>(items[0].begin() + 5, items[0].end()), c.detailCells);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, CompletionPass,
+    ::testing::Values(CompletionCase{"AllThree",
+                                     {{"system.software.revision", "1.00"},
+                                      {"network.gateway(ipv4)", "127.0.0.254"},
+                                      {"network.interface.dhcp.status", "off"}},
+                                     {"system.software.revision", "network.gateway(ipv4)",
+                                      "network.interface.dhcp.status"},
+                                     {"127.0.0.254", "DHCP Disable", "1.00"}},
+                      CompletionCase{"NoGatewayNoDhcpQuestion",
+                                     {{"system.software.revision", "1.00"},
+                                      {"network.interface.dhcp.status", "on"}},
+                                     {"system.software.revision", "network.gateway(ipv4)"},
+                                     {"", "", "1.00"}},
+                      CompletionCase{"NoVersionNoFurtherQuestion",
+                                     {{"network.gateway(ipv4)", "127.0.0.254"},
+                                      {"network.interface.dhcp.status", "on"}},
+                                     {"system.software.revision"},
+                                     {"", "", ""}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(QueriesTest, UnreachableMultiRevisionShowsOneBoxPerRequest) {
+    RefusingPort port;
+    row = &PutCamera(table, 0, "TR-T303H");
+    CameraApi plain(table, ui, LANG_ENGLISH, clock);
+    plain.m_nHttpPort = port.Port();
+    EXPECT_FALSE(plain.QueryVersion(0));
+    EXPECT_EQ(ui.Boxes().size(), 5u);
+    EXPECT_STREQ(row->szModel, "TR-T303H");
+}
+
+}  // namespace

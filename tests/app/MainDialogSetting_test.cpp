@@ -48,7 +48,7 @@ class SettingCloseTest : public QObject {
         // The window and every thread it starts live on the camera LAN's PC side.
         m_home = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
         QVERIFY(m_home >= 0);
-        QVERIFY(TestLan::EnterNamespace(m_lan->PcNamespace()));
+        QVERIFY(nt_test::EnterNetns(m_lan->PcNamespace()));
     }
 
     void cleanupTestCase() {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "CameraRows.h"
+#include "support/CameraRows.h"
 #include "camera_api/NetworkSetting.h"
 #include "camera_api/SettingRun.h"
 #include "res/Resource.h"

@@ -1,6 +1,7 @@
 # make demo   - install, build, and show the program finding simulated cameras
-# make test   - install, build, and run every test: plain, ASan+UBSan, TSan, the fuzzers, and
-#               the Debian package gate (lintian, desktop entry, AppStream, one version)
+# make test   - install, build, and run every test: plain, the lint gate (clang-format,
+#               clang-tidy), ASan+UBSan, TSan, the fuzzers, and the Debian package gate (lintian,
+#               desktop entry, AppStream, one version)
 # make check  - the quick daily loop: plain build and its tests
 SHELL := /bin/bash
 JOBS ?= 2
@@ -11,7 +12,7 @@ export LSAN_OPTIONS := suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions
 export UBSAN_OPTIONS := print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS := halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp
 
-.PHONY: deps build check test test-plain test-asan test-tsan test-fuzz test-package demo run install package bench clean
+.PHONY: deps build check lint test test-plain test-asan test-tsan test-fuzz test-package demo run install package bench clean
 
 deps:
 	scripts/install-deps
@@ -26,6 +27,10 @@ check: build
 	cd build && $(CTEST)
 
 test-plain: check
+
+# clang-format over the tracked sources, clang-tidy over the plain build; any finding fails.
+lint: build
+	JOBS=$(JOBS) scripts/lint build
 
 test-asan: deps
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNT_SANITIZE=address -DNT_WITH_BENCH=OFF $(CMAKE_FLAGS)
@@ -48,7 +53,7 @@ test-package: build
 	cd build && cpack -G DEB
 	scripts/check-package build/nalder-tarvex_*.deb
 
-test: test-plain test-asan test-tsan test-fuzz test-package
+test: test-plain lint test-asan test-tsan test-fuzz test-package
 
 bench: build
 	build/bench/parse_frame_bench

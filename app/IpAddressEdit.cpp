@@ -137,8 +137,8 @@ bool IpAddressEdit::eventFilter(QObject* watched, QEvent* event) {
         case Qt::Key_Right:
             if (field->cursorPosition() == field->text().size() && !field->hasSelectedText() &&
                 index < 3) {
-                m_fields[static_cast<std::size_t>(index + 1)]->setFocus(Qt::OtherFocusReason);
-                m_fields[static_cast<std::size_t>(index + 1)]->setCursorPosition(0);
+                m_fields[static_cast<std::size_t>(index) + 1]->setFocus(Qt::OtherFocusReason);
+                m_fields[static_cast<std::size_t>(index) + 1]->setCursorPosition(0);
                 return true;
             }
             break;

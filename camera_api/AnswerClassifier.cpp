@@ -55,16 +55,13 @@ bool AnswerReader::Take(std::string_view piece) {
     if (n > 0) std::memcpy(m_bytes + m_held, piece.data(), n);
     m_held += n;
     const std::string_view got = Held();
-    if (Contains(got, kOk) || Contains(got, kAccepted)) {
-        m_done = true;
-    } else if (m_settingWrite) {
+    const bool confirmed = Contains(got, kOk) || Contains(got, kAccepted);
+    if (!confirmed && m_settingWrite) {
         // The first piece decides a setting write.
         m_failure =
             Contains(got, kUnauthorized) ? SettingFailure::Password : SettingFailure::Failed;
-        m_done = true;
-    } else if (IsFailureStatus(got) || m_held == kCapacity) {
-        m_done = true;
     }
+    m_done = confirmed || m_settingWrite || IsFailureStatus(got) || m_held == kCapacity;
     return !m_done;
 }
 

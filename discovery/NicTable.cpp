@@ -94,7 +94,7 @@ void NicTable::AddStaticArpEntry(const char* ipText, const char* macText, std::u
     row.dwIndex = ifIndex;
     row.dwAddr = address;
     row.dwPhysAddrLen = kMacBytes;
-    for (int i = 0; i < kMacBytes; ++i) {
+    for (std::size_t i = 0; i < kMacBytes; ++i) {
         row.bPhysAddr[i] =
             static_cast<std::uint8_t>(HexDigit(macText[i * 3]) * 16 + HexDigit(macText[i * 3 + 1]));
     }

@@ -14,8 +14,8 @@ struct IpAddrRow {
 struct NetInterfaceRow {
     std::uint32_t dwIndex = 0;
     std::string name;
-    bool up = false;        // switched on by the administrator
-    bool running = false;   // has carrier and is operationally up
+    bool up = false;       // switched on by the administrator
+    bool running = false;  // has carrier and is operationally up
     bool loopback = false;
     bool ethernet = false;  // an Ethernet link layer (wired, Wi-Fi, bridges, USB adapters)
 };

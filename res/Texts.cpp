@@ -15,6 +15,8 @@ const char* const g_textTable[TXT_COUNT * 2] = {
     "admin passwordを入力して検索ボタンを押してください。",
     "The number of connected products exceeded the list. The maximum is 255.",
     "接続されている機器の台数が最大表示リスト数を越えています。(最大表示 : \"255\"まで)",
+    // One text written over two lines.
+    // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
     "There is product that failed in the Version acquisition.\r Please confirm PC's network "
     "setting and admin password.",
     "Version取得に失敗した機種があります。\rPCのネットワーク設定とadmin passwordを確認してください。",

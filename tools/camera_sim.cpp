@@ -95,7 +95,7 @@ struct CameraConfig {
 };
 
 const std::set<std::string> kKnownFaults = {
-    "none",    "silent",       "slow",         "pieces",  "401",     "500",       "close",
+    "none",         "silent",       "slow",    "pieces",  "401",          "500",        "close",
     "no-discovery", "second-query", "no-http", "trickle", "no-stop-text", "never-back",
 };
 
@@ -199,7 +199,8 @@ bool ParseCameraLine(const std::string& line, CameraConfig* cfg, std::string* er
             return false;
         }
         if (!ok) {
-            *error = "bad value for " + key + ": " + value;
+            *error = "bad value for " + key;
+            *error += ": " + value;
             return false;
         }
     }

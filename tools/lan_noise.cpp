@@ -39,6 +39,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -300,8 +301,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const long long limit = std::min<long long>(
-        o.count > 0 ? o.count : static_cast<long long>(o.rate * o.seconds + 0.5),
-        static_cast<long long>(o.rate * o.seconds + 0.5));
+        o.count > 0 ? o.count : std::llround(o.rate * o.seconds), std::llround(o.rate * o.seconds));
 
     Sender sender;
     std::string error;

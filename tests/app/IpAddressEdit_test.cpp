@@ -1,8 +1,8 @@
 // The IPv4 address field.
+#include "app/IpAddressEdit.h"
+
 #include <QLineEdit>
 #include <QtTest>
-
-#include "app/IpAddressEdit.h"
 
 class IpAddressEditTest : public QObject {
     Q_OBJECT

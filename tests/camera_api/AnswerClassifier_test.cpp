@@ -1,14 +1,14 @@
 // The engine's reading and judging of a camera's answer, from the bytes alone: the pieces as the
 // camera sends them go through the reader that the transport uses, and the bytes it holds at
 // the end through the classifier.
+#include "camera_api/AnswerClassifier.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include "camera_api/AnswerClassifier.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // The setting after its confirmation: the conflict probe, the writes with their progress, the
 // row update and the wait for the camera, over a fake ARP segment and a recording writer; and
 // the worker that runs it beside the window.
+#include "camera_api/SettingRun.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,11 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "support/CameraRows.h"
 #include "camera_api/NetworkSetting.h"
-#include "camera_api/SettingRun.h"
 #include "res/Resource.h"
 #include "res/Texts.h"
+#include "support/CameraRows.h"
 #include "support/FakeArp.h"
 #include "support/FakeUi.h"
 #include "support/Fakes.h"

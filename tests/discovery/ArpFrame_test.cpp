@@ -1,4 +1,6 @@
 // ARP frames built and read, and the address probe and camera watch over a fake segment.
+#include "discovery/ArpFrame.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "discovery/AddressWatch.h"
-#include "discovery/ArpFrame.h"
 #include "support/FakeArp.h"
 #include "support/Fakes.h"
 

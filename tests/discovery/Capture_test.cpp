@@ -5,8 +5,8 @@
 #include <chrono>
 #include <initializer_list>
 #include <string>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "res/Texts.h"
 #include "support/FakeUi.h"

@@ -143,9 +143,13 @@ TEST_F(SearchTest, AnEmptySearchSendsThreeRoundsAndEndsAfterAboutThreeSeconds) {
 TEST_F(SearchTest, EachInterfaceGetsItsOwnSocketAndTheThreeRoundsOfTheQuery) {
     RunSearch();
     const std::string query = "system.id\r\n";
-    const std::vector<std::string> broadcast = {
-        "open", "nonblocking", "broadcast", "send 255.255.255.255:80 " + query,
-        "send 255.255.255.255:80 " + query, "send 255.255.255.255:80 " + query, "close"};
+    const std::vector<std::string> broadcast = {"open",
+                                                "nonblocking",
+                                                "broadcast",
+                                                "send 255.255.255.255:80 " + query,
+                                                "send 255.255.255.255:80 " + query,
+                                                "send 255.255.255.255:80 " + query,
+                                                "close"};
     auto perInterface = [&](const std::string& ip) {
         return std::vector<std::string>{"open",
                                         "nonblocking",

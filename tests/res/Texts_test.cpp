@@ -1,5 +1,7 @@
 // The text table byte for byte against a fixture written down on its own, and the language
 // choice.
+#include "res/Texts.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,8 +9,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "res/Texts.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -337,13 +337,15 @@ class FakeDatagramSockets : public DatagramSockets {
     }
 
   private:
-    bool IsOpen(SOCKET s) const { return std::find(m_open.begin(), m_open.end(), s) != m_open.end(); }
+    bool IsOpen(SOCKET s) const {
+        return std::find(m_open.begin(), m_open.end(), s) != m_open.end();
+    }
     bool Record(SOCKET s, const std::string& what) {
         std::lock_guard lock(m_mutex);
         const std::size_t space = what.find(' ');
-        m_calls.push_back(space == std::string::npos
-                              ? what + " " + std::to_string(s)
-                              : what.substr(0, space) + " " + std::to_string(s) + what.substr(space));
+        m_calls.push_back(space == std::string::npos ? what + " " + std::to_string(s)
+                                                     : what.substr(0, space) + " " +
+                                                           std::to_string(s) + what.substr(space));
         return IsOpen(s);
     }
     std::mutex m_mutex;

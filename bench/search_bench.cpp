@@ -113,6 +113,7 @@ TestLan* Lan(bool laptop, std::string* error) {
         return nullptr;
     }
     std::vector<std::string> lines;
+    lines.reserve(kCameras);
     for (int i = 0; i < kCameras; ++i) lines.push_back(CameraLine(i, laptop));
     TestLan::Options options;
     options.script = EnvOr("NT_SOURCE_DIR", NT_BENCH_SOURCE_DIR) + "/tools/testlan.sh";
@@ -262,6 +263,7 @@ class Noise {
             "ip",     "netns",     "exec", lan.CamNamespace(), tool,  "--dst", kPcAddress, "--rate",
             rateText, "--seconds", "120",  "--ifname",         "lan1"};
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
@@ -287,6 +289,8 @@ class Noise {
         std::getline(in, line);
         m_line = line;
         std::remove(m_out.c_str());
+        // The tool's own count line; a line that does not convert in full counts as a failure.
+        // NOLINTNEXTLINE(cert-err34-c)
         m_stopped = std::sscanf(line.c_str(),
                                 "lan-noise: sent=%lld udp=%lld other=%lld errors=%lld "
                                 "seconds=%lf",

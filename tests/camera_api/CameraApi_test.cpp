@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -123,7 +124,7 @@ TEST_P(AnswerHandling, ClassifiesTheAnswer) {
     // The destination has 16 bytes; the guard behind it must stay as it is.
     char buffer[32];
     std::memset(buffer, '#', sizeof buffer);
-    std::strcpy(buffer, kUntouched);
+    std::snprintf(buffer, sizeof buffer, "%s", kUntouched);
     char* result = api.SendCameraRequest(0, c.parameter, buffer, 16, 0);
 
     EXPECT_EQ(result != nullptr, c.succeeds);

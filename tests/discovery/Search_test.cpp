@@ -175,7 +175,7 @@ TEST_F(SearchTest, EachInterfaceGetsItsOwnSocketAndTheThreeRoundsOfTheQuery) {
 
 TEST_F(SearchTest, TheMinuteWrapNeitherStretchesNorShortensTheSearch) {
     FakeClock early(0), late(59500);
-    long long slept[2];
+    long long slept[2] = {-1, -2};  // differ unless both searches ran and took as long
     int index = 0;
     for (FakeClock* c : {&early, &late}) {
         SearchRun run(table, nics, ui, driver, queries, *c, LANG_ENGLISH, sockets);

@@ -19,7 +19,7 @@ TEST(UserLocale, EnglishNameOfTheLanguageDecidesTheTexts) {
         EXPECT_EQ(name, expected);
     }
     if (expectedLang != nullptr) {
-        EXPECT_EQ(LocaleTest(name), std::atoi(expectedLang));
+        EXPECT_EQ(LocaleTest(name), std::stoi(expectedLang));
     }
 }
 

@@ -16,6 +16,7 @@
 #include "platform/CaptureDriver.h"
 #include "platform/NetTables.h"
 #include "res/Texts.h"
+#include "support/CameraRows.h"
 #include "support/FakeUi.h"
 #include "support/LanSearch.h"
 #include "support/TestLan.h"
@@ -28,27 +29,6 @@ constexpr const char* kCamera =
 // A printer: it answers ARP for its address and nothing else.
 constexpr const char* kPrinterAt77 =
     "model=printer mac=02:00:00:00:00:99 ip=10.77.0.77 fault=no-discovery,no-http";
-
-// Sleeps for real and remembers every pause asked for.
-class PauseRecordingClock : public Clock {
-  public:
-    int MillisecondsOfMinute() override { return SystemClock().MillisecondsOfMinute(); }
-    void SleepMs(int ms) override {
-        {
-            std::lock_guard lock(m_mutex);
-            m_pauses.push_back(ms);
-        }
-        SystemClock().SleepMs(ms);
-    }
-    std::vector<int> Pauses() {
-        std::lock_guard lock(m_mutex);
-        return m_pauses;
-    }
-
-  private:
-    std::mutex m_mutex;
-    std::vector<int> m_pauses;
-};
 
 class SettingOnLan : public ::testing::Test {
   protected:
@@ -169,7 +149,7 @@ TEST_F(SettingOnLan, AnAddressHeldByAnotherDeviceStopsTheSettingBeforeAnyWrite) 
 TEST_F(SettingOnLan, TheCameraIsVerifiedAtItsNewAddressOnAnotherSubnet) {
     Up({kCamera});
     ui.AnswerNextBox(IDOK);
-    PauseRecordingClock pauses;
+    RecordingClock pauses(true);  // sleeps for real, remembers every pause
     std::vector<std::string> statusSeen;
     SettingOutcome outcome = SettingOutcome::Abandoned;
     lan->RunInPc([&] {
@@ -204,7 +184,7 @@ TEST_F(SettingOnLan, TheCameraIsVerifiedAtItsNewAddressOnAnotherSubnet) {
                             WriteRequest("network.gateway(ipv4)=10.61.0.1"),
                             WriteRequest("network.interface.status=restart"),
                         }));
-    EXPECT_EQ(pauses.Pauses(), std::vector<int>(10, 350));  // before and after each write
+    EXPECT_EQ(pauses.Sleeps(), std::vector<int>(10, 350));  // before and after each write
     const auto restarts = lan->RecordEntries("restart");
     ASSERT_EQ(restarts.size(), 1u);
     EXPECT_EQ(restarts[0].Field("ip"), "10.61.0.77");

@@ -7,13 +7,20 @@
 #include "discovery/CameraInfo.h"
 #include "platform/Clock.h"
 
-// A clock that records the pauses asked for and does not sleep.
+// A clock that records the pauses asked for. By default it does not sleep and its time stands
+// still; with `sleepForReal` it keeps the system's time and sleeps each pause out.
 class RecordingClock : public Clock {
   public:
-    int MillisecondsOfMinute() override { return 0; }
+    explicit RecordingClock(bool sleepForReal = false) : m_real(sleepForReal) {}
+    int MillisecondsOfMinute() override {
+        return m_real ? SystemClock().MillisecondsOfMinute() : 0;
+    }
     void SleepMs(int ms) override {
-        std::lock_guard lock(m_mutex);
-        m_sleeps.push_back(ms);
+        {
+            std::lock_guard lock(m_mutex);
+            m_sleeps.push_back(ms);
+        }
+        if (m_real) SystemClock().SleepMs(ms);
     }
     std::vector<int> Sleeps() {
         std::lock_guard lock(m_mutex);
@@ -21,6 +28,7 @@ class RecordingClock : public Clock {
     }
 
   private:
+    const bool m_real;
     std::mutex m_mutex;
     std::vector<int> m_sleeps;
 };

@@ -245,7 +245,7 @@ std::string StatusLine(const std::string& answer) {
 class LanTest : public ::testing::Test {
   protected:
     void StartLan(const std::string& tag, std::vector<std::string> lines,
-                  TestLan::Options options = {}) {
+                  const TestLan::Options& options = {}) {
         const std::string missing = TestLan::MissingCapability();
         if (!missing.empty()) GTEST_SKIP() << missing;
         m_lan = std::make_unique<TestLan>(TestLan::UniqueName(tag), std::move(lines), options);
@@ -431,11 +431,14 @@ TEST_F(SimThreeCameras, WritesAndRestartMoveTheCamera) {
         {"network.gateway(ipv4)", "10.77.0.254"},
         {"network.interface.dhcp.status", "off"},
     };
-    for (const auto& [key, value] : reads) {
+    for (const auto& read : reads) {
+        const std::string& key = read.first;
         SCOPED_TRACE(key);
         const HttpResult r =
             m_lan->RunInPc([&] { return Http(now, ParamRequest(now, key, "secret")); });
-        EXPECT_EQ(key + "=" + value + "&200 OK\r\n", Body(r.All()));
+        std::string expected = key;
+        expected += "=" + read.second + "&200 OK\r\n";
+        EXPECT_EQ(expected, Body(r.All()));
     }
     const std::vector<RecordEntry> restarts = m_lan->RecordEntries("restart");
     ASSERT_EQ(1u, restarts.size());

@@ -160,6 +160,7 @@ TEST_F(HostileLan, AFormulaAndALineBreakInAModelNameAreShownAndCopiedSafely) {
     EXPECT_EQ(ui.Items()[0][1], "=HYPERLINK(\"http://x\")  ");
 
     std::vector<std::string> headers;
+    headers.reserve(kListColumnCount);
     for (int c = 0; c < kListColumnCount; ++c)
         headers.push_back(ListHeaderTextFor(c, LANG_ENGLISH));
     ui.SetHeaders(headers);

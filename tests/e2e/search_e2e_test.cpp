@@ -32,7 +32,7 @@ class SearchOnLan : public ::testing::Test {
         if (!missing.empty()) GTEST_SKIP() << missing;
     }
 
-    void Bring(std::vector<std::string> cameras, TestLan::Options options = {}) {
+    void Bring(std::vector<std::string> cameras, const TestLan::Options& options = {}) {
         lan = std::make_unique<TestLan>(TestLan::UniqueName("srch"), std::move(cameras), options);
         std::string error;
         ASSERT_TRUE(lan->Up(&error)) << error;

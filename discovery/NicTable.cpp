@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "discovery/ArpFrame.h"
 #include "platform/DebugLog.h"
 #include "platform/Sockets.h"
 
@@ -23,12 +23,6 @@ bool IsMacText(const char* text) {
         if (!ok) return false;
     }
     return true;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return c - 'A' + 10;
 }
 
 // Interfaces a camera can answer on: up, with carrier, Ethernet (Wi-Fi included), not
@@ -94,10 +88,9 @@ void NicTable::AddStaticArpEntry(const char* ipText, const char* macText, std::u
     row.dwIndex = ifIndex;
     row.dwAddr = address;
     row.dwPhysAddrLen = kMacBytes;
-    for (std::size_t i = 0; i < kMacBytes; ++i) {
-        row.bPhysAddr[i] =
-            static_cast<std::uint8_t>(HexDigit(macText[i * 3]) * 16 + HexDigit(macText[i * 3 + 1]));
-    }
+    // The form was checked above, so the text converts.
+    const MacAddress mac = ParseMacText(macText).value_or(MacAddress{});
+    std::copy(mac.begin(), mac.end(), row.bPhysAddr);
     row.dwType = IPNET_TYPE_STATIC;
     m_tables.FlushIpNetTable(ifIndex);
     m_tables.CreateIpNetEntry(row);
@@ -111,11 +104,9 @@ std::string NicTable::LookupArpMac(const char* ipText) {
 
     for (const IpNetRow& row : rows) {
         if (InetNtoa(row.dwAddr) != ipText) continue;
-        char text[kMacTextLength + 1];
-        std::snprintf(text, sizeof text, "%.2x-%.2x-%.2x-%.2x-%.2x-%.2x", row.bPhysAddr[0],
-                      row.bPhysAddr[1], row.bPhysAddr[2], row.bPhysAddr[3], row.bPhysAddr[4],
-                      row.bPhysAddr[5]);
-        result = text;  // every row is examined; the last match decides
+        MacAddress mac{};
+        std::copy(row.bPhysAddr, row.bPhysAddr + mac.size(), mac.begin());
+        result = MacText(mac);  // every row is examined; the last match decides
     }
     return result;
 }

@@ -10,7 +10,7 @@
 #include "app/WindowUiPort.h"
 #include "camera_api/CameraApi.h"
 #include "camera_api/SettingRun.h"
-#include "discovery/CameraInfo.h"
+#include "model/CameraInfo.h"
 #include "discovery/NicTable.h"
 #include "discovery/Search.h"
 #include "platform/ArpSocket.h"

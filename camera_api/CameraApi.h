@@ -4,7 +4,7 @@
 #include <string>
 
 #include "camera_api/AnswerClassifier.h"
-#include "discovery/CameraInfo.h"
+#include "model/CameraInfo.h"
 #include "discovery/DetailQueries.h"
 #include "platform/Clock.h"
 #include "platform/Sockets.h"

@@ -8,7 +8,8 @@
 
 #include "camera_api/CameraApi.h"
 #include "discovery/AddressWatch.h"
-#include "discovery/CameraInfo.h"
+#include "model/CameraInfo.h"
+#include "model/CoreSink.h"
 #include "discovery/NicTable.h"
 #include "platform/ArpSocket.h"
 #include "platform/Clock.h"
@@ -16,8 +17,6 @@
 
 // How long the camera is given to turn up at its new address after the restart write.
 inline constexpr int kCameraReturnWaitMs = 30000;
-// The writes of one setting: DHCP off, address, mask, gateway, restart.
-inline constexpr int kSettingWriteCount = 5;
 
 // Checks a new camera address A, subnet mask M and default gateway G (host order, first field
 // most significant). Returns the TXT_ id of the first rule that refuses them, or -1.

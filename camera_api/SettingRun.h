@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "camera_api/NetworkSetting.h"
-#include "discovery/CameraInfo.h"
+#include "model/CameraInfo.h"
 #include "platform/ArpSocket.h"
 #include "platform/Clock.h"
 #include "platform/UiPort.h"

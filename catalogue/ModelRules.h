@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "discovery/CameraInfo.h"
+#include "model/CameraInfo.h"
 
 // Everything that depends on the camera model. Every rule looks at the model name (at most the
 // 32 bytes of szModel are read) byte for byte, case-sensitive, with two kinds of test only:

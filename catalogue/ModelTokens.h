@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "discovery/CameraInfo.h"
+#include "model/CameraInfo.h"
 
 // Name tests shared by the model rules and the web page table (internal to the catalogue).
 

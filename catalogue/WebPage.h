@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "discovery/CameraInfo.h"
+#include "model/CameraInfo.h"
 #include "platform/Shell.h"
 #include "platform/UiPort.h"
 

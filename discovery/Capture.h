@@ -5,7 +5,7 @@
 #include <span>
 #include <thread>
 
-#include "discovery/CameraInfo.h"
+#include "model/CameraInfo.h"
 #include "platform/CaptureDriver.h"
 #include "platform/UiPort.h"
 

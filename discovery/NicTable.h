@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "discovery/CameraInfo.h"
+#include "model/CameraInfo.h"
 #include "platform/NetTables.h"
 
 // The local interfaces of a search and the operations on the machine's ARP cache.

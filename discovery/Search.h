@@ -5,7 +5,7 @@
 #include <mutex>
 #include <thread>
 
-#include "discovery/CameraInfo.h"
+#include "model/CameraInfo.h"
 #include "discovery/Capture.h"
 #include "discovery/DetailQueries.h"
 #include "discovery/NicTable.h"

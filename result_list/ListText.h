@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "discovery/CameraInfo.h"
+#include "model/CameraInfo.h"
 #include "platform/UiPort.h"
 
 // The result list: eight columns, list item k showing camera row k.

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "discovery/CameraInfo.h"
+#include "model/CameraInfo.h"
 #include "platform/UiPort.h"
 
 // Sorting the camera table by a list column. The table itself is reordered, so list item k

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "discovery/CameraInfo.h"
+#include "model/CameraInfo.h"
 #include "platform/Clock.h"
 
 // A clock that records the pauses asked for. By default it does not sleep and its time stands

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "discovery/CameraInfo.h"
+#include "model/CameraInfo.h"
 
 // A camera row for tests, written field by field the way the capture and queries fill it.
 struct RowFields {

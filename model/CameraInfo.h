@@ -32,6 +32,15 @@ struct CAMERA_INFO {
     char szRevLens[16];
     // The interface the camera's answer came in on: its neighbour entries go there only.
     std::uint32_t dwIfIndex;
+    // Facts behind the texts above: the DHCP state the camera told (kDhcpUnknown, kDhcpOff,
+    // kDhcpOn), and whether the neighbour table maps the address to another MAC, in which case
+    // the details may be another device's and show as "-".
+    std::int32_t nDhcpState;
+    std::int32_t bNeighbourMismatch;
+
+    static constexpr std::int32_t kDhcpUnknown = -1;
+    static constexpr std::int32_t kDhcpOff = 0;
+    static constexpr std::int32_t kDhcpOn = 1;
 
     CAMERA_INFO() { Clear(); }
     CAMERA_INFO(const CAMERA_INFO& other) { *this = other; }
@@ -48,6 +57,8 @@ struct CAMERA_INFO {
             std::memcpy(szRevCam, other.szRevCam, sizeof szRevCam);
             std::memcpy(szRevLens, other.szRevLens, sizeof szRevLens);
             dwIfIndex = other.dwIfIndex;
+            nDhcpState = other.nDhcpState;
+            bNeighbourMismatch = other.bNeighbourMismatch;
             nValid.store(other.nValid.load(std::memory_order_acquire), std::memory_order_release);
         }
         return *this;
@@ -69,6 +80,23 @@ struct CAMERA_INFO {
         std::memset(szRevCam, 0, sizeof szRevCam);
         std::memset(szRevLens, 0, sizeof szRevLens);
         dwIfIndex = 0;
+        nDhcpState = kDhcpUnknown;
+        bNeighbourMismatch = 0;
+    }
+
+    // The same fields (nValid aside).
+    bool SameFields(const CAMERA_INFO& other) const {
+        return std::memcmp(szMac, other.szMac, sizeof szMac) == 0 &&
+               std::memcmp(szDhcp, other.szDhcp, sizeof szDhcp) == 0 &&
+               std::memcmp(szIp, other.szIp, sizeof szIp) == 0 && nPrefixLen == other.nPrefixLen &&
+               std::memcmp(szGateway, other.szGateway, sizeof szGateway) == 0 &&
+               std::memcmp(szModel, other.szModel, sizeof szModel) == 0 &&
+               std::memcmp(szVersion, other.szVersion, sizeof szVersion) == 0 &&
+               std::memcmp(szRevSys, other.szRevSys, sizeof szRevSys) == 0 &&
+               std::memcmp(szRevCam, other.szRevCam, sizeof szRevCam) == 0 &&
+               std::memcmp(szRevLens, other.szRevLens, sizeof szRevLens) == 0 &&
+               dwIfIndex == other.dwIfIndex && nDhcpState == other.nDhcpState &&
+               bNeighbourMismatch == other.bNeighbourMismatch;
     }
 };
 

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/CameraInfo.h"
+
+// What the core is asked to do, as values, and what it reports back, through one sink. The
+// window and the command-line tool are two adapters of the sink; neither the search nor the
+// setting knows which one it talks to.
+
+// A search: the password for the detail queries (empty: no details) and, when not empty, the
+// kernel names of the interfaces the search may take (the rest of the selection is left out).
+struct SearchRequest {
+    std::string password;
+    std::vector<std::string> interfaces;
+};
+
+// A setting of camera row `row`: its new address, mask and gateway (host order, first field
+// most significant) and the password the camera's writes carry.
+struct SettingRequest {
+    int row = -1;
+    std::uint32_t address = 0;
+    std::uint32_t mask = 0;
+    std::uint32_t gateway = 0;
+    std::string password;
+};
+
+// The writes of one setting: DHCP off, address, mask, gateway, restart.
+inline constexpr int kSettingWriteCount = 5;
+
+// What the core is busy with. A search goes Searching -> Completing -> Idle; a setting goes
+// Setting -> Idle.
+enum class CoreState { Searching, Completing, Setting, Idle };
+
+enum class StatusCode {
+    Clear,             // nothing to say
+    CamerasDetected,   // count: the cameras listed
+    VersionFailed,     // a camera did not tell its version
+    NoInterface,       // no interface to search on, and nothing found
+    CheckingAddress,   // address: the new address is being probed
+    SettingProgress,   // count: the write under way, 1 to kSettingWriteCount
+    WaitingForCamera,  // address: the camera restarts there
+    CameraAnswers,     // address: it answered there
+    CameraNotWatched,  // address: written, but the interface could not be watched
+    Restore,           // the setting ended early: the status before it applies again
+};
+
+struct CoreStatus {
+    StatusCode code = StatusCode::Clear;
+    int count = 0;
+    std::string address;
+};
+
+enum class FailureCode {
+    // A camera could not be reached: row, model, ip and errorName tell which and why.
+    ConnectFailed,
+    // A setting write was refused: for the password, or for another reason.
+    SettingRefusedPassword,
+    SettingRefused,
+    // The raw capture: adapters not listed, the library failed, an adapter taken, or one that
+    // could not be opened.
+    CaptureListFailed,
+    CaptureFailed,
+    CaptureInUse,
+    CaptureOpenFailed,
+    // The setting's checks before anything is sent.
+    NoCameraSelected,
+    SettingUnsupported,
+    NoPassword,
+    BadAddress,
+    BadAddressOrMask,
+    BadGatewayOrMask,
+    BadAddressOrGateway,
+    // The setting's probe and wait: address (the new one), mac (the holder), seconds.
+    AddressNotChecked,
+    AddressInUse,
+    CameraNotBack,
+};
+
+struct CoreFailure {
+    FailureCode code = FailureCode::ConnectFailed;
+    int row = -1;       // the camera row concerned, -1 for none
+    std::string model;  // its model and present address
+    std::string ip;
+    std::string errorName;  // the socket error's name ("WSAECONNREFUSED")
+    std::string address;    // a setting's new address
+    std::string mac;        // the device that holds it
+    int seconds = 0;        // how long the camera was waited for
+};
+
+// The question before a setting's writes: the new values as the user typed them.
+struct SettingQuestion {
+    int row = -1;
+    std::uint32_t address = 0;
+    std::uint32_t mask = 0;
+    std::uint32_t gateway = 0;
+};
+
+// Called from the thread the core runs on (the search and setting workers included); an
+// adapter that owns widgets marshals to its own thread.
+class CoreSink {
+  public:
+    virtual ~CoreSink() = default;
+    // Row `index` of the camera table is new or differs from what was last reported.
+    virtual void RowChanged(int index, const CAMERA_INFO& row) = 0;
+    virtual void StateChanged(CoreState state) = 0;
+    virtual void Status(const CoreStatus& status) = 0;
+    // Yes (true) lets the setting go on.
+    virtual bool Confirm(const SettingQuestion& question) = 0;
+    virtual void Failure(const CoreFailure& failure) = 0;
+};

@@ -1,0 +1,124 @@
+#include "res/Messages.h"
+
+#include <cstdio>
+
+#include "res/Texts.h"
+
+namespace {
+
+// A text of the table with its %s and %d filled in.
+template <class... Args>
+std::string Format(int textId, int lang, Args... args) {
+    char text[1024];
+    std::snprintf(text, sizeof text, Text(textId, lang), args...);
+    return text;
+}
+
+int FailureTextId(FailureCode code) {
+    switch (code) {
+        case FailureCode::ConnectFailed:
+            return TXT_CONNECT_ERROR;
+        case FailureCode::SettingRefusedPassword:
+            return TXT_SETTING_FAILED_PASSWORD;
+        case FailureCode::SettingRefused:
+            return TXT_SETTING_FAILED;
+        case FailureCode::CaptureListFailed:
+            return TXT_PCAP_FINDALLDEVS_ERROR;
+        case FailureCode::CaptureFailed:
+            return TXT_WINPCAP_ERROR;
+        case FailureCode::CaptureInUse:
+            return TXT_WINPCAP_IN_USE;
+        case FailureCode::CaptureOpenFailed:
+            return TXT_PCAP_OPEN_LIVE_ERROR;
+        case FailureCode::NoCameraSelected:
+            return TXT_SELECT_CAMERA;
+        case FailureCode::SettingUnsupported:
+            return TXT_SETTING_UNSUPPORTED;
+        case FailureCode::NoPassword:
+            return TXT_ENTER_PASSWORD;
+        case FailureCode::BadAddress:
+            return TXT_BAD_IP;
+        case FailureCode::BadAddressOrMask:
+            return TXT_BAD_IP_MASK;
+        case FailureCode::BadGatewayOrMask:
+            return TXT_BAD_GATEWAY_MASK;
+        case FailureCode::BadAddressOrGateway:
+            return TXT_BAD_IP_GATEWAY;
+        case FailureCode::AddressNotChecked:
+            return TXT_ADDRESS_NOT_CHECKED;
+        case FailureCode::AddressInUse:
+            return TXT_ADDRESS_IN_USE;
+        case FailureCode::CameraNotBack:
+            return TXT_CAMERA_NOT_BACK;
+    }
+    return TXT_SETTING_FAILED;
+}
+
+}  // namespace
+
+std::string DottedText(std::uint32_t address) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", (address >> 24) & 0xFFu,
+                  (address >> 16) & 0xFFu, (address >> 8) & 0xFFu, address & 0xFFu);
+    return text;
+}
+
+std::string StatusText(const CoreStatus& status, int lang) {
+    const char* address = status.address.c_str();
+    switch (status.code) {
+        case StatusCode::Clear:
+        case StatusCode::Restore:
+            return {};
+        case StatusCode::CamerasDetected:
+            return DetectedText(status.count, lang);
+        case StatusCode::VersionFailed:
+            return Text(TXT_VERSION_FAILED, lang);
+        case StatusCode::NoInterface:
+            return Text(TXT_NO_INTERFACE, lang);
+        case StatusCode::CheckingAddress:
+            return Format(TXT_CHECKING_ADDRESS, lang, address);
+        case StatusCode::SettingProgress:
+            return Format(TXT_SETTING_PROGRESS, lang, status.count, kSettingWriteCount);
+        case StatusCode::WaitingForCamera:
+            return Format(TXT_WAITING_FOR_CAMERA, lang, address);
+        case StatusCode::CameraAnswers:
+            return Format(TXT_CAMERA_ANSWERS, lang, address);
+        case StatusCode::CameraNotWatched:
+            return Format(TXT_CAMERA_NOT_WATCHED, lang, address);
+    }
+    return {};
+}
+
+std::string FailureText(const CoreFailure& failure, int lang) {
+    const int id = FailureTextId(failure.code);
+    switch (failure.code) {
+        case FailureCode::ConnectFailed: {
+            char text[1024];
+            std::snprintf(text, sizeof text, "%s (%s)\n\t%s %03d\n\t%s: %s\n\t%s: %s",
+                          Text(id, lang), failure.errorName.c_str(), Text(TXT_NO, lang),
+                          failure.row + 1, Text(TXT_MODEL, lang), failure.model.c_str(),
+                          Text(TXT_IP_ADDRESS, lang), failure.ip.c_str());
+            return text;
+        }
+        case FailureCode::AddressNotChecked:
+            return Format(id, lang, failure.address.c_str());
+        case FailureCode::AddressInUse:
+            return Format(id, lang, failure.address.c_str(), failure.mac.c_str());
+        case FailureCode::CameraNotBack:
+            return Format(id, lang, failure.address.c_str(), failure.seconds);
+        default:
+            return Text(id, lang);
+    }
+}
+
+std::string QuestionText(const SettingQuestion& question, int lang) {
+    const std::string ip = DottedText(question.address);
+    const std::string mask = DottedText(question.mask);
+    const std::string gateway = DottedText(question.gateway);
+    char text[1024];
+    std::snprintf(text, sizeof text, "%s\r\r\t%s: %s\r\t%s: %s\r\t%s: %s\r\t%s: %s",
+                  Text(TXT_SETTING_CONFIRM, lang), Text(TXT_IP_ADDRESS, lang), ip.c_str(),
+                  Text(TXT_SUBNET_MASK, lang), mask.c_str(), Text(TXT_DEFAULT_GATEWAY, lang),
+                  gateway.c_str(), Text(TXT_IP_SETTING, lang), Text(TXT_DHCP_DISABLE, lang));
+    return text;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "model/CoreSink.h"
+
+// The words for what the core reports, in one language: the status line, the text of a
+// failure's box and the setting's question. The window and the command-line tool show the same.
+
+// "192.168.0.20": the four bytes of a host-order address, most significant first.
+std::string DottedText(std::uint32_t address);
+
+// The status line; "" for Clear and Restore (the front-end decides what those bring back).
+std::string StatusText(const CoreStatus& status, int lang);
+
+// The whole text of the box a failure shows.
+std::string FailureText(const CoreFailure& failure, int lang);
+
+// The confirmation before a setting's writes.
+std::string QuestionText(const SettingQuestion& question, int lang);

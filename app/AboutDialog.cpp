@@ -9,7 +9,7 @@
 #include "app/DialogTemplate.h"
 #include "app/WindowIcon.h"
 #include "platform/System.h"
-#include "res/Resource.h"
+#include "app/Resource.h"
 #include "res/Texts.h"
 #include "res/Version.h"
 

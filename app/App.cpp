@@ -3,7 +3,7 @@
 #include "app/MainDialog.h"
 #include "app/MessageBoxes.h"
 #include "platform/System.h"
-#include "res/Resource.h"
+#include "app/Resource.h"
 #include "res/Texts.h"
 
 bool CTr_g2_ip_searchApp::InitInstance() {

@@ -31,7 +31,7 @@
 #include "catalogue/WebPage.h"
 #include "platform/System.h"
 #include "res/HelpFile.h"
-#include "res/Resource.h"
+#include "app/Resource.h"
 #include "res/Texts.h"
 #include "result_list/Csv.h"
 #include "result_list/ListText.h"
@@ -305,11 +305,14 @@ bool CTr_g2_ip_searchDlg::OnInitDialog() {
 
     // 2. The language, and the code that needs it.
     m_nLang = LocaleTest(UserLanguageEnglishName());
-    m_cameraApi = std::make_unique<CameraApi>(m_cameraTable, *m_ui, m_nLang, *m_services.clock);
+    m_sink = std::make_unique<WindowSink>(*m_ui, m_nLang);
+    m_cameraApi =
+        std::make_unique<CameraApi>(m_cameraTable, *m_sink, m_nLang, *m_services.clock);
+    m_cameraApi->SetPassword(m_strPassword);
     m_search =
-        std::make_unique<SearchRun>(m_cameraTable, m_nicTable, *m_ui, *m_services.captureDriver,
-                                    *m_cameraApi, *m_services.clock, m_nLang);
-    m_setting = std::make_unique<SettingRun>(m_cameraTable, *m_ui, *m_services.arpNetwork,
+        std::make_unique<SearchRun>(m_cameraTable, m_nicTable, *m_sink, *m_services.captureDriver,
+                                    *m_cameraApi, *m_services.clock);
+    m_setting = std::make_unique<SettingRun>(m_cameraTable, *m_sink, *m_services.arpNetwork,
                                              *m_services.clock, m_nLang);
     m_setting->m_nReturnWaitMs = m_services.cameraReturnWaitMs;
 
@@ -447,7 +450,9 @@ void CTr_g2_ip_searchDlg::OnSysCommand(unsigned id) {
 
 void CTr_g2_ip_searchDlg::OnSearch() {
     DoDataExchangeFromWindow();
-    m_search->OnSearch();
+    SearchRequest request;
+    request.password = m_strPassword;
+    m_search->OnSearch(request);
 }
 
 void CTr_g2_ip_searchDlg::OnCancelSearch() {
@@ -460,10 +465,14 @@ void CTr_g2_ip_searchDlg::OnListDoubleClick() {
 
 void CTr_g2_ip_searchDlg::OnPasswordChange() {
     m_strPassword = m_password->text().toStdString();
+    // A password typed while a search runs counts for its detail queries.
+    if (m_search) m_search->SetPassword(m_strPassword);
 }
 
 void CTr_g2_ip_searchDlg::OnColumnClick(int column) {
-    ::OnColumnClick(m_cameraTable, *m_ui, column);
+    if (column >= 1 && column <= 7) SortCameraTable(m_cameraTable, column);
+    // The list is always rewritten.
+    m_sink->ShowTable(m_cameraTable);
 }
 
 void CTr_g2_ip_searchDlg::OnSize(int cx, int cy) {
@@ -508,8 +517,9 @@ void CTr_g2_ip_searchDlg::OnCommand(int id) {
 
 void CTr_g2_ip_searchDlg::OnOpenWebPage() {
     DoDataExchangeFromWindow();
+    // The list allows one selection only, so the first selected item is the whole selection.
     OpenWebPage(
-        m_cameraTable, *m_ui,
+        m_cameraTable, m_ui->ListFirstSelected(),
         [this](const char* ip, const char* mac, std::uint32_t ifIndex) {
             m_nicTable.AddStaticArpEntry(ip, mac, ifIndex);
         },
@@ -519,9 +529,15 @@ void CTr_g2_ip_searchDlg::OnOpenWebPage() {
 void CTr_g2_ip_searchDlg::OnSetting() {
     DoDataExchangeFromWindow();
     if (m_setting->IsRunning()) return;
-    const auto plan = PrepareNetworkSetting(m_cameraTable, *m_ui, m_nicTable, m_nLang,
-                                            m_dwIpAddress, m_dwSubnetMask, m_dwGateway);
+    SettingRequest request;
+    request.row = m_ui->ListFirstSelected();
+    request.address = m_dwIpAddress;
+    request.mask = m_dwSubnetMask;
+    request.gateway = m_dwGateway;
+    request.password = m_strPassword;
+    const auto plan = PrepareNetworkSetting(m_cameraTable, *m_sink, m_nicTable, request);
     if (!plan) return;
+    m_cameraApi->SetPassword(m_strPassword);
     // The writes, the checks and the wait run on the setting's worker; the window hears of its
     // end by a queued call (dropped if the window is gone by then).
     m_setting->Start(*plan, CameraWriter(*m_cameraApi, plan->row), [this] {
@@ -536,7 +552,7 @@ void CTr_g2_ip_searchDlg::OnSettingEnd() {
 }
 
 bool CTr_g2_ip_searchDlg::OnListKeyDown(int key, bool controlDown) {
-    return ::OnListKeyDown(*m_ui, *m_services.clipboard, controlDown, key);
+    return ::OnListKeyDown(m_cameraTable, m_nLang, *m_services.clipboard, controlDown, key);
 }
 
 void CTr_g2_ip_searchDlg::OnCancel() {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/WindowSink.h"
 #include "app/WindowUiPort.h"
 #include "camera_api/CameraApi.h"
 #include "camera_api/SettingRun.h"
@@ -87,6 +88,8 @@ class CTr_g2_ip_searchDlg : public QDialog {
     QMenu* WindowMenu() const { return m_windowMenu; }
     QToolButton* WindowMenuButton() const { return m_menuButton; }
     WindowUiPort& Ui() { return *m_ui; }
+    // What the search and the setting report to; exists from OnInitDialog on.
+    WindowSink* Sink() { return m_sink.get(); }
     SearchRun* Search() { return m_search.get(); }
     SettingRun* Setting() { return m_setting.get(); }
     // The character the password edit shows for each typed character.
@@ -136,6 +139,7 @@ class CTr_g2_ip_searchDlg : public QDialog {
 
     // Declared in this order so that the setting and the search go first and the port last.
     std::unique_ptr<WindowUiPort> m_ui;
+    std::unique_ptr<WindowSink> m_sink;
     std::unique_ptr<CameraApi> m_cameraApi;
     std::unique_ptr<SearchRun> m_search;
     std::unique_ptr<SettingRun> m_setting;

@@ -3,7 +3,7 @@
 #include <QMessageBox>
 #include <deque>
 
-#include "res/Resource.h"
+#include "app/Resource.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "app/IpAddressEdit.h"
 #include "app/MessageBoxes.h"
-#include "res/Resource.h"
+#include "app/Resource.h"
 
 namespace {
 
@@ -272,4 +272,13 @@ void WindowUiPort::InsertColumn(int column, const std::string& header, int width
     for (const auto& [c, a] : m_columnAlign) headerItem->setTextAlignment(c, a);
     m_list->header()->resizeSection(column, width);
     m_list->header()->setVisible(true);
+}
+
+void WindowUiPort::RunOnWindow(std::function<void()> work) {
+    OnWindowThread<int>(
+        [work = std::move(work)] {
+            work();
+            return 0;
+        },
+        0);
 }

@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "platform/UiPort.h"
+#include "app/UiPort.h"
 
 class QTreeWidget;
 
@@ -46,6 +46,7 @@ class WindowUiPort : public UiPort {
     void SetControlText(int id, const std::string& text) override;
     int ShowMessageBox(const std::string& text, const std::string& caption,
                        unsigned flags) override;
+    void RunOnWindow(std::function<void()> work) override;
 
     // Window thread, first step of closing.
     void BeginClosing();

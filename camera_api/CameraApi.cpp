@@ -1,7 +1,6 @@
 #include "camera_api/CameraApi.h"
 
 #include <chrono>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -10,7 +9,6 @@
 #include "camera_api/Base64.h"
 #include "catalogue/ModelRules.h"
 #include "discovery/CameraText.h"
-#include "res/Resource.h"
 #include "res/Texts.h"
 
 namespace {
@@ -30,24 +28,6 @@ constexpr WinsockName kWinsockNames[] = {
 };
 
 constexpr int kWsaENotSock = 10038;
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
-    std::string text;
-    if (length > 0) {
-        text.resize(static_cast<std::size_t>(length) + 1);
-        std::vsnprintf(text.data(), text.size(), format, again);
-        text.resize(static_cast<std::size_t>(length));
-    }
-    va_end(again);
-    return text;
-}
 
 // The text of a fixed field, never reading past the field.
 template <std::size_t N>
@@ -72,24 +52,34 @@ const char* WinsockErrorName(int code) {
     return "UNKNOWN";
 }
 
-CameraApi::CameraApi(CameraTable& table, UiPort& ui, int lang, Clock& clock)
-    : m_table(table), m_ui(ui), m_nLang(lang), m_clock(clock) {}
+CameraApi::CameraApi(CameraTable& table, CoreSink& sink, int lang, Clock& clock)
+    : m_table(table), m_sink(sink), m_nLang(lang), m_clock(clock) {}
+
+void CameraApi::SetPassword(const std::string& password) {
+    std::lock_guard lock(m_passwordMutex);
+    m_password = password;
+}
+
+std::string CameraApi::Password() {
+    std::lock_guard lock(m_passwordMutex);
+    return m_password;
+}
 
 void CameraApi::ShowConnectError(int cameraIndex, int errorCode) {
     const CAMERA_INFO& row = m_table.m_cameraTable[cameraIndex];
-    const std::string model = FieldText(row.szModel);
-    const std::string ip = FieldText(row.szIp);
-    const std::string text =
-        Format("%s (%s)\n\t%s %03d\n\t%s: %s\n\t%s: %s", Text(TXT_CONNECT_ERROR, m_nLang),
-               WinsockErrorName(errorCode), Text(TXT_NO, m_nLang), cameraIndex + 1,
-               Text(TXT_MODEL, m_nLang), model.c_str(), Text(TXT_IP_ADDRESS, m_nLang), ip.c_str());
-    m_ui.ShowMessageBox(text, Text(TXT_APP_NAME, m_nLang), MB_OK);
+    CoreFailure failure;
+    failure.code = FailureCode::ConnectFailed;
+    failure.row = cameraIndex;
+    failure.model = FieldText(row.szModel);
+    failure.ip = FieldText(row.szIp);
+    failure.errorName = WinsockErrorName(errorCode);
+    m_sink.Failure(failure);
 }
 
 void CameraApi::ShowSettingFailure(bool unauthorized) {
-    m_ui.ShowMessageBox(
-        Text(unauthorized ? TXT_SETTING_FAILED_PASSWORD : TXT_SETTING_FAILED, m_nLang),
-        Text(TXT_APP_NAME, m_nLang), MB_ICONEXCLAMATION);
+    CoreFailure failure;
+    failure.code = unauthorized ? FailureCode::SettingRefusedPassword : FailureCode::SettingRefused;
+    m_sink.Failure(failure);
 }
 
 char* CameraApi::SendCameraRequest(int cameraIndex, const char* parameter, char* destination,
@@ -116,8 +106,8 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
     };
     if (Stopped(detailQuery)) return unsent();
 
-    // The password is read afresh from the edit at every call and lives only in this call; the
-    // credentials are built whole, whatever the password's length.
+    // The password is read afresh at every call, so a password typed during a search counts
+    // for the next request; the credentials are built whole, whatever the password's length.
     std::string request;
     if (UsesPageRequest(model.c_str())) {
         request = "GET /";
@@ -126,7 +116,7 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
         request += ip;
         request += "\r\nConnection: Keep-Alive\r\n\r\n\r\n";
     } else {
-        const std::string credentials = "admin:" + m_ui.ControlText(IDC_PASSWORD);
+        const std::string credentials = "admin:" + Password();
         std::string encoded(Base64Length(credentials.size()) + 1, '\0');
         EncodeBase64(credentials.c_str(), encoded.data(), encoded.size());
         encoded.resize(std::strlen(encoded.c_str()));
@@ -138,8 +128,7 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
         request += encoded;
         request += "\r\n\r\n";
     }
-    // Closing may have begun while the password was read, which then reads as empty: such a
-    // request never goes out.
+    // Closing may have begun while the request was built: such a request never goes out.
     if (Stopped(detailQuery)) return unsent();
     const bool settingWrite = IsSettingWrite(request);
     // A request this long is no camera request (a password far beyond anything a camera
@@ -202,10 +191,7 @@ bool CameraApi::QueryVersion(int row) {
     if (NeedsModeCheck(model.c_str())) {
         char mode[kModeCapacity] = {};
         Request(row, "system.mode", mode, sizeof mode, 0, true);
-        if (std::strcmp(mode, "TR-T303ZQS") == 0) {
-            CopyText(info.szModel, mode);
-            m_ui.ListSetCellText(row, 1, FieldText(info.szModel));
-        }
+        if (std::strcmp(mode, "TR-T303ZQS") == 0) CopyText(info.szModel, mode);
     }
     return info.szVersion[0] != '\0';
 }
@@ -223,8 +209,10 @@ bool CameraApi::QueryDhcpStatus(int row) {
     Request(row, "network.interface.dhcp.status", info.szDhcp, sizeof info.szDhcp, 0, true);
     if (std::strncmp(info.szDhcp, "on", 2) == 0) {
         CopyText(info.szDhcp, Text(TXT_DHCP_ENABLE, m_nLang));
+        info.nDhcpState = CAMERA_INFO::kDhcpOn;
     } else if (std::strncmp(info.szDhcp, "off", 3) == 0) {
         CopyText(info.szDhcp, Text(TXT_DHCP_DISABLE, m_nLang));
+        info.nDhcpState = CAMERA_INFO::kDhcpOff;
     }
     return info.szDhcp[0] != '\0';
 }

@@ -1,22 +1,23 @@
 #pragma once
 
 #include <cstddef>
+#include <mutex>
 #include <string>
 
 #include "camera_api/AnswerClassifier.h"
 #include "model/CameraInfo.h"
 #include "discovery/DetailQueries.h"
 #include "platform/Clock.h"
+#include "model/CoreSink.h"
 #include "platform/Sockets.h"
-#include "platform/UiPort.h"
 
 // The Winsock constant name of a socket error code, "UNKNOWN" for codes outside the table.
 const char* WinsockErrorName(int code);
 
 // The HTTP side of a camera: one synchronous request per call over a connection of its own, and
 // the three detail queries of a search built on it. Blocks the calling thread for the whole
-// exchange, which is bounded in time and ends at once on a cancel or on closing; boxes go
-// through the window port, which marshals them to the window thread.
+// exchange, which is bounded in time and ends at once on a cancel or on closing; failures go
+// to the sink.
 class CameraApi : public DetailQueries {
   public:
     static constexpr int kDefaultConnectTimeoutMs = 5000;
@@ -34,7 +35,10 @@ class CameraApi : public DetailQueries {
     // The buffer the mode query of a "TR-T303H" camera reads into.
     static constexpr std::size_t kModeCapacity = 24;
 
-    CameraApi(CameraTable& table, UiPort& ui, int lang, Clock& clock = SystemClock());
+    CameraApi(CameraTable& table, CoreSink& sink, int lang, Clock& clock = SystemClock());
+
+    // Any thread: the password every following request carries (user "admin").
+    void SetPassword(const std::string& password) override;
 
     // Asks camera row cameraIndex for parameter (a key, a "key=value" write, or a page path for
     // page-request cameras) and hands the value back in destination, cut to capacity - 1 bytes
@@ -67,9 +71,12 @@ class CameraApi : public DetailQueries {
     bool Stopped(bool detailQuery) const;
     void ShowConnectError(int cameraIndex, int errorCode);
     void ShowSettingFailure(bool unauthorized);
+    std::string Password();
 
     CameraTable& m_table;
-    UiPort& m_ui;
+    CoreSink& m_sink;
+    std::mutex m_passwordMutex;
+    std::string m_password;
     int m_nLang;
     Clock& m_clock;
     SocketWaker m_queriesCancelled;

@@ -10,9 +10,8 @@
 
 #include "catalogue/ModelRules.h"
 #include "discovery/ArpFrame.h"
-#include "res/Resource.h"
+#include "res/Messages.h"
 #include "res/Texts.h"
-#include "result_list/ListText.h"
 
 namespace {
 
@@ -32,8 +31,10 @@ constexpr AddressRange kCameraRanges[] = {
     {0xC0000001u, 0xDFFFFFFEu},
 };
 
-void Refuse(UiPort& ui, int lang, int textId) {
-    ui.ShowMessageBox(Text(textId, lang), Text(TXT_APP_NAME, lang), MB_ICONEXCLAMATION);
+void Refuse(CoreSink& sink, FailureCode code) {
+    CoreFailure failure;
+    failure.code = code;
+    sink.Failure(failure);
 }
 
 // "192.168.0.20" to host order; 0 for anything else.
@@ -43,61 +44,50 @@ std::uint32_t ParseAddress(const char* text) {
     return ntohl(address.s_addr);
 }
 
-// A text of the table with its %s and %d filled in.
-template <class... Args>
-std::string Format(int textId, int lang, Args... args) {
-    char text[512];
-    std::snprintf(text, sizeof text, Text(textId, lang), args...);
-    return text;
-}
-
 }  // namespace
 
-int CheckSettingAddresses(std::uint32_t address, std::uint32_t mask, std::uint32_t gateway) {
-    if (address == 0 || address == kAllOnes) return TXT_BAD_IP;
+std::optional<FailureCode> CheckSettingAddresses(std::uint32_t address, std::uint32_t mask,
+                                                 std::uint32_t gateway) {
+    if (address == 0 || address == kAllOnes) return FailureCode::BadAddress;
     bool inRange = false;
     for (const auto& range : kCameraRanges) {
         if (address >= range.first && address <= range.last) inRange = true;
     }
-    if (!inRange) return TXT_BAD_IP;
-    if (mask == 0 || mask == kAllOnes) return TXT_BAD_IP_MASK;
+    if (!inRange) return FailureCode::BadAddress;
+    if (mask == 0 || mask == kAllOnes) return FailureCode::BadAddressOrMask;
     // Host part all zeros or all ones.
-    if ((address | mask) == mask || (address | mask) == kAllOnes) return TXT_BAD_IP_MASK;
+    if ((address | mask) == mask || (address | mask) == kAllOnes)
+        return FailureCode::BadAddressOrMask;
     if (gateway != 0 && ((gateway | mask) == mask || (gateway | mask) == kAllOnes))
-        return TXT_BAD_GATEWAY_MASK;
-    if (gateway == address) return TXT_BAD_IP_GATEWAY;
-    if (gateway != 0 && (gateway & mask) != (address & mask)) return TXT_BAD_IP_GATEWAY;
-    return -1;
+        return FailureCode::BadGatewayOrMask;
+    if (gateway == address) return FailureCode::BadAddressOrGateway;
+    if (gateway != 0 && (gateway & mask) != (address & mask))
+        return FailureCode::BadAddressOrGateway;
+    return std::nullopt;
 }
 
-std::string AddressText(std::uint32_t address) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", (address >> 24) & 0xFFu,
-                  (address >> 16) & 0xFFu, (address >> 8) & 0xFFu, address & 0xFFu);
-    return text;
-}
-
-std::optional<SettingPlan> PrepareNetworkSetting(CameraTable& table, UiPort& ui, NicTable& nics,
-                                                 int lang, std::uint32_t address,
-                                                 std::uint32_t mask, std::uint32_t gateway) {
-    const int row = ui.ListFirstSelected();
+std::optional<SettingPlan> PrepareNetworkSetting(CameraTable& table, CoreSink& sink,
+                                                 NicTable& nics, const SettingRequest& request) {
+    const int row = request.row;
     if (row < 0 || row >= table.m_nCameraCount || row >= kCameraRows) {
-        Refuse(ui, lang, TXT_SELECT_CAMERA);
+        Refuse(sink, FailureCode::NoCameraSelected);
         return std::nullopt;
     }
     CAMERA_INFO& info = table.m_cameraTable[row];
     const std::string model(info.szModel, strnlen(info.szModel, sizeof info.szModel));
     if (!IsSettingSupported(model.c_str())) {
-        Refuse(ui, lang, TXT_SETTING_UNSUPPORTED);
+        Refuse(sink, FailureCode::SettingUnsupported);
         return std::nullopt;
     }
-    if (ui.ControlText(IDC_PASSWORD).empty()) {
-        Refuse(ui, lang, TXT_ENTER_PASSWORD);
+    if (request.password.empty()) {
+        Refuse(sink, FailureCode::NoPassword);
         return std::nullopt;
     }
-    const int refusal = CheckSettingAddresses(address, mask, gateway);
-    if (refusal >= 0) {
-        Refuse(ui, lang, refusal);
+    const std::uint32_t address = request.address;
+    const std::uint32_t mask = request.mask;
+    const std::uint32_t gateway = request.gateway;
+    if (const auto refusal = CheckSettingAddresses(address, mask, gateway)) {
+        Refuse(sink, *refusal);
         return std::nullopt;
     }
 
@@ -107,17 +97,12 @@ std::optional<SettingPlan> PrepareNetworkSetting(CameraTable& table, UiPort& ui,
     const std::string mac(info.szMac, strnlen(info.szMac, sizeof info.szMac));
     nics.AddStaticArpEntry(ip.c_str(), mac.c_str(), info.dwIfIndex);
 
-    const std::string ipText = AddressText(address);
-    const std::string maskText = AddressText(mask);
-    const std::string gatewayText = AddressText(gateway);
-
-    char confirm[1024];
-    std::snprintf(confirm, sizeof confirm, "%s\r\r\t%s: %s\r\t%s: %s\r\t%s: %s\r\t%s: %s",
-                  Text(TXT_SETTING_CONFIRM, lang), Text(TXT_IP_ADDRESS, lang), ipText.c_str(),
-                  Text(TXT_SUBNET_MASK, lang), maskText.c_str(), Text(TXT_DEFAULT_GATEWAY, lang),
-                  gatewayText.c_str(), Text(TXT_IP_SETTING, lang), Text(TXT_DHCP_DISABLE, lang));
-    if (ui.ShowMessageBox(confirm, Text(TXT_APP_NAME, lang), MB_OKCANCEL) != IDOK)
-        return std::nullopt;
+    SettingQuestion question;
+    question.row = row;
+    question.address = address;
+    question.mask = mask;
+    question.gateway = gateway;
+    if (!sink.Confirm(question)) return std::nullopt;
 
     SettingPlan plan;
     plan.row = row;
@@ -135,21 +120,33 @@ std::optional<SettingPlan> PrepareNetworkSetting(CameraTable& table, UiPort& ui,
 
 SettingOutcome ExecuteNetworkSetting(const SettingPlan& plan, CameraTable& table,
                                      const SettingPorts& ports, int lang) {
-    UiPort& ui = ports.ui;
-    const std::string ipText = AddressText(plan.address);
-    const std::string statusBefore = ui.ControlText(IDC_STATUS);
-    const auto warn = [&](const std::string& text) {
-        ui.ShowMessageBox(text, Text(TXT_APP_NAME, lang), MB_ICONEXCLAMATION);
+    CoreSink& sink = ports.sink;
+    const std::string ipText = DottedText(plan.address);
+    const auto status = [&](StatusCode code, int count = 0) {
+        CoreStatus reported;
+        reported.code = code;
+        reported.count = count;
+        reported.address = ipText;
+        sink.Status(reported);
+    };
+    const auto fail = [&](FailureCode code, const std::string& mac = {}, int seconds = 0) {
+        CoreFailure failure;
+        failure.code = code;
+        failure.row = plan.row;
+        failure.address = ipText;
+        failure.mac = mac;
+        failure.seconds = seconds;
+        sink.Failure(failure);
     };
 
     // Before anything is written: does another device hold the new address already? The
     // camera's own present address needs no check.
     if (plan.address != plan.currentAddress) {
-        ui.SetControlText(IDC_STATUS, Format(TXT_CHECKING_ADDRESS, lang, ipText.c_str()));
+        status(StatusCode::CheckingAddress);
         std::unique_ptr<ArpSocket> socket = ports.arp.Open(plan.ifIndex);
         if (!socket) {
-            ui.SetControlText(IDC_STATUS, statusBefore);
-            warn(Format(TXT_ADDRESS_NOT_CHECKED, lang, ipText.c_str()));
+            status(StatusCode::Restore);
+            fail(FailureCode::AddressNotChecked);
             return SettingOutcome::AddressNotChecked;
         }
         // The PC itself does not answer its own probes, so its own address is looked at here.
@@ -161,29 +158,28 @@ SettingOutcome ExecuteNetworkSetting(const SettingPlan& plan, CameraTable& table
                                        ports.stop, ports.timing);
         }
         if (holder) {
-            ui.SetControlText(IDC_STATUS, statusBefore);
-            warn(Format(TXT_ADDRESS_IN_USE, lang, ipText.c_str(), MacText(*holder).c_str()));
+            status(StatusCode::Restore);
+            fail(FailureCode::AddressInUse, MacText(*holder));
             return SettingOutcome::AddressInUse;
         }
     }
     if (ports.stop.load()) {
-        ui.SetControlText(IDC_STATUS, statusBefore);
+        status(StatusCode::Restore);
         return SettingOutcome::Abandoned;
     }
 
-    const std::string maskText = AddressText(plan.mask);
-    const std::string gatewayText = AddressText(plan.gateway);
+    const std::string maskText = DottedText(plan.mask);
+    const std::string gatewayText = DottedText(plan.gateway);
     const std::string writes[kSettingWriteCount] = {
         "network.interface.dhcp.status=off",        "network.interface.ip=" + ipText,
         "network.interface.subnetmask=" + maskText, "network.gateway(ipv4)=" + gatewayText,
         "network.interface.status=restart",
     };
     for (int i = 0; i < kSettingWriteCount; ++i) {
-        ui.SetControlText(IDC_STATUS,
-                          Format(TXT_SETTING_PROGRESS, lang, i + 1, kSettingWriteCount));
+        status(StatusCode::SettingProgress, i + 1);
         // A failed write has already been reported by the request itself.
         if (!ports.write(writes[i])) {
-            ui.SetControlText(IDC_STATUS, statusBefore);
+            status(StatusCode::Restore);
             return SettingOutcome::WriteFailed;
         }
     }
@@ -193,28 +189,29 @@ SettingOutcome ExecuteNetworkSetting(const SettingPlan& plan, CameraTable& table
     info.nPrefixLen = std::popcount(plan.mask);
     CopyText(info.szGateway, gatewayText);
     CopyText(info.szDhcp, Text(TXT_DHCP_DISABLE, lang));
-    RefreshList(table, ui);
+    info.nDhcpState = CAMERA_INFO::kDhcpOff;
+    sink.RowChanged(plan.row, info);
 
     // A fresh socket, so that nothing heard before the restart counts.
     std::unique_ptr<ArpSocket> socket = ports.arp.Open(plan.ifIndex);
     if (!socket) {
-        ui.SetControlText(IDC_STATUS, Format(TXT_CAMERA_NOT_WATCHED, lang, ipText.c_str()));
+        status(StatusCode::CameraNotWatched);
         return SettingOutcome::NotWatched;
     }
-    ui.SetControlText(IDC_STATUS, Format(TXT_WAITING_FOR_CAMERA, lang, ipText.c_str()));
+    status(StatusCode::WaitingForCamera);
     switch (WatchForCamera(*socket, ports.clock, plan.address, plan.cameraMac, ports.returnWaitMs,
                            ports.stop, ports.timing)) {
         case CameraWatch::Seen:
-            ui.SetControlText(IDC_STATUS, Format(TXT_CAMERA_ANSWERS, lang, ipText.c_str()));
+            status(StatusCode::CameraAnswers);
             return SettingOutcome::Verified;
         case CameraWatch::Stopped:
-            ui.SetControlText(IDC_STATUS, statusBefore);
+            status(StatusCode::Restore);
             return SettingOutcome::WaitStopped;
         case CameraWatch::TimedOut:
             break;
     }
-    ui.SetControlText(IDC_STATUS, statusBefore);
-    warn(Format(TXT_CAMERA_NOT_BACK, lang, ipText.c_str(), (ports.returnWaitMs + 999) / 1000));
+    status(StatusCode::Restore);
+    fail(FailureCode::CameraNotBack, {}, (ports.returnWaitMs + 999) / 1000);
     return SettingOutcome::NotBack;
 }
 
@@ -228,13 +225,15 @@ std::function<bool(const std::string&)> CameraWriter(CameraApi& api, int row) {
     };
 }
 
-void RunNetworkSetting(CameraApi& api, CameraTable& table, UiPort& ui, NicTable& nics,
-                       ArpNetwork& arp, Clock& watchClock, int lang, std::uint32_t address,
-                       std::uint32_t mask, std::uint32_t gateway, int returnWaitMs) {
-    const auto plan = PrepareNetworkSetting(table, ui, nics, lang, address, mask, gateway);
-    if (!plan) return;
+std::optional<SettingOutcome> RunNetworkSetting(CameraApi& api, CameraTable& table,
+                                                CoreSink& sink, NicTable& nics, ArpNetwork& arp,
+                                                Clock& watchClock, int lang,
+                                                const SettingRequest& request, int returnWaitMs) {
+    const auto plan = PrepareNetworkSetting(table, sink, nics, request);
+    if (!plan) return std::nullopt;
+    api.SetPassword(request.password);
     const std::atomic<bool> neverStop{false};
-    SettingPorts ports{ui, arp, watchClock, CameraWriter(api, plan->row), neverStop};
+    SettingPorts ports{sink, arp, watchClock, CameraWriter(api, plan->row), neverStop};
     ports.returnWaitMs = returnWaitMs;
-    ExecuteNetworkSetting(*plan, table, ports, lang);
+    return ExecuteNetworkSetting(*plan, table, ports, lang);
 }

@@ -13,20 +13,17 @@
 #include "discovery/NicTable.h"
 #include "platform/ArpSocket.h"
 #include "platform/Clock.h"
-#include "platform/UiPort.h"
 
 // How long the camera is given to turn up at its new address after the restart write.
 inline constexpr int kCameraReturnWaitMs = 30000;
 
 // Checks a new camera address A, subnet mask M and default gateway G (host order, first field
-// most significant). Returns the TXT_ id of the first rule that refuses them, or -1.
-int CheckSettingAddresses(std::uint32_t address, std::uint32_t mask, std::uint32_t gateway);
-
-// "192.168.0.20": the four bytes, most significant first, in decimal.
-std::string AddressText(std::uint32_t address);
+// most significant). Returns the first rule that refuses them, or nothing.
+std::optional<FailureCode> CheckSettingAddresses(std::uint32_t address, std::uint32_t mask,
+                                                 std::uint32_t gateway);
 
 // A confirmed setting: what the writes and the checks around them need, copied out of the row
-// and the address fields so that the worker reads nothing of the window.
+// and the request so that the worker reads nothing of the front-end.
 struct SettingPlan {
     int row = -1;
     std::uint32_t address = 0;
@@ -38,12 +35,12 @@ struct SettingPlan {
     std::uint32_t interfaceAddress = 0;  // the PC's own address there, 0 when unknown
 };
 
-// The first half of the Setting command, on the window thread, after the address fields are
-// read: checks the selected camera, its model, the password and the addresses, writes the
-// camera's static ARP entry and asks for confirmation. Nothing when refused or cancelled.
-std::optional<SettingPlan> PrepareNetworkSetting(CameraTable& table, UiPort& ui, NicTable& nics,
-                                                 int lang, std::uint32_t address,
-                                                 std::uint32_t mask, std::uint32_t gateway);
+// The first half of the Setting command, on the front-end's thread: checks the camera row, its
+// model, the password and the addresses (a refusal goes to the sink as a failure), writes the
+// camera's static ARP entry and asks the sink for confirmation. Nothing when refused or not
+// confirmed.
+std::optional<SettingPlan> PrepareNetworkSetting(CameraTable& table, CoreSink& sink,
+                                                 NicTable& nics, const SettingRequest& request);
 
 enum class SettingOutcome {
     AddressInUse,       // another device answered for the new address; nothing written
@@ -61,7 +58,7 @@ enum class SettingOutcome {
 // for the camera, but never cuts the writes short (a camera left with DHCP off and no restart
 // is worse than one that gets all five).
 struct SettingPorts {
-    UiPort& ui;
+    CoreSink& sink;
     ArpNetwork& arp;
     Clock& clock;
     std::function<bool(const std::string& parameter)> write;
@@ -71,16 +68,19 @@ struct SettingPorts {
 };
 
 // The second half, on any thread: the conflict probe when the address changes, the five writes
-// with their progress in the status text, the row and list update, and the wait for the camera
-// at its new address. Boxes and texts go through the window port.
+// with their progress as status, the row update, and the wait for the camera at its new
+// address. Everything is reported through the sink; `lang` is the language of the row's DHCP
+// text.
 SettingOutcome ExecuteNetworkSetting(const SettingPlan& plan, CameraTable& table,
                                      const SettingPorts& ports, int lang);
 
 // One write through the HTTP engine, with the engine's pauses around it; true on "ok".
 std::function<bool(const std::string&)> CameraWriter(CameraApi& api, int row);
 
-// The whole command on the calling thread (both halves).
-void RunNetworkSetting(CameraApi& api, CameraTable& table, UiPort& ui, NicTable& nics,
-                       ArpNetwork& arp, Clock& watchClock, int lang, std::uint32_t address,
-                       std::uint32_t mask, std::uint32_t gateway,
-                       int returnWaitMs = kCameraReturnWaitMs);
+// The whole command on the calling thread (both halves). Nothing (no value) when it was refused
+// or not confirmed.
+std::optional<SettingOutcome> RunNetworkSetting(CameraApi& api, CameraTable& table,
+                                                CoreSink& sink, NicTable& nics, ArpNetwork& arp,
+                                                Clock& watchClock, int lang,
+                                                const SettingRequest& request,
+                                                int returnWaitMs = kCameraReturnWaitMs);

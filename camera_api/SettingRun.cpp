@@ -2,19 +2,12 @@
 
 #include <utility>
 
-#include "res/Resource.h"
-
-SettingRun::SettingRun(CameraTable& table, UiPort& ui, ArpNetwork& arp, Clock& clock, int lang)
-    : m_table(table), m_ui(ui), m_arp(arp), m_clock(clock), m_nLang(lang) {}
+SettingRun::SettingRun(CameraTable& table, CoreSink& sink, ArpNetwork& arp, Clock& clock,
+                       int lang)
+    : m_table(table), m_sink(sink), m_arp(arp), m_clock(clock), m_nLang(lang) {}
 
 SettingRun::~SettingRun() {
     Shutdown();
-}
-
-void SettingRun::EnableControls(bool enabled) {
-    m_ui.EnableControl(IDC_SEARCH, enabled);
-    m_ui.EnableControl(IDC_SETTING, enabled);
-    m_ui.EnableControl(IDC_LIST, enabled);
 }
 
 void SettingRun::Start(SettingPlan plan, std::function<bool(const std::string&)> write,
@@ -22,13 +15,13 @@ void SettingRun::Start(SettingPlan plan, std::function<bool(const std::string&)>
     Join();
     m_bStop.store(false);
     m_bRunning.store(true);
-    EnableControls(false);
+    m_sink.StateChanged(CoreState::Setting);
     m_worker = std::thread([this, plan, write = std::move(write), onEnd = std::move(onEnd)] {
-        SettingPorts ports{m_ui, m_arp, m_clock, write, m_bStop};
+        SettingPorts ports{m_sink, m_arp, m_clock, write, m_bStop};
         ports.returnWaitMs = m_nReturnWaitMs;
         ports.timing = m_timing;
         m_lastOutcome.store(ExecuteNetworkSetting(plan, m_table, ports, m_nLang));
-        EnableControls(true);
+        m_sink.StateChanged(CoreState::Idle);
         m_bRunning.store(false);
         if (onEnd) onEnd();
     });

@@ -9,21 +9,19 @@
 #include "model/CameraInfo.h"
 #include "platform/ArpSocket.h"
 #include "platform/Clock.h"
-#include "platform/UiPort.h"
 
-// One setting at a time on a worker thread of its own, so that the window keeps painting and
-// shows the progress. While it runs, Search, Setting and the list are disabled (Cancel stays as
-// it is: disabled, since no search runs beside a setting). The object owns the worker and
-// joins it.
+// One setting at a time on a worker thread of its own, so that the front-end stays responsive
+// and shows the progress. The sink hears CoreState::Setting when it starts and Idle when it has
+// ended. The object owns the worker and joins it.
 class SettingRun {
   public:
-    SettingRun(CameraTable& table, UiPort& ui, ArpNetwork& arp, Clock& clock, int lang);
+    SettingRun(CameraTable& table, CoreSink& sink, ArpNetwork& arp, Clock& clock, int lang);
     ~SettingRun();
     SettingRun(const SettingRun&) = delete;
     SettingRun& operator=(const SettingRun&) = delete;
 
-    // Window thread, after the confirmation: disables the controls and starts the worker, which
-    // runs the plan with `write`, gives the controls back and calls onEnd last (on the worker).
+    // After the confirmation: reports the Setting state and starts the worker, which runs the
+    // plan with `write`, reports Idle and calls onEnd last (on the worker).
     void Start(SettingPlan plan, std::function<bool(const std::string&)> write,
                std::function<void()> onEnd = {});
     bool IsRunning() const { return m_bRunning.load(); }
@@ -41,10 +39,8 @@ class SettingRun {
     AddressWatchTiming m_timing;
 
   private:
-    void EnableControls(bool enabled);
-
     CameraTable& m_table;
-    UiPort& m_ui;
+    CoreSink& m_sink;
     ArpNetwork& m_arp;
     Clock& m_clock;
     int m_nLang;

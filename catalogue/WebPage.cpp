@@ -65,10 +65,8 @@ std::string BuildWebPageTarget(const char* model, const char* ip) {
     return std::string(address);
 }
 
-void OpenWebPage(CameraTable& table, UiPort& ui, const ArpWriter& writeArp,
+void OpenWebPage(const CameraTable& table, int item, const ArpWriter& writeArp,
                  ShellLauncher& launcher) {
-    // The list allows one selection only, so the first selected item is the whole selection.
-    const int item = ui.ListFirstSelected();
     if (item < 0 || item >= table.m_nCameraCount || item >= kCameraRows) return;
     const CAMERA_INFO& row = table.m_cameraTable[item];
     if (!HasWebPage(row.szModel)) return;

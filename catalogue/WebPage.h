@@ -6,7 +6,6 @@
 
 #include "model/CameraInfo.h"
 #include "platform/Shell.h"
-#include "platform/UiPort.h"
 
 // The target handed to the browser for a camera: the model's page on the camera's address.
 // Only the "TR-G2" page carries a scheme ("https://"); every other target is the bare address,
@@ -19,8 +18,8 @@ std::string BuildWebPageTarget(const char* model, const char* ip);
 using ArpWriter =
     std::function<void(const char* ipText, const char* macText, std::uint32_t ifIndex)>;
 
-// The web page command on the selected camera: the list's first selected item names the
-// camera row. No selection, a row outside the table, or a model without a web page: nothing.
-// Otherwise the ARP entry is written, then the browser started; neither result is examined.
-void OpenWebPage(CameraTable& table, UiPort& ui, const ArpWriter& writeArp,
+// The web page command on camera row `item` (the selected one; -1 for none). No selection, a
+// row outside the table, or a model without a web page: nothing. Otherwise the ARP entry is
+// written, then the browser started; neither result is examined.
+void OpenWebPage(const CameraTable& table, int item, const ArpWriter& writeArp,
                  ShellLauncher& launcher);

@@ -3,8 +3,6 @@
 #include <chrono>
 #include <memory>
 
-#include "res/Resource.h"
-#include "res/Texts.h"
 
 namespace {
 constexpr int kMaxAdapters = 10;  // room in the adapter list
@@ -15,8 +13,8 @@ constexpr int kReadTimeoutMs = 20;
 static_assert(kNicSlots <= kCaptureSlots, "every interface of a search needs a capture slot");
 }  // namespace
 
-FrameCapture::FrameCapture(CameraTable& table, UiPort& ui, CaptureDriver& driver, int lang)
-    : m_table(table), m_ui(ui), m_driver(driver), m_nLang(lang) {}
+FrameCapture::FrameCapture(CameraTable& table, CoreSink& sink, CaptureDriver& driver)
+    : m_table(table), m_sink(sink), m_driver(driver) {}
 
 FrameCapture::~FrameCapture() {
     StopCapture();
@@ -33,10 +31,10 @@ void FrameCapture::StartCapture(std::span<const NIC_INFO> nics) {
     int listed = 0;
     m_nAdapterCount = 0;
     if (!m_driver.EnumAdapter(addresses, names.get(), listed, kMaxAdapters)) {
-        const int text = m_driver.LastError() == ERR_FINDALLDEVS ? TXT_PCAP_FINDALLDEVS_ERROR
-                                                                 : TXT_WINPCAP_ERROR;
-        m_ui.ShowMessageBox(Text(text, m_nLang), Text(TXT_APP_NAME, m_nLang),
-                            MB_OK | MB_ICONEXCLAMATION);
+        CoreFailure failure;
+        failure.code = m_driver.LastError() == ERR_FINDALLDEVS ? FailureCode::CaptureListFailed
+                                                               : FailureCode::CaptureFailed;
+        m_sink.Failure(failure);
         return;
     }
 
@@ -54,11 +52,11 @@ void FrameCapture::StartCapture(std::span<const NIC_INFO> nics) {
         const int error = m_driver.LastError();
         // Close what this search opened, so the next search does not find the slots in use.
         for (int opened = 0; opened < slot; ++opened) m_driver.CloseAdapter(opened);
-        const int text = error == ERR_SLOT_IN_USE ? TXT_WINPCAP_IN_USE
-                         : error == ERR_OPEN_LIVE ? TXT_PCAP_OPEN_LIVE_ERROR
-                                                  : TXT_WINPCAP_ERROR;
-        m_ui.ShowMessageBox(Text(text, m_nLang), Text(TXT_APP_NAME, m_nLang),
-                            MB_OK | MB_ICONEXCLAMATION);
+        CoreFailure failure;
+        failure.code = error == ERR_SLOT_IN_USE  ? FailureCode::CaptureInUse
+                       : error == ERR_OPEN_LIVE ? FailureCode::CaptureOpenFailed
+                                                : FailureCode::CaptureFailed;
+        m_sink.Failure(failure);
         return;
     }
     m_nAdapterCount = count;

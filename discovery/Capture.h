@@ -7,7 +7,7 @@
 
 #include "model/CameraInfo.h"
 #include "platform/CaptureDriver.h"
-#include "platform/UiPort.h"
+#include "model/CoreSink.h"
 
 // Enters a camera into the table from one captured frame that came in on interface ifIndex.
 // Returns -1 when the frame is not IPv4/UDP, otherwise 0. Reads only within `length` bytes.
@@ -18,7 +18,7 @@ int ParseFrame(CameraTable& table, const std::uint8_t* frame, std::uint32_t leng
 // slot i, all read by one capture thread.
 class FrameCapture {
   public:
-    FrameCapture(CameraTable& table, UiPort& ui, CaptureDriver& driver, int lang);
+    FrameCapture(CameraTable& table, CoreSink& sink, CaptureDriver& driver);
     ~FrameCapture();
 
     // Opens the adapter of each interface of the search (the slots in use come first) and
@@ -34,9 +34,8 @@ class FrameCapture {
     int CaptureThreadProc();
 
     CameraTable& m_table;
-    UiPort& m_ui;
+    CoreSink& m_sink;
     CaptureDriver& m_driver;
-    int m_nLang;
     std::atomic<bool> m_bStop{false};
     std::uint32_t m_slotIfIndex[kCaptureSlots] = {};  // the interface each slot captures on
     std::thread m_hCaptureThread;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // The three detail questions the completion pass asks a camera after a search. The camera
 // API implements them; each fills its fields of the row and returns true when the field it
 // fills (szVersion, szGateway, szDhcp) is not empty afterwards.
@@ -12,4 +14,6 @@ class DetailQueries {
     // Any thread: the query in flight ends at once and none follows until ResumeQueries.
     virtual void CancelQueries() {}
     virtual void ResumeQueries() {}
+    // Any thread: the password the following queries carry.
+    virtual void SetPassword(const std::string& /*password*/) {}
 };

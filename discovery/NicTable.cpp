@@ -33,7 +33,7 @@ bool IsConnectedEthernet(const NetInterfaceRow& link) {
 
 }  // namespace
 
-void NicTable::RefreshNicTable() {
+void NicTable::RefreshNicTable(std::span<const std::string> onlyNames) {
     std::vector<IpAddrRow> rows;
     std::vector<NetInterfaceRow> links;
     const bool read = m_tables.GetIpAddrTable(rows) && m_tables.GetInterfaceTable(links);
@@ -53,6 +53,9 @@ void NicTable::RefreshNicTable() {
             return l.dwIndex == row.dwIndex;
         });
         if (link == links.end() || !IsConnectedEthernet(*link)) continue;
+        if (!onlyNames.empty() &&
+            std::find(onlyNames.begin(), onlyNames.end(), link->name) == onlyNames.end())
+            continue;
 
         NIC_INFO& entry = m_nicTable[n++];
         entry.dwIfIndex = row.dwIndex;
@@ -77,12 +80,12 @@ const NIC_INFO* NicTable::FindSlot(std::uint32_t ifIndex) const {
     return nullptr;
 }
 
-void NicTable::AddStaticArpEntry(const char* ipText, const char* macText, std::uint32_t ifIndex) {
+bool NicTable::AddStaticArpEntry(const char* ipText, const char* macText, std::uint32_t ifIndex) {
     const std::uint32_t address = InetAddr(ipText);
-    if (address == INADDR_NONE_VALUE || !IsMacText(macText)) return;
+    if (address == INADDR_NONE_VALUE || !IsMacText(macText)) return false;
     // Only an interface of this search: the neighbour entries of every other interface (the
     // uplink, a VPN, a bridge) are never touched.
-    if (FindSlot(ifIndex) == nullptr) return;
+    if (FindSlot(ifIndex) == nullptr) return false;
 
     IpNetRow row;
     row.dwIndex = ifIndex;
@@ -93,7 +96,7 @@ void NicTable::AddStaticArpEntry(const char* ipText, const char* macText, std::u
     std::copy(mac.begin(), mac.end(), row.bPhysAddr);
     row.dwType = IPNET_TYPE_STATIC;
     m_tables.FlushIpNetTable(ifIndex);
-    m_tables.CreateIpNetEntry(row);
+    return m_tables.CreateIpNetEntry(row);
 }
 
 std::string NicTable::LookupArpMac(const char* ipText) {
@@ -109,4 +112,16 @@ std::string NicTable::LookupArpMac(const char* ipText) {
         result = MacText(mac);  // every row is examined; the last match decides
     }
     return result;
+}
+
+std::map<std::string, std::string> NicTable::ReadArpMacs() {
+    std::map<std::string, std::string> macs;
+    std::vector<IpNetRow> rows;
+    if (!m_tables.GetIpNetTable(rows)) return macs;
+    for (const IpNetRow& row : rows) {
+        MacAddress mac{};
+        std::copy(row.bPhysAddr, row.bPhysAddr + mac.size(), mac.begin());
+        macs[InetNtoa(row.dwAddr)] = MacText(mac);  // the last row of an address decides
+    }
+    return macs;
 }

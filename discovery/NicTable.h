@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <span>
 #include <string>
 
 #include "model/CameraInfo.h"
@@ -13,8 +15,9 @@ class NicTable {
 
     // Selects the search's interfaces: every interface that is up, has carrier, is Ethernet
     // and not loopback, and has an IPv4 address; in the kernel's order, each once with its
-    // first address, at most kNicSlots. Flushes the ARP cache of each interface taken.
-    void RefreshNicTable();
+    // first address, at most kNicSlots. Flushes the ARP cache of each interface taken. When
+    // `onlyNames` is not empty, an interface whose kernel name is not in it is not taken.
+    void RefreshNicTable(std::span<const std::string> onlyNames = {});
     // Interfaces taken by the last refresh; they fill slots 0 to count - 1.
     int SelectedCount() const;
     // The slot of an interface taken by the last refresh, or null.
@@ -22,9 +25,12 @@ class NicTable {
     // Maps ipText to macText ("00-11-22-aa-bb-cc") on the interface the camera answered on,
     // flushing that interface first. An interface the search did not take, and malformed
     // texts, write nothing.
-    void AddStaticArpEntry(const char* ipText, const char* macText, std::uint32_t ifIndex);
+    // True when the entry was written.
+    bool AddStaticArpEntry(const char* ipText, const char* macText, std::uint32_t ifIndex);
     // The MAC text the ARP cache holds for ipText (the last matching row), or "".
     std::string LookupArpMac(const char* ipText);
+    // The whole ARP cache read once: IPv4 text to the MAC text of its last row.
+    std::map<std::string, std::string> ReadArpMacs();
 
     NIC_INFO m_nicTable[kNicSlots];
 

@@ -1,13 +1,11 @@
 #include "discovery/Search.h"
 
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "catalogue/ModelRules.h"
 #include "platform/DebugLog.h"
-#include "res/Resource.h"
-#include "res/Texts.h"
-#include "result_list/ListText.h"
 
 namespace {
 
@@ -26,16 +24,15 @@ const std::uint32_t kMemberGroup = InetAddr("239.0.255.254");
 
 }  // namespace
 
-SearchRun::SearchRun(CameraTable& table, NicTable& nics, UiPort& ui, CaptureDriver& driver,
-                     DetailQueries& queries, Clock& clock, int lang, DatagramSockets& sockets)
-    : m_capture(table, ui, driver, lang),
+SearchRun::SearchRun(CameraTable& table, NicTable& nics, CoreSink& sink, CaptureDriver& driver,
+                     DetailQueries& queries, Clock& clock, DatagramSockets& sockets)
+    : m_capture(table, sink, driver),
       m_table(table),
       m_nics(nics),
-      m_ui(ui),
+      m_sink(sink),
       m_queries(queries),
       m_clock(clock),
-      m_sockets(sockets),
-      m_nLang(lang) {}
+      m_sockets(sockets) {}
 
 SearchRun::~SearchRun() {
     Shutdown();
@@ -51,7 +48,20 @@ void SearchRun::Shutdown() {
     m_capture.StopCapture();
 }
 
-void SearchRun::OnSearch() {
+void SearchRun::SetPassword(const std::string& password) {
+    {
+        std::lock_guard lock(m_passwordMutex);
+        m_password = password;
+    }
+    m_queries.SetPassword(password);
+}
+
+bool SearchRun::HasPassword() {
+    std::lock_guard lock(m_passwordMutex);
+    return !m_password.empty();
+}
+
+void SearchRun::OnSearch(const SearchRequest& request) {
     if (m_bSearching.load()) return;
     // The previous worker has run its end sequence (capture stopped) before the Search
     // button came back; joining it here only collects the finished thread.
@@ -66,12 +76,13 @@ void SearchRun::OnSearch() {
     m_addrBroadcast = 0;
     m_nNicCount = 0;
     m_table.ClearRows();
+    for (bool& published : m_bPublished) published = false;
+    m_bStatusPublished = false;
+    SetPassword(request.password);
 
-    m_ui.EnableControl(IDC_SEARCH, false);
-    m_ui.EnableControl(IDC_CANCEL_SEARCH, true);
-    m_ui.EnableControl(IDC_LIST, false);
+    m_sink.StateChanged(CoreState::Searching);
 
-    m_nics.RefreshNicTable();
+    m_nics.RefreshNicTable(request.interfaces);
     m_nNicCount = m_nics.SelectedCount();
 
     m_sockBroadcast = m_sockets.Open();
@@ -93,7 +104,6 @@ void SearchRun::OnSearch() {
     }
 
     m_capture.StartCapture(m_nics.m_nicTable);
-    m_ui.ListDeleteAllItems();
 
     // Cleared here rather than by the worker, so a close that comes before the worker runs
     // still cancels the search.
@@ -155,7 +165,8 @@ int SearchRun::SearchLoop() {
         m_clock.SleepMs(kCycleMs);
     }
 
-    CompleteSearch(!m_ui.ControlText(IDC_PASSWORD).empty());
+    m_sink.StateChanged(CoreState::Completing);
+    CompleteSearch(HasPassword());
 
     for (int slot = 0; slot < m_nNicCount; ++slot) {
         m_sockets.LeaveGroup(m_sockNic[slot], kMemberGroup, m_mreqNic[slot]);
@@ -168,32 +179,41 @@ int SearchRun::SearchLoop() {
     // written when the user can sort it or start the next search.
     m_capture.StopCapture();
 
-    m_ui.EnableControl(IDC_CANCEL_SEARCH, false);
-    m_ui.EnableControl(IDC_LIST, true);
-    // The Search button comes back last, after the search counts as ended: a click on it may
-    // then join this thread at once, and this thread no longer waits for the window.
+    // The search counts as ended before the sink hears so: a new search asked for at once may
+    // then join this thread, and this thread no longer waits for the front-end.
     m_bSearching.store(false);
-    m_ui.EnableControl(IDC_SEARCH, true);
+    m_sink.StateChanged(CoreState::Idle);
     return 1;
 }
 
 namespace {
 
-// Writes a cell only when its text differs; a differing number cell first inserts the item.
-void WriteCell(UiPort& ui, int item, int column, const std::string& text) {
-    if (ui.ListCellText(item, column) == text) return;
-    if (column == 0) ui.ListInsertItem(item, text);
-    ui.ListSetCellText(item, column, text);
-}
-
-void DashIfKnown(char* field, std::size_t size) {
-    if (field[0] != '\0') {
-        std::memset(field, 0, size);
-        field[0] = '-';
-    }
+// True when the field held something.
+bool DashIfKnown(char* field, std::size_t size) {
+    if (field[0] == '\0') return false;
+    std::memset(field, 0, size);
+    field[0] = '-';
+    return true;
 }
 
 }  // namespace
+
+void SearchRun::Publish(int d) {
+    const CAMERA_INFO& row = m_table.m_cameraTable[d];
+    if (m_bPublished[d] && m_published[d].SameFields(row)) return;
+    m_published[d] = row;
+    m_bPublished[d] = true;
+    m_sink.RowChanged(d, row);
+}
+
+void SearchRun::PublishStatus(const CoreStatus& status) {
+    if (m_bStatusPublished && m_lastStatus.code == status.code &&
+        m_lastStatus.count == status.count && m_lastStatus.address == status.address)
+        return;
+    m_lastStatus = status;
+    m_bStatusPublished = true;
+    m_sink.Status(status);
+}
 
 void SearchRun::CompleteSearch(bool withDetails) {
     m_table.m_nSortModel = m_table.m_nSortIp = m_table.m_nSortMask = 0;
@@ -201,19 +221,19 @@ void SearchRun::CompleteSearch(bool withDetails) {
     m_table.m_nSortDhcp = 0;
     m_table.m_nCameraCount = 0;
     bool versionFailed = false;
+    // The neighbour table is read once a pass; an entry this pass writes is known without
+    // reading it back.
+    std::map<std::string, std::string> neighbours = m_nics.ReadArpMacs();
 
     for (int d = 0; d < kCameraRows; ++d) {
         CAMERA_INFO& row = m_table.m_cameraTable[d];
         if (!row.IsValid()) continue;
 
-        WriteCell(m_ui, d, 0, NumberText(d));
-        WriteCell(m_ui, d, 1, row.szModel);
-        WriteCell(m_ui, d, 2, row.szIp);
-        WriteCell(m_ui, d, 3, MaskText(row.nPrefixLen));
-        WriteCell(m_ui, d, 4, row.szMac);
-
         if (m_bCancel.load() == 0 && withDetails) {
-            m_nics.AddStaticArpEntry(row.szIp, row.szMac, row.dwIfIndex);
+            // What is known so far shows while the camera is asked.
+            Publish(d);
+            if (m_nics.AddStaticArpEntry(row.szIp, row.szMac, row.dwIfIndex))
+                neighbours[row.szIp] = row.szMac;
             const bool version = m_queries.QueryVersion(d);
             if (version && m_queries.QueryGateway(d)) m_queries.QueryDhcpStatus(d);
             // A query the user cancelled is no failure of the camera's.
@@ -223,26 +243,33 @@ void SearchRun::CompleteSearch(bool withDetails) {
 
         // A camera whose address the ARP cache maps elsewhere may not be the one that
         // answered the questions: its answers are shown as "-".
-        if (m_nics.LookupArpMac(row.szIp) != row.szMac) {
-            DashIfKnown(row.szVersion, sizeof row.szVersion);
-            DashIfKnown(row.szGateway, sizeof row.szGateway);
-            DashIfKnown(row.szDhcp, sizeof row.szDhcp);
+        // A cache without the address cannot vouch for the answers either.
+        const auto neighbour = neighbours.find(row.szIp);
+        const bool elsewhere = neighbour != neighbours.end() && neighbour->second != row.szMac;
+        bool dashed = false;
+        if (elsewhere || neighbour == neighbours.end()) {
+            dashed |= DashIfKnown(row.szVersion, sizeof row.szVersion);
+            dashed |= DashIfKnown(row.szGateway, sizeof row.szGateway);
+            if (DashIfKnown(row.szDhcp, sizeof row.szDhcp)) {
+                row.nDhcpState = CAMERA_INFO::kDhcpUnknown;
+                dashed = true;
+            }
         }
+        row.bNeighbourMismatch = elsewhere || dashed ? 1 : 0;
 
-        WriteCell(m_ui, d, 5, row.szGateway);
-        WriteCell(m_ui, d, 6, row.szDhcp);
-        WriteCell(m_ui, d, 7, FormatVersionText(row));
+        Publish(d);
         m_table.m_nCameraCount = d + 1;
     }
 
-    std::string status;
+    CoreStatus status;
     if (versionFailed) {
-        status = Text(TXT_VERSION_FAILED, m_nLang);
+        status.code = StatusCode::VersionFailed;
     } else if (m_table.m_nCameraCount > 0) {
-        status = DetectedText(m_table.m_nCameraCount, m_nLang);
+        status.code = StatusCode::CamerasDetected;
+        status.count = m_table.m_nCameraCount;
     } else if (m_nNicCount == 0) {
         // Only the broadcast query went out, and it found nothing: say why.
-        status = Text(TXT_NO_INTERFACE, m_nLang);
+        status.code = StatusCode::NoInterface;
     }
-    if (m_ui.ControlText(IDC_STATUS) != status) m_ui.SetControlText(IDC_STATUS, status);
+    PublishStatus(status);
 }

@@ -3,33 +3,37 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "model/CameraInfo.h"
+#include "model/CoreSink.h"
 #include "discovery/Capture.h"
 #include "discovery/DetailQueries.h"
 #include "discovery/NicTable.h"
 #include "platform/Clock.h"
 #include "platform/DatagramSockets.h"
 #include "platform/Sockets.h"
-#include "platform/UiPort.h"
 
-// One search at a time: the window thread prepares the sockets and the capture, a worker
+// One search at a time: the calling thread prepares the sockets and the capture, a worker
 // thread sends the query three times, drains the sockets, runs the completion passes and
-// ends the search.
+// ends the search. What it finds and how it goes is reported through the sink.
 class SearchRun {
   public:
-    SearchRun(CameraTable& table, NicTable& nics, UiPort& ui, CaptureDriver& driver,
-              DetailQueries& queries, Clock& clock, int lang,
+    SearchRun(CameraTable& table, NicTable& nics, CoreSink& sink, CaptureDriver& driver,
+              DetailQueries& queries, Clock& clock,
               DatagramSockets& sockets = SystemDatagramSockets());
     ~SearchRun();
     SearchRun(const SearchRun&) = delete;
     SearchRun& operator=(const SearchRun&) = delete;
 
-    // The Search button, after the window has read its fields: clears the table, sets up the
-    // sockets and the capture and starts the worker. Waits for the previous search's threads
-    // first, so a new search never meets adapters still held by the last one.
-    void OnSearch();
+    // Starts a search: clears the table, sets up the sockets and the capture and starts the
+    // worker. Waits for the previous search's threads first, so a new search never meets
+    // adapters still held by the last one. Nothing while a search runs.
+    void OnSearch(const SearchRequest& request);
+    // Any thread: the password changed while the search runs. The final pass asks the details
+    // when the password it finds is not empty.
+    void SetPassword(const std::string& password);
     // The Cancel button: also ends the detail query in flight.
     void OnCancelSearch() {
         m_bCancel.store(1);
@@ -54,14 +58,26 @@ class SearchRun {
     void SendQueries(bool withDebugLines);
     void DrainSockets();
     void JoinWorker();
+    // Reports row d when it is new or differs from what was reported last.
+    void Publish(int d);
+    void PublishStatus(const CoreStatus& status);
+    bool HasPassword();
 
     CameraTable& m_table;
     NicTable& m_nics;
-    UiPort& m_ui;
+    CoreSink& m_sink;
     DetailQueries& m_queries;
     Clock& m_clock;
     DatagramSockets& m_sockets;
-    int m_nLang;
+
+    std::mutex m_passwordMutex;
+    std::string m_password;
+    // What the sink was told last, per row and of the status (worker thread, or the calling
+    // thread before the worker starts).
+    CAMERA_INFO m_published[kCameraRows];
+    bool m_bPublished[kCameraRows] = {};
+    CoreStatus m_lastStatus;
+    bool m_bStatusPublished = false;
 
     SOCKET m_sockBroadcast = INVALID_SOCKET;
     SOCKET m_sockNic[kNicSlots] = {INVALID_SOCKET, INVALID_SOCKET, INVALID_SOCKET, INVALID_SOCKET,

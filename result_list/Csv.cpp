@@ -1,5 +1,7 @@
 #include "result_list/Csv.h"
 
+#include <algorithm>
+
 #include "result_list/ListText.h"
 
 namespace {
@@ -29,33 +31,36 @@ void AppendField(std::string& csv, const std::string& text) {
 
 }  // namespace
 
-std::string BuildListCsv(UiPort& ui) {
+std::string BuildCsv(const CameraTable& table, int lang) {
     std::string csv;
     for (int column = 0; column < kListColumnCount; ++column) {
-        AppendField(csv, ui.ListHeaderText(column));
+        AppendField(csv, ListHeaderTextFor(column, lang));
         csv.append(column < kListColumnCount - 1 ? "," : "\r\n");
     }
-    // The count is asked again after every line, as the list tells it.
-    for (int item = 0; item < ui.ListItemCount(); ++item) {
+    const int count = std::min(table.m_nCameraCount, kCameraRows);
+    for (int item = 0; item < count; ++item) {
+        const CAMERA_INFO& row = table.m_cameraTable[item];
+        if (!row.IsValid()) continue;
         for (int column = 0; column < kListColumnCount; ++column) {
-            AppendField(csv, ui.ListCellText(item, column));
+            AppendField(csv, column == 0 ? NumberText(item) : CellText(row, column));
             csv.append(column < kListColumnCount - 1 ? "," : "\r\n");
         }
     }
     return csv;
 }
 
-void CopyListAsCsv(UiPort& ui, Clipboard& clipboard) {
+void CopyListAsCsv(const CameraTable& table, int lang, Clipboard& clipboard) {
     // Nothing confirms the copy and nothing reports a clipboard that could not be taken.
-    (void)clipboard.SetText(BuildListCsv(ui));
+    (void)clipboard.SetText(BuildCsv(table, lang));
 }
 
 bool IsCopyShortcut(bool controlDown, int key) {
     return controlDown && key == kVirtualKeyC;
 }
 
-bool OnListKeyDown(UiPort& ui, Clipboard& clipboard, bool controlDown, int key) {
+bool OnListKeyDown(const CameraTable& table, int lang, Clipboard& clipboard, bool controlDown,
+                   int key) {
     if (!IsCopyShortcut(controlDown, key)) return false;
-    CopyListAsCsv(ui, clipboard);
+    CopyListAsCsv(table, lang, clipboard);
     return true;
 }

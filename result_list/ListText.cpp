@@ -67,12 +67,3 @@ std::string CellText(const CAMERA_INFO& row, int column) {
             return {};
     }
 }
-
-void RefreshList(CameraTable& table, UiPort& ui) {
-    const int count = table.m_nCameraCount < kCameraRows ? table.m_nCameraCount : kCameraRows;
-    for (int k = 0; k < count; ++k) {
-        const CAMERA_INFO& row = table.m_cameraTable[k];
-        for (int column = 1; column < kListColumnCount; ++column)
-            ui.ListSetCellText(k, column, CellText(row, column));
-    }
-}

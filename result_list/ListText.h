@@ -3,7 +3,6 @@
 #include <string>
 
 #include "model/CameraInfo.h"
-#include "platform/UiPort.h"
 
 // The result list: eight columns, list item k showing camera row k.
 
@@ -33,7 +32,3 @@ std::string NumberText(int item);
 
 // The text of column 1..7 for a camera row; "" for any other column.
 std::string CellText(const CAMERA_INFO& row, int column);
-
-// Rewrites columns 1..7 of items 0..m_nCameraCount-1 from the camera table, without comparing
-// or inserting; column 0 keeps its numbers.
-void RefreshList(CameraTable& table, UiPort& ui);

@@ -169,8 +169,3 @@ void SortCameraTable(CameraTable& table, int column) {
         }
     }
 }
-
-void OnColumnClick(CameraTable& table, UiPort& ui, int column) {
-    if (column >= 1 && column <= 7) SortCameraTable(table, column);
-    RefreshList(table, ui);
-}

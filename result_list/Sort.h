@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "model/CameraInfo.h"
-#include "platform/UiPort.h"
 
 // Sorting the camera table by a list column. The table itself is reordered, so list item k
 // keeps showing camera row k and every later command sees the sorted order.
@@ -24,6 +23,3 @@ int CompareRows(const CAMERA_INFO& a, const CAMERA_INFO& b, int column);
 // nothing is sorted), then rows 0..m_nCameraCount-1 are bubble sorted, equal keys kept in
 // their order. Columns outside 1..7 do nothing.
 void SortCameraTable(CameraTable& table, int column);
-
-// A click on a column header: columns 1..7 sort, then the list is always rewritten.
-void OnColumnClick(CameraTable& table, UiPort& ui, int column);

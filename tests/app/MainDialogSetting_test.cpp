@@ -18,7 +18,7 @@
 #include "app/IpAddressEdit.h"
 #include "app/MainDialog.h"
 #include "app/MessageBoxes.h"
-#include "res/Resource.h"
+#include "app/Resource.h"
 #include "tests/support/TestLan.h"
 
 namespace {

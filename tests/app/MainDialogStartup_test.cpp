@@ -13,7 +13,7 @@
 
 #include "app/AboutDialog.h"
 #include "app/IpAddressEdit.h"
-#include "res/Resource.h"
+#include "app/Resource.h"
 #include "tests/support/WindowUnderTest.h"
 
 namespace {

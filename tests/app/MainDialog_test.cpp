@@ -21,7 +21,7 @@
 
 #include "app/App.h"
 #include "app/IpAddressEdit.h"
-#include "res/Resource.h"
+#include "app/Resource.h"
 #include "res/Texts.h"
 #include "tests/support/WindowUnderTest.h"
 

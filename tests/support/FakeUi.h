@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/UiPort.h"
-#include "res/Resource.h"
+#include "app/UiPort.h"
+#include "app/Resource.h"
 
 // A window without a window: an in-memory list and controls, and message boxes that are
 // recorded and answered from a queue (IDOK when the queue is empty). Safe to call from any

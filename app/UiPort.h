@@ -1,9 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
-// What the logic needs from the main window. The window implements it on its own thread and
-// marshals calls from the search worker; tests use a recording fake.
+// The main window's controls as the window's sink sees them. The window implements it on its
+// own thread and marshals calls from the workers; tests use a recording fake.
 class UiPort {
   public:
     virtual ~UiPort() = default;
@@ -28,4 +29,8 @@ class UiPort {
     // A modal box owned by the main window; flags are MB_ values, the result IDOK or IDCANCEL.
     virtual int ShowMessageBox(const std::string& text, const std::string& caption,
                                unsigned flags) = 0;
+
+    // Runs `work` where the controls live, in one go, and returns when it has run (or, once the
+    // window is closing, without running it). The calls it makes to this port run directly.
+    virtual void RunOnWindow(std::function<void()> work) { work(); }
 };

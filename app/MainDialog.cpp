@@ -26,12 +26,12 @@
 #include "app/IpAddressEdit.h"
 #include "app/QtClipboard.h"
 #include "app/QtShellLauncher.h"
+#include "app/Resource.h"
 #include "app/WindowIcon.h"
 #include "camera_api/NetworkSetting.h"
 #include "catalogue/WebPage.h"
 #include "platform/System.h"
 #include "res/HelpFile.h"
-#include "app/Resource.h"
 #include "res/Texts.h"
 #include "result_list/Csv.h"
 #include "result_list/ListText.h"
@@ -306,8 +306,7 @@ bool CTr_g2_ip_searchDlg::OnInitDialog() {
     // 2. The language, and the code that needs it.
     m_nLang = LocaleTest(UserLanguageEnglishName());
     m_sink = std::make_unique<WindowSink>(*m_ui, m_nLang);
-    m_cameraApi =
-        std::make_unique<CameraApi>(m_cameraTable, *m_sink, m_nLang, *m_services.clock);
+    m_cameraApi = std::make_unique<CameraApi>(m_cameraTable, *m_sink, m_nLang, *m_services.clock);
     m_cameraApi->SetPassword(m_strPassword);
     m_search =
         std::make_unique<SearchRun>(m_cameraTable, m_nicTable, *m_sink, *m_services.captureDriver,
@@ -470,9 +469,7 @@ void CTr_g2_ip_searchDlg::OnPasswordChange() {
 }
 
 void CTr_g2_ip_searchDlg::OnColumnClick(int column) {
-    if (column >= 1 && column <= 7) SortCameraTable(m_cameraTable, column);
-    // The list is always rewritten.
-    m_sink->ShowTable(m_cameraTable);
+    ::OnColumnClick(m_cameraTable, *m_sink, column);
 }
 
 void CTr_g2_ip_searchDlg::OnSize(int cx, int cy) {

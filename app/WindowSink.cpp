@@ -6,6 +6,7 @@
 #include "res/Messages.h"
 #include "res/Texts.h"
 #include "result_list/ListText.h"
+#include "result_list/Sort.h"
 
 namespace {
 
@@ -99,4 +100,9 @@ void WindowSink::ShowTable(const CameraTable& table) {
         for (int column = 1; column < kListColumnCount; ++column)
             m_ui.ListSetCellText(k, column, CellText(row, column));
     }
+}
+
+void OnColumnClick(CameraTable& table, WindowSink& sink, int column) {
+    if (column >= 1 && column <= 7) SortCameraTable(table, column);
+    sink.ShowTable(table);
 }

@@ -33,3 +33,6 @@ class WindowSink : public CoreSink {
     // The status line before a setting began, for a setting that ends without its own result.
     std::string m_statusBeforeSetting;
 };
+
+// A click on a column header: columns 1..7 sort the table, then the list is always rewritten.
+void OnColumnClick(CameraTable& table, WindowSink& sink, int column);

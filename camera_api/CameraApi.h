@@ -5,10 +5,10 @@
 #include <string>
 
 #include "camera_api/AnswerClassifier.h"
-#include "model/CameraInfo.h"
 #include "discovery/DetailQueries.h"
-#include "platform/Clock.h"
+#include "model/CameraInfo.h"
 #include "model/CoreSink.h"
+#include "platform/Clock.h"
 #include "platform/Sockets.h"
 
 // The Winsock constant name of a socket error code, "UNKNOWN" for codes outside the table.

@@ -66,8 +66,8 @@ std::optional<FailureCode> CheckSettingAddresses(std::uint32_t address, std::uin
     return std::nullopt;
 }
 
-std::optional<SettingPlan> PrepareNetworkSetting(CameraTable& table, CoreSink& sink,
-                                                 NicTable& nics, const SettingRequest& request) {
+std::optional<SettingPlan> PrepareNetworkSetting(CameraTable& table, CoreSink& sink, NicTable& nics,
+                                                 const SettingRequest& request) {
     const int row = request.row;
     if (row < 0 || row >= table.m_nCameraCount || row >= kCameraRows) {
         Refuse(sink, FailureCode::NoCameraSelected);
@@ -225,10 +225,10 @@ std::function<bool(const std::string&)> CameraWriter(CameraApi& api, int row) {
     };
 }
 
-std::optional<SettingOutcome> RunNetworkSetting(CameraApi& api, CameraTable& table,
-                                                CoreSink& sink, NicTable& nics, ArpNetwork& arp,
-                                                Clock& watchClock, int lang,
-                                                const SettingRequest& request, int returnWaitMs) {
+std::optional<SettingOutcome> RunNetworkSetting(CameraApi& api, CameraTable& table, CoreSink& sink,
+                                                NicTable& nics, ArpNetwork& arp, Clock& watchClock,
+                                                int lang, const SettingRequest& request,
+                                                int returnWaitMs) {
     const auto plan = PrepareNetworkSetting(table, sink, nics, request);
     if (!plan) return std::nullopt;
     api.SetPassword(request.password);

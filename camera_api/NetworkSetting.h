@@ -8,9 +8,9 @@
 
 #include "camera_api/CameraApi.h"
 #include "discovery/AddressWatch.h"
+#include "discovery/NicTable.h"
 #include "model/CameraInfo.h"
 #include "model/CoreSink.h"
-#include "discovery/NicTable.h"
 #include "platform/ArpSocket.h"
 #include "platform/Clock.h"
 
@@ -39,8 +39,8 @@ struct SettingPlan {
 // model, the password and the addresses (a refusal goes to the sink as a failure), writes the
 // camera's static ARP entry and asks the sink for confirmation. Nothing when refused or not
 // confirmed.
-std::optional<SettingPlan> PrepareNetworkSetting(CameraTable& table, CoreSink& sink,
-                                                 NicTable& nics, const SettingRequest& request);
+std::optional<SettingPlan> PrepareNetworkSetting(CameraTable& table, CoreSink& sink, NicTable& nics,
+                                                 const SettingRequest& request);
 
 enum class SettingOutcome {
     AddressInUse,       // another device answered for the new address; nothing written
@@ -79,8 +79,7 @@ std::function<bool(const std::string&)> CameraWriter(CameraApi& api, int row);
 
 // The whole command on the calling thread (both halves). Nothing (no value) when it was refused
 // or not confirmed.
-std::optional<SettingOutcome> RunNetworkSetting(CameraApi& api, CameraTable& table,
-                                                CoreSink& sink, NicTable& nics, ArpNetwork& arp,
-                                                Clock& watchClock, int lang,
-                                                const SettingRequest& request,
+std::optional<SettingOutcome> RunNetworkSetting(CameraApi& api, CameraTable& table, CoreSink& sink,
+                                                NicTable& nics, ArpNetwork& arp, Clock& watchClock,
+                                                int lang, const SettingRequest& request,
                                                 int returnWaitMs = kCameraReturnWaitMs);

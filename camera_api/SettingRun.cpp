@@ -2,8 +2,7 @@
 
 #include <utility>
 
-SettingRun::SettingRun(CameraTable& table, CoreSink& sink, ArpNetwork& arp, Clock& clock,
-                       int lang)
+SettingRun::SettingRun(CameraTable& table, CoreSink& sink, ArpNetwork& arp, Clock& clock, int lang)
     : m_table(table), m_sink(sink), m_arp(arp), m_clock(clock), m_nLang(lang) {}
 
 SettingRun::~SettingRun() {

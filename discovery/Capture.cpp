@@ -3,7 +3,6 @@
 #include <chrono>
 #include <memory>
 
-
 namespace {
 constexpr int kMaxAdapters = 10;  // room in the adapter list
 // Frames taken from one adapter before the other gets its turn, so neither waits long.
@@ -53,7 +52,7 @@ void FrameCapture::StartCapture(std::span<const NIC_INFO> nics) {
         // Close what this search opened, so the next search does not find the slots in use.
         for (int opened = 0; opened < slot; ++opened) m_driver.CloseAdapter(opened);
         CoreFailure failure;
-        failure.code = error == ERR_SLOT_IN_USE  ? FailureCode::CaptureInUse
+        failure.code = error == ERR_SLOT_IN_USE ? FailureCode::CaptureInUse
                        : error == ERR_OPEN_LIVE ? FailureCode::CaptureOpenFailed
                                                 : FailureCode::CaptureFailed;
         m_sink.Failure(failure);

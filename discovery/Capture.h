@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "model/CameraInfo.h"
-#include "platform/CaptureDriver.h"
 #include "model/CoreSink.h"
+#include "platform/CaptureDriver.h"
 
 // Enters a camera into the table from one captured frame that came in on interface ifIndex.
 // Returns -1 when the frame is not IPv4/UDP, otherwise 0. Reads only within `length` bytes.

@@ -6,11 +6,11 @@
 #include <string>
 #include <thread>
 
-#include "model/CameraInfo.h"
-#include "model/CoreSink.h"
 #include "discovery/Capture.h"
 #include "discovery/DetailQueries.h"
 #include "discovery/NicTable.h"
+#include "model/CameraInfo.h"
+#include "model/CoreSink.h"
 #include "platform/Clock.h"
 #include "platform/DatagramSockets.h"
 #include "platform/Sockets.h"

@@ -9,7 +9,6 @@
 #include "result_list/ListText.h"
 #include "result_list/Sort.h"
 #include "tests/support/FakeShell.h"
-#include "tests/support/FakeUi.h"
 #include "tests/support/TestRows.h"
 
 namespace {
@@ -42,15 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 class OpenWebPageTest : public testing::Test {
   protected:
-    void Fill(const std::vector<RowFields>& fieldList) {
-        FillTable(table, fieldList);
-        for (int k = 0; k < static_cast<int>(fieldList.size()); ++k)
-            ui.ListInsertItem(k, NumberText(k));
-        RefreshList(table, ui);
-    }
+    void Fill(const std::vector<RowFields>& fieldList) { FillTable(table, fieldList); }
     void Open() {
         OpenWebPage(
-            table, ui,
+            table, selected,
             [this](const char* ip, const char* mac, std::uint32_t ifIndex) {
                 arp.emplace_back(ip, mac);
                 arpInterfaces.push_back(ifIndex);
@@ -59,7 +53,7 @@ class OpenWebPageTest : public testing::Test {
     }
 
     CameraTable table;
-    FakeUi ui;
+    int selected = -1;  // the list's selected item
     FakeShell launcher;
     std::vector<std::pair<std::string, std::string>> arp;
     std::vector<std::uint32_t> arpInterfaces;
@@ -81,7 +75,7 @@ TEST_F(OpenWebPageTest, NoSelectionDoesNothing) {
 TEST_F(OpenWebPageTest, WritesTheArpEntryThenOpensThePage) {
     Fill(kThree);
     table.m_cameraTable[1].dwIfIndex = 7;  // the interface the camera answered on
-    ui.Select(1);
+    selected = 1;
     Open();
     ASSERT_EQ(arp.size(), 1u);
     EXPECT_EQ(arp[0].first, "192.168.0.10");
@@ -94,18 +88,16 @@ TEST_F(OpenWebPageTest, WritesTheArpEntryThenOpensThePage) {
 TEST_F(OpenWebPageTest, ModelsWithoutAWebPageAreSkipped) {
     for (const char* model : {"TR-A2", "TR-A5", "XTR-A5Y"}) {
         Fill({{.model = model, .ip = "192.168.0.30", .mac = "00-80-45-00-00-03"}});
-        ui.Select(0);
+        selected = 0;
         Open();
         EXPECT_TRUE(arp.empty()) << model;
         EXPECT_TRUE(launcher.webPages.empty()) << model;
-        ui.ListDeleteAllItems();
     }
 }
 
 TEST_F(OpenWebPageTest, SelectionOutsideTheCameraRowsDoesNothing) {
     Fill(kThree);
-    ui.ListInsertItem(3, NumberText(3));  // an item without a camera row
-    ui.Select(3);
+    selected = 3;  // an item without a camera row
     Open();
     EXPECT_TRUE(arp.empty());
     EXPECT_TRUE(launcher.webPages.empty());
@@ -113,19 +105,19 @@ TEST_F(OpenWebPageTest, SelectionOutsideTheCameraRowsDoesNothing) {
 
 TEST_F(OpenWebPageTest, AfterASortOpensTheCameraOfTheSelectedLine) {
     Fill(kThree);
-    ui.Select(0);
-    OnColumnClick(table, ui, 2);  // by address: .10, .20, .30
-    ASSERT_EQ(ui.Items()[0][2], "192.168.0.10");
+    selected = 0;
+    SortCameraTable(table, 2);  // by address: .10, .20, .30
+    ASSERT_STREQ(table.m_cameraTable[0].szIp, "192.168.0.10");
     Open();
     ASSERT_EQ(launcher.webPages.size(), 1u);
     EXPECT_EQ(launcher.webPages[0], "https://192.168.0.10/g2viewer/g2monitor.html");
     ASSERT_EQ(arp.size(), 1u);
     EXPECT_EQ(arp[0].second, "00-80-45-00-00-02");
 
-    OnColumnClick(table, ui, 2);  // descending: .30 (TR-A2) on top
+    SortCameraTable(table, 2);  // descending: .30 (TR-A2) on top
     Open();
     EXPECT_EQ(launcher.webPages.size(), 1u);
-    ui.Select(1);
+    selected = 1;
     Open();
     ASSERT_EQ(launcher.webPages.size(), 2u);
     EXPECT_EQ(launcher.webPages[1], "192.168.0.20");
@@ -133,8 +125,7 @@ TEST_F(OpenWebPageTest, AfterASortOpensTheCameraOfTheSelectedLine) {
 
 TEST_F(OpenWebPageTest, WithoutAnArpWriterTheBrowserStillStarts) {
     Fill(kThree);
-    ui.Select(0);
-    OpenWebPage(table, ui, ArpWriter(), launcher);
+    OpenWebPage(table, 0, ArpWriter(), launcher);
     ASSERT_EQ(launcher.webPages.size(), 1u);
     EXPECT_EQ(launcher.webPages[0], "192.168.0.20");
 }

@@ -13,7 +13,6 @@
 #include "result_list/ListText.h"
 #include "result_list/Sort.h"
 #include "tests/support/FakeClipboard.h"
-#include "tests/support/FakeUi.h"
 #include "tests/support/Netns.h"
 #include "tests/support/Rfc4180.h"
 #include "tests/support/TestRows.h"
@@ -78,24 +77,17 @@ const char kEnglishHeaderLine[] =
 
 class CsvTest : public testing::Test {
   protected:
-    void SetUp() override { ui.SetHeaders(Headers(LANG_ENGLISH)); }
-    void Show(const std::vector<RowFields>& rows) {
-        FillTable(table, rows);
-        for (int k = 0; k < table.m_nCameraCount; ++k) ui.ListInsertItem(k, NumberText(k));
-        RefreshList(table, ui);
-    }
+    void Show(const std::vector<RowFields>& rows) { FillTable(table, rows); }
     CameraTable table;
-    FakeUi ui;
     FakeClipboard clipboard;
 };
 
 TEST_F(CsvTest, EmptyListGivesTheHeaderLineAlone) {
-    EXPECT_EQ(BuildListCsv(ui), kEnglishHeaderLine);
+    EXPECT_EQ(BuildCsv(table, LANG_ENGLISH), kEnglishHeaderLine);
 }
 
 TEST_F(CsvTest, JapaneseHeadersExact) {
-    ui.SetHeaders(Headers(LANG_JAPANESE));
-    EXPECT_EQ(BuildListCsv(ui),
+    EXPECT_EQ(BuildCsv(table, LANG_JAPANESE),
               "\"No.\",\"機種名\",\"IPアドレス\",\"サブネットマスク\",\"MACアドレス\","
               "\"デフォルトゲートウェイ\",\"IP設定\",\"    バージョン\"\r\n");
 }
@@ -119,7 +111,7 @@ TEST_F(CsvTest, ThreeCamerasGiveFourLinesOfEightFields) {
            .revCam = "3.0",
            .revLens = "4.0"},
           {.model = "TR-A5", .ip = "10.0.0.1", .prefixLen = 8, .mac = "00-80-45-00-00-03"}});
-    const std::string csv = BuildListCsv(ui);
+    const std::string csv = BuildCsv(table, LANG_ENGLISH);
     EXPECT_EQ(csv, std::string(kEnglishHeaderLine) +
                        "\"001\",\"TR-T58\",\"192.168.0.20\",\"255.255.255.0\","
                        "\"00-80-45-00-00-01\",\"192.168.0.1\",\"DHCP Disable\",\"1.20\"\r\n"
@@ -136,8 +128,8 @@ TEST_F(CsvTest, LinesFollowTheSortedOrderAndNumbersCountFromTheTop) {
     Show({{.model = "TR-T58", .ip = "10.0.0.3"},
           {.model = "TR-G2", .ip = "10.0.0.1"},
           {.model = "TR-S54", .ip = "10.0.0.2"}});
-    OnColumnClick(table, ui, 2);
-    const Records records = ParseCsv(BuildListCsv(ui));
+    SortCameraTable(table, 2);
+    const Records records = ParseCsv(BuildCsv(table, LANG_ENGLISH));
     ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(records[1][0], "001");
     EXPECT_EQ(records[1][1], "TR-G2");
@@ -148,16 +140,14 @@ TEST_F(CsvTest, LinesFollowTheSortedOrderAndNumbersCountFromTheTop) {
 }
 
 TEST_F(CsvTest, QuotesAndCommasReadBackExactly) {
-    std::vector<std::string> headers = Headers(LANG_ENGLISH);
-    headers[1] = "Mo\"del, \"name\"";
-    ui.SetHeaders(headers);
     Show({{.model = "TR-\"X\",1", .ip = "10.0.0.1", .dhcp = "固定IP", .version = "\""},
           {.model = "a,b,,c", .ip = "10.0.0.2", .gateway = "\"\"", .version = "x\r\ny"}});
-    const std::string csv = BuildListCsv(ui);
+    const std::string csv = BuildCsv(table, LANG_JAPANESE);
 
-    Records expected = {headers};
-    for (const auto& item : ui.Items()) expected.push_back(item);
-    EXPECT_EQ(expected[1][1], "TR-\"X\",1");
+    const Records expected = {
+        Headers(LANG_JAPANESE),
+        {"001", "TR-\"X\",1", "10.0.0.1", "255.255.255.0", "", "", "固定IP", "\""},
+        {"002", "a,b,,c", "10.0.0.2", "255.255.255.0", "", "\"\"", "", "x\r\ny"}};
     EXPECT_EQ(ParseCsv(csv), expected);
     if (HavePython()) {
         EXPECT_EQ(ParseWithPython(csv), expected);
@@ -182,14 +172,11 @@ class CsvFormulaTest : public testing::TestWithParam<FormulaCase> {};
 
 TEST_P(CsvFormulaTest, FormulaCellsGetAnApostrophe) {
     const FormulaCase& c = GetParam();
-    FakeUi ui;
-    ui.SetHeaders(Headers(LANG_ENGLISH));
-    ui.ListInsertItem(0, "001");
-    ui.ListSetCellText(0, 1, c.cell);
-    ui.ListSetCellText(0, 5, "-");
-    const std::string csv = BuildListCsv(ui);
+    CameraTable table;
+    FillTable(table, std::vector<RowFields>{{.model = c.cell, .prefixLen = 0, .gateway = "-"}});
+    const std::string csv = BuildCsv(table, LANG_ENGLISH);
     EXPECT_EQ(csv, std::string(kEnglishHeaderLine) + "\"001\"," + c.field +
-                       ",\"\",\"\",\"\",\"-\",\"\",\"\"\r\n");
+                       ",\"\",\"0.0.0.0\",\"\",\"-\",\"\",\"\"\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cells, CsvFormulaTest,
@@ -206,28 +193,24 @@ INSTANTIATE_TEST_SUITE_P(Cells, CsvFormulaTest,
                                            FormulaCase{"Model", "TR-Y81", "\"TR-Y81\""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(CsvTest, ItemCountIsAskedAfterEveryLine) {
-    class ShrinkingUi : public FakeUi {
-      public:
-        int ListItemCount() override {
-            ++calls;
-            // The list loses its last item while the copy runs.
-            return calls > 1 ? 1 : FakeUi::ListItemCount();
-        }
-        int calls = 0;
-    } shrinking;
-    shrinking.SetHeaders(Headers(LANG_ENGLISH));
-    for (int k = 0; k < 3; ++k) shrinking.ListInsertItem(k, NumberText(k));
-    const Records records = ParseCsv(BuildListCsv(shrinking));
-    EXPECT_EQ(records.size(), 2u);
-    EXPECT_EQ(shrinking.calls, 2);
+TEST_F(CsvTest, RowsNotHoldingACameraAreLeftOut) {
+    // A search in progress: the count still says three, the middle row is free again.
+    Show({{.model = "TR-T58", .ip = "10.0.0.3"},
+          {.model = "TR-G2", .ip = "10.0.0.1"},
+          {.model = "TR-S54", .ip = "10.0.0.2"}});
+    table.m_cameraTable[1].Clear();
+    const Records records = ParseCsv(BuildCsv(table, LANG_ENGLISH));
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[1][1], "TR-T58");
+    EXPECT_EQ(records[2][0], "003");
+    EXPECT_EQ(records[2][1], "TR-S54");
 }
 
 TEST_F(CsvTest, CopyPutsTheTextOnTheClipboard) {
     Show({{.model = "TR-T58", .ip = "10.0.0.3"}});
-    CopyListAsCsv(ui, clipboard);
+    CopyListAsCsv(table, LANG_ENGLISH, clipboard);
     ASSERT_EQ(clipboard.texts.size(), 1u);
-    EXPECT_EQ(clipboard.texts[0], BuildListCsv(ui));
+    EXPECT_EQ(clipboard.texts[0], BuildCsv(table, LANG_ENGLISH));
     EXPECT_EQ(clipboard.texts[0].substr(clipboard.texts[0].size() - 2), "\r\n");
 }
 
@@ -242,10 +225,9 @@ class CopyShortcutTest : public testing::TestWithParam<KeyCase> {};
 TEST_P(CopyShortcutTest, OnlyControlC) {
     const KeyCase& c = GetParam();
     EXPECT_EQ(IsCopyShortcut(c.control, c.key), c.copies);
-    FakeUi ui;
-    ui.SetHeaders(Headers(LANG_ENGLISH));
+    const CameraTable table;
     FakeClipboard clipboard;
-    EXPECT_EQ(OnListKeyDown(ui, clipboard, c.control, c.key), c.copies);
+    EXPECT_EQ(OnListKeyDown(table, LANG_ENGLISH, clipboard, c.control, c.key), c.copies);
     EXPECT_EQ(clipboard.texts.size(), c.copies ? 1u : 0u);
 }
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "res/Texts.h"
-#include "tests/support/FakeUi.h"
 #include "tests/support/TestRows.h"
 
 namespace {
@@ -82,70 +81,6 @@ TEST(CellText, EmptyFieldsGiveEmptyCells) {
     EXPECT_EQ(CellText(row, 5), "");
     EXPECT_EQ(CellText(row, 6), "");
     EXPECT_EQ(CellText(row, 7), "");
-}
-
-class RefreshListTest : public testing::Test {
-  protected:
-    void AddItems(int count) {
-        for (int k = 0; k < count; ++k) {
-            ui.ListInsertItem(k, "keep" + std::to_string(k));
-            for (int c = 1; c < 8; ++c) ui.ListSetCellText(k, c, "stale");
-        }
-    }
-    CameraTable table;
-    FakeUi ui;
-};
-
-TEST_F(RefreshListTest, WritesColumnsOneToSevenAndKeepsColumnZero) {
-    FillTable(table, std::vector<RowFields>{
-                         {.model = "TR-T58",
-                          .ip = "10.0.0.1",
-                          .prefixLen = 24,
-                          .mac = "00-80-45-00-00-01",
-                          .gateway = "10.0.0.254",
-                          .dhcp = "DHCP Disable",
-                          .version = "1.2"},
-                         {.model = "TR-T30",
-                          .ip = "10.0.0.2",
-                          .prefixLen = 8,
-                          .mac = "00-80-45-00-00-02",
-                          .version = "9"},
-                     });
-    AddItems(3);
-    const int writesBefore = ui.CellWrites();
-    const int insertsBefore = ui.Inserts();
-    RefreshList(table, ui);
-    EXPECT_EQ(ui.CellWrites() - writesBefore, 2 * 7);
-    EXPECT_EQ(ui.Inserts(), insertsBefore);
-    const auto items = ui.Items();
-    ASSERT_EQ(items.size(), 3u);
-    EXPECT_EQ(items[0],
-              (std::vector<std::string>{"keep0", "TR-T58", "10.0.0.1", "255.255.255.0",
-                                        "00-80-45-00-00-01", "10.0.0.254", "DHCP Disable", "1.2"}));
-    EXPECT_EQ(items[1], (std::vector<std::string>{"keep1", "TR-T30", "10.0.0.2", "255.0.0.0",
-                                                  "00-80-45-00-00-02", "", "", "9/ / / "}));
-    // An item beyond the camera count is not touched.
-    EXPECT_EQ(items[2], (std::vector<std::string>{"keep2", "stale", "stale", "stale", "stale",
-                                                  "stale", "stale", "stale"}));
-}
-
-TEST_F(RefreshListTest, WritesEvenWhenTheTextIsAlreadyThere) {
-    FillTable(table, std::vector<RowFields>{{.model = "TR-T58", .ip = "10.0.0.1"}});
-    AddItems(1);
-    RefreshList(table, ui);
-    const int writesBefore = ui.CellWrites();
-    RefreshList(table, ui);
-    EXPECT_EQ(ui.CellWrites() - writesBefore, 7);
-}
-
-TEST_F(RefreshListTest, NoCameraRowsWriteNothing) {
-    AddItems(2);
-    const int writesBefore = ui.CellWrites();
-    table.m_nCameraCount = 0;
-    RefreshList(table, ui);
-    table.m_nCameraCount = -3;
-    RefreshList(table, ui);
-    EXPECT_EQ(ui.CellWrites(), writesBefore);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "result_list/ListText.h"
-#include "tests/support/FakeUi.h"
 #include "tests/support/TestRows.h"
 
 namespace {
@@ -260,56 +259,6 @@ TEST(SortCameraTable, FullTableSorts) {
     SortCameraTable(table, 2);
     for (int k = 0; k + 1 < kCameraRows; ++k)
         EXPECT_LE(CompareRows(table.m_cameraTable[k], table.m_cameraTable[k + 1], 2), 0) << k;
-}
-
-class ColumnClickTest : public testing::Test {
-  protected:
-    void SetUp() override {
-        FillTable(table, std::vector<RowFields>{{.model = "TR-T58", .ip = "10.0.0.3"},
-                                                {.model = "TR-A5", .ip = "10.0.0.1"},
-                                                {.model = "TR-G2", .ip = "10.0.0.2"}});
-        for (int k = 0; k < 3; ++k) {
-            ui.ListInsertItem(k, NumberText(k));
-            for (int c = 1; c < 8; ++c)
-                ui.ListSetCellText(k, c, CellText(table.m_cameraTable[k], c));
-        }
-    }
-    std::vector<std::string> Column(int column) {
-        std::vector<std::string> texts;
-        for (const auto& item : ui.Items()) texts.push_back(item[column]);
-        return texts;
-    }
-    CameraTable table;
-    FakeUi ui;
-};
-
-TEST_F(ColumnClickTest, NumberColumnNeverSortsButRefreshes) {
-    for (int k = 0; k < 3; ++k) ui.ListSetCellText(k, 1, "stale");
-    OnColumnClick(table, ui, 0);
-    EXPECT_EQ(Column(1), (std::vector<std::string>{"TR-T58", "TR-A5", "TR-G2"}));
-    EXPECT_EQ(Column(0), (std::vector<std::string>{"001", "002", "003"}));
-    for (int* s : States(table)) EXPECT_EQ(*s, 0);
-    for (int k = 0; k < 3; ++k) ui.ListSetCellText(k, 2, "stale");
-    OnColumnClick(table, ui, 8);
-    EXPECT_EQ(Column(2), (std::vector<std::string>{"10.0.0.3", "10.0.0.1", "10.0.0.2"}));
-}
-
-TEST_F(ColumnClickTest, SortKeepsTheNumbersAndShowsTheNewOrder) {
-    OnColumnClick(table, ui, 1);
-    EXPECT_EQ(Column(0), (std::vector<std::string>{"001", "002", "003"}));
-    EXPECT_EQ(Column(1), (std::vector<std::string>{"TR-A5", "TR-G2", "TR-T58"}));
-    EXPECT_EQ(Column(2), (std::vector<std::string>{"10.0.0.1", "10.0.0.2", "10.0.0.3"}));
-    OnColumnClick(table, ui, 2);
-    OnColumnClick(table, ui, 1);  // the model column's second click: descending
-    EXPECT_EQ(Column(1), (std::vector<std::string>{"TR-T58", "TR-G2", "TR-A5"}));
-    EXPECT_EQ(Column(0), (std::vector<std::string>{"001", "002", "003"}));
-}
-
-TEST_F(ColumnClickTest, BeforeTheFirstSearchAClickOnlyRefreshes) {
-    for (int* s : States(table)) *s = -1;
-    OnColumnClick(table, ui, 2);
-    EXPECT_EQ(Column(2), (std::vector<std::string>{"10.0.0.3", "10.0.0.1", "10.0.0.2"}));
-    EXPECT_EQ(table.m_nSortIp, -1);
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "app/UiPort.h"
 #include "app/Resource.h"
+#include "app/UiPort.h"
 
 // A window without a window: an in-memory list and controls, and message boxes that are
 // recorded and answered from a queue (IDOK when the queue is empty). Safe to call from any
@@ -86,7 +87,20 @@ class FakeUi : public UiPort {
         return answer;
     }
 
+    void RunOnWindow(std::function<void()> work) override {
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_windowCalls;
+        }
+        work();
+    }
+
     // Test side.
+    // Calls that went to the window in one go (RunOnWindow).
+    int WindowCalls() {
+        std::lock_guard lock(m_mutex);
+        return m_windowCalls;
+    }
     void SetHeaders(std::vector<std::string> headers) {
         std::lock_guard lock(m_mutex);
         m_headers = std::move(headers);
@@ -135,6 +149,7 @@ class FakeUi : public UiPort {
     int m_selected = -1;
     int m_cellWrites = 0;
     int m_inserts = 0;
+    int m_windowCalls = 0;
     std::vector<std::string> m_headers;
     std::vector<std::vector<std::string>> m_items;
     std::map<int, bool> m_enabled;

@@ -45,8 +45,8 @@ class RecordingSink : public CoreSink {
     void Status(const CoreStatus& status) override {
         std::lock_guard lock(m_mutex);
         m_statuses.push_back(status);
-        m_statusLine = status.code == StatusCode::Restore ? m_statusBeforeSetting
-                                                          : StatusText(status, m_lang);
+        m_statusLine =
+            status.code == StatusCode::Restore ? m_statusBeforeSetting : StatusText(status, m_lang);
     }
     bool Confirm(const SettingQuestion& question) override {
         std::lock_guard lock(m_mutex);

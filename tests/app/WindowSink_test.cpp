@@ -1,0 +1,280 @@
+#include "app/WindowSink.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/Resource.h"
+#include "res/Texts.h"
+#include "result_list/ListText.h"
+#include "tests/support/FakeUi.h"
+#include "tests/support/TestRows.h"
+
+namespace {
+
+using Item = std::vector<std::string>;
+
+CAMERA_INFO Row(const RowFields& fields) {
+    CAMERA_INFO row;
+    FillRow(row, fields);
+    return row;
+}
+
+const RowFields kT58{.model = "TR-T58",
+                     .ip = "10.0.0.1",
+                     .prefixLen = 24,
+                     .mac = "00-80-45-00-00-01",
+                     .gateway = "10.0.0.254",
+                     .dhcp = "DHCP Disable",
+                     .version = "1.2"};
+
+// The cell rule: a row reported for the first time inserts its item and fills every cell; a
+// row reported again writes only the cells whose text differs, all in one call to the window.
+TEST(WindowSinkRows, ARowIsOneWindowCallAndOnlyDifferingCellsAreWritten) {
+    FakeUi ui;
+    WindowSink sink(ui, LANG_ENGLISH);
+    sink.RowChanged(0, Row(kT58));
+    EXPECT_EQ(ui.WindowCalls(), 1);
+    EXPECT_EQ(ui.Inserts(), 1);
+    ASSERT_EQ(ui.Items().size(), 1u);
+    EXPECT_EQ(ui.Items()[0], (Item{"001", "TR-T58", "10.0.0.1", "255.255.255.0",
+                                   "00-80-45-00-00-01", "10.0.0.254", "DHCP Disable", "1.2"}));
+
+    const int writes = ui.CellWrites();
+    sink.RowChanged(0, Row(kT58));
+    EXPECT_EQ(ui.CellWrites(), writes);
+    RowFields moved = kT58;
+    moved.gateway = "-";
+    sink.RowChanged(0, Row(moved));
+    EXPECT_EQ(ui.CellWrites(), writes + 1);
+    EXPECT_EQ(ui.Items()[0][5], "-");
+    EXPECT_EQ(ui.Inserts(), 1);
+    EXPECT_EQ(ui.WindowCalls(), 3);
+
+    sink.RowChanged(1, Row({.model = "TR-G2", .ip = "10.0.0.2", .mac = "00-80-45-00-00-02"}));
+    ASSERT_EQ(ui.Items().size(), 2u);
+    EXPECT_EQ(ui.Items()[1][0], "002");
+    EXPECT_EQ(ui.Items()[1][6], "");
+}
+
+TEST(WindowSinkState, ASearchAndASettingSwitchTheirControls) {
+    FakeUi ui;
+    WindowSink sink(ui, LANG_ENGLISH);
+    sink.RowChanged(0, Row(kT58));
+    sink.StateChanged(CoreState::Searching);
+    EXPECT_FALSE(ui.IsEnabled(IDC_SEARCH));
+    EXPECT_TRUE(ui.IsEnabled(IDC_CANCEL_SEARCH));
+    EXPECT_FALSE(ui.IsEnabled(IDC_LIST));
+    EXPECT_TRUE(ui.Items().empty());
+    sink.StateChanged(CoreState::Completing);
+    EXPECT_FALSE(ui.IsEnabled(IDC_SEARCH));
+    sink.StateChanged(CoreState::Idle);
+    EXPECT_TRUE(ui.IsEnabled(IDC_SEARCH));
+    EXPECT_FALSE(ui.IsEnabled(IDC_CANCEL_SEARCH));
+    EXPECT_TRUE(ui.IsEnabled(IDC_LIST));
+
+    sink.StateChanged(CoreState::Setting);
+    EXPECT_FALSE(ui.IsEnabled(IDC_SEARCH));
+    EXPECT_FALSE(ui.IsEnabled(IDC_SETTING));
+    EXPECT_FALSE(ui.IsEnabled(IDC_LIST));
+    EXPECT_FALSE(ui.IsEnabled(IDC_CANCEL_SEARCH));
+    sink.StateChanged(CoreState::Idle);
+    EXPECT_TRUE(ui.IsEnabled(IDC_SEARCH));
+    EXPECT_TRUE(ui.IsEnabled(IDC_SETTING));
+    EXPECT_TRUE(ui.IsEnabled(IDC_LIST));
+    EXPECT_FALSE(ui.IsEnabled(IDC_CANCEL_SEARCH));
+}
+
+TEST(WindowSinkStatus, TheLineIsWrittenWhenItChangesAndRestoredAfterASetting) {
+    FakeUi ui;
+    WindowSink sink(ui, LANG_JAPANESE);
+    sink.Status({StatusCode::CamerasDetected, 3, {}});
+    const std::string detected = DetectedText(3, LANG_JAPANESE);
+    EXPECT_EQ(ui.ControlText(IDC_STATUS), detected);
+    sink.Status({StatusCode::CamerasDetected, 3, {}});
+    EXPECT_EQ(ui.TextWrites().size(), 1u);
+
+    sink.StateChanged(CoreState::Setting);
+    sink.Status({StatusCode::SettingProgress, 2, "10.0.0.9"});
+    EXPECT_NE(ui.ControlText(IDC_STATUS), detected);
+    EXPECT_NE(ui.ControlText(IDC_STATUS).find("2"), std::string::npos);
+    sink.Status({StatusCode::Restore, 0, {}});
+    EXPECT_EQ(ui.ControlText(IDC_STATUS), detected);
+    sink.StateChanged(CoreState::Idle);
+}
+
+struct BoxCase {
+    FailureCode code;
+    int textId;
+    unsigned flags;
+};
+
+class WindowSinkFailure : public testing::TestWithParam<BoxCase> {};
+
+TEST_P(WindowSinkFailure, EachFailureIsItsBox) {
+    const BoxCase& c = GetParam();
+    FakeUi ui;
+    WindowSink sink(ui, LANG_ENGLISH);
+    CoreFailure failure;
+    failure.code = c.code;
+    sink.Failure(failure);
+    const auto boxes = ui.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, Text(c.textId, LANG_ENGLISH));
+    EXPECT_EQ(boxes[0].caption, Text(TXT_APP_NAME, LANG_ENGLISH));
+    EXPECT_EQ(boxes[0].flags, c.flags);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, WindowSinkFailure,
+    testing::Values(
+        BoxCase{FailureCode::SettingRefusedPassword, TXT_SETTING_FAILED_PASSWORD,
+                MB_ICONEXCLAMATION},
+        BoxCase{FailureCode::SettingRefused, TXT_SETTING_FAILED, MB_ICONEXCLAMATION},
+        BoxCase{FailureCode::CaptureListFailed, TXT_PCAP_FINDALLDEVS_ERROR,
+                MB_OK | MB_ICONEXCLAMATION},
+        BoxCase{FailureCode::CaptureFailed, TXT_WINPCAP_ERROR, MB_OK | MB_ICONEXCLAMATION},
+        BoxCase{FailureCode::CaptureInUse, TXT_WINPCAP_IN_USE, MB_OK | MB_ICONEXCLAMATION},
+        BoxCase{FailureCode::CaptureOpenFailed, TXT_PCAP_OPEN_LIVE_ERROR,
+                MB_OK | MB_ICONEXCLAMATION},
+        BoxCase{FailureCode::NoCameraSelected, TXT_SELECT_CAMERA, MB_ICONEXCLAMATION},
+        BoxCase{FailureCode::SettingUnsupported, TXT_SETTING_UNSUPPORTED, MB_ICONEXCLAMATION},
+        BoxCase{FailureCode::NoPassword, TXT_ENTER_PASSWORD, MB_ICONEXCLAMATION},
+        BoxCase{FailureCode::BadAddress, TXT_BAD_IP, MB_ICONEXCLAMATION},
+        BoxCase{FailureCode::BadAddressOrMask, TXT_BAD_IP_MASK, MB_ICONEXCLAMATION},
+        BoxCase{FailureCode::BadGatewayOrMask, TXT_BAD_GATEWAY_MASK, MB_ICONEXCLAMATION},
+        BoxCase{FailureCode::BadAddressOrGateway, TXT_BAD_IP_GATEWAY, MB_ICONEXCLAMATION}));
+
+TEST(WindowSinkFailure, AConnectErrorNamesTheCameraInAPlainBox) {
+    FakeUi ui;
+    WindowSink sink(ui, LANG_ENGLISH);
+    sink.Failure(
+        {FailureCode::ConnectFailed, 2, "TR-T58", "10.0.0.7", "WSAECONNREFUSED", {}, {}, 0});
+    const auto boxes = ui.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, std::string(Text(TXT_CONNECT_ERROR, LANG_ENGLISH)) +
+                                 " (WSAECONNREFUSED)\n\tNo. 003\n\tModel: TR-T58\n\t" +
+                                 Text(TXT_IP_ADDRESS, LANG_ENGLISH) + ": 10.0.0.7");
+    EXPECT_EQ(boxes[0].flags, MB_OK);
+}
+
+TEST(WindowSinkQuestion, TheConfirmationIsAnOkCancelBox) {
+    FakeUi ui;
+    WindowSink sink(ui, LANG_ENGLISH);
+    const SettingQuestion question{0, 0x0A000009u, 0xFFFFFF00u, 0x0A000001u};
+    ui.AnswerNextBox(IDCANCEL);
+    EXPECT_FALSE(sink.Confirm(question));
+    ui.AnswerNextBox(IDOK);
+    EXPECT_TRUE(sink.Confirm(question));
+    const auto boxes = ui.Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].flags, MB_OKCANCEL);
+    EXPECT_NE(boxes[0].text.find("10.0.0.9"), std::string::npos);
+    EXPECT_NE(boxes[0].text.find("255.255.255.0"), std::string::npos);
+    EXPECT_NE(boxes[0].text.find("10.0.0.1"), std::string::npos);
+}
+
+// The list after sorting: columns 1..7 rewritten from the table, column 0 kept.
+class ShowTableTest : public testing::Test {
+  protected:
+    void AddItems(int count) {
+        for (int k = 0; k < count; ++k) {
+            ui.ListInsertItem(k, "keep" + std::to_string(k));
+            for (int c = 1; c < 8; ++c) ui.ListSetCellText(k, c, "stale");
+        }
+    }
+    std::vector<std::string> Column(int column) {
+        std::vector<std::string> texts;
+        for (const auto& item : ui.Items()) texts.push_back(item[column]);
+        return texts;
+    }
+    CameraTable table;
+    FakeUi ui;
+    WindowSink sink{ui, LANG_ENGLISH};
+};
+
+TEST_F(ShowTableTest, WritesColumnsOneToSevenAndKeepsColumnZero) {
+    FillTable(table, std::vector<RowFields>{
+                         kT58,
+                         {.model = "TR-T30",
+                          .ip = "10.0.0.2",
+                          .prefixLen = 8,
+                          .mac = "00-80-45-00-00-02",
+                          .version = "9"},
+                     });
+    AddItems(3);
+    const int writesBefore = ui.CellWrites();
+    const int insertsBefore = ui.Inserts();
+    sink.ShowTable(table);
+    EXPECT_EQ(ui.CellWrites() - writesBefore, 2 * 7);
+    EXPECT_EQ(ui.Inserts(), insertsBefore);
+    const auto items = ui.Items();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0], (Item{"keep0", "TR-T58", "10.0.0.1", "255.255.255.0", "00-80-45-00-00-01",
+                              "10.0.0.254", "DHCP Disable", "1.2"}));
+    EXPECT_EQ(items[1], (Item{"keep1", "TR-T30", "10.0.0.2", "255.0.0.0", "00-80-45-00-00-02", "",
+                              "", "9/ / / "}));
+    // An item beyond the camera count is not touched.
+    EXPECT_EQ(items[2],
+              (Item{"keep2", "stale", "stale", "stale", "stale", "stale", "stale", "stale"}));
+}
+
+TEST_F(ShowTableTest, WritesEvenWhenTheTextIsAlreadyThereAndNothingWithoutRows) {
+    FillTable(table, std::vector<RowFields>{{.model = "TR-T58", .ip = "10.0.0.1"}});
+    AddItems(2);
+    sink.ShowTable(table);
+    int writesBefore = ui.CellWrites();
+    sink.ShowTable(table);
+    EXPECT_EQ(ui.CellWrites() - writesBefore, 7);
+
+    writesBefore = ui.CellWrites();
+    table.m_nCameraCount = 0;
+    sink.ShowTable(table);
+    table.m_nCameraCount = -3;
+    sink.ShowTable(table);
+    EXPECT_EQ(ui.CellWrites(), writesBefore);
+}
+
+class ColumnClickTest : public ShowTableTest {
+  protected:
+    void SetUp() override {
+        FillTable(table, std::vector<RowFields>{{.model = "TR-T58", .ip = "10.0.0.3"},
+                                                {.model = "TR-A5", .ip = "10.0.0.1"},
+                                                {.model = "TR-G2", .ip = "10.0.0.2"}});
+        for (int k = 0; k < 3; ++k) sink.RowChanged(k, table.m_cameraTable[k]);
+    }
+};
+
+TEST_F(ColumnClickTest, NumberColumnNeverSortsButRefreshes) {
+    for (int k = 0; k < 3; ++k) ui.ListSetCellText(k, 1, "stale");
+    OnColumnClick(table, sink, 0);
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"TR-T58", "TR-A5", "TR-G2"}));
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"001", "002", "003"}));
+    EXPECT_EQ(table.m_nSortModel, 0);
+    EXPECT_EQ(table.m_nSortIp, 0);
+    for (int k = 0; k < 3; ++k) ui.ListSetCellText(k, 2, "stale");
+    OnColumnClick(table, sink, 8);
+    EXPECT_EQ(Column(2), (std::vector<std::string>{"10.0.0.3", "10.0.0.1", "10.0.0.2"}));
+}
+
+TEST_F(ColumnClickTest, SortKeepsTheNumbersAndShowsTheNewOrder) {
+    OnColumnClick(table, sink, 1);
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"001", "002", "003"}));
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"TR-A5", "TR-G2", "TR-T58"}));
+    EXPECT_EQ(Column(2), (std::vector<std::string>{"10.0.0.1", "10.0.0.2", "10.0.0.3"}));
+    OnColumnClick(table, sink, 2);
+    OnColumnClick(table, sink, 1);  // the model column's second click: descending
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"TR-T58", "TR-G2", "TR-A5"}));
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"001", "002", "003"}));
+}
+
+TEST_F(ColumnClickTest, BeforeTheFirstSearchAClickOnlyRefreshes) {
+    table.m_nSortModel = table.m_nSortIp = table.m_nSortMask = table.m_nSortVersion =
+        table.m_nSortMac = table.m_nSortGateway = table.m_nSortDhcp = -1;
+    OnColumnClick(table, sink, 2);
+    EXPECT_EQ(Column(2), (std::vector<std::string>{"10.0.0.3", "10.0.0.1", "10.0.0.2"}));
+    EXPECT_EQ(table.m_nSortIp, -1);
+}
+
+}  // namespace

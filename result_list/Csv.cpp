@@ -1,5 +1,7 @@
 #include "result_list/Csv.h"
 
+#include <algorithm>
+
 #include "result_list/ListText.h"
 
 namespace {
@@ -41,6 +43,26 @@ std::string BuildListCsv(UiPort& ui) {
             AppendField(csv, ui.ListCellText(item, column));
             csv.append(column < kListColumnCount - 1 ? "," : "\r\n");
         }
+    }
+    return csv;
+}
+
+std::string BuildCsv(const CameraTable& table, int lang) {
+    std::string csv;
+    for (int column = 0; column < kListColumnCount; ++column) {
+        AppendField(csv, ListHeaderTextFor(column, lang));
+        csv.append(column < kListColumnCount - 1 ? "," : "\r\n");
+    }
+    const int count = std::min(table.m_nCameraCount, kCameraRows);
+    for (int k = 0; k < count; ++k) {
+        const CAMERA_INFO& row = table.m_cameraTable[k];
+        if (!row.IsValid()) continue;
+        AppendField(csv, NumberText(k));
+        for (int column = 1; column < kListColumnCount; ++column) {
+            csv.push_back(',');
+            AppendField(csv, CellText(row, column));
+        }
+        csv.append("\r\n");
     }
     return csv;
 }

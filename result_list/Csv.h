@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "model/CameraInfo.h"
 #include "platform/Clipboard.h"
 #include "platform/UiPort.h"
 
@@ -11,6 +12,11 @@
 // begins with "=", "+", "-" or "@" (but not the "-" alone) gets a leading apostrophe, so a
 // spreadsheet shows it instead of running it.
 std::string BuildListCsv(UiPort& ui);
+
+// The same text made from the camera table instead of a list: the eight headers in language
+// `lang`, then rows 0..m_nCameraCount-1 that are in use, with the numbers and cell texts the
+// list shows for them.
+std::string BuildCsv(const CameraTable& table, int lang);
 
 // Puts BuildListCsv on the clipboard; a clipboard held by another program skips the copy
 // silently.

@@ -231,6 +231,21 @@ TEST_F(CsvTest, CopyPutsTheTextOnTheClipboard) {
     EXPECT_EQ(clipboard.texts[0].substr(clipboard.texts[0].size() - 2), "\r\n");
 }
 
+// The table's own CSV is byte for byte the copy of the list that shows the same table, in
+// either language, formula guard and quotes included.
+TEST_F(CsvTest, TableTextEqualsTheListCopy) {
+    Show({{.model = "TR-T58", .ip = "10.0.0.3", .mac = "00-80-45-00-00-01", .version = "=1+2"},
+          {.model = "TR-\"G2\", x", .ip = "10.0.0.1", .gateway = "-", .dhcp = "-"},
+          {.model = "TR-T303", .version = "1.0", .revSys = "2.0", .revLens = "4.0"}});
+    for (const int lang : {LANG_ENGLISH, LANG_JAPANESE}) {
+        ui.SetHeaders(Headers(lang));
+        EXPECT_EQ(BuildCsv(table, lang), BuildListCsv(ui)) << "language " << lang;
+    }
+    table.ClearRows();
+    table.m_nCameraCount = 0;
+    EXPECT_EQ(BuildCsv(table, LANG_ENGLISH), kEnglishHeaderLine);
+}
+
 struct KeyCase {
     bool control;
     int key;

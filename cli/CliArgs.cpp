@@ -185,9 +185,11 @@ ParsedArgs ParseCliArgs(const std::vector<std::string>& args) {
             const std::string name = OptionName(arg);
             if (!reader.TakeValue(arg, name, value)) return Fail(needValue(name));
             const std::optional<std::uint32_t> address = ParseDottedQuad(value);
-            if (!address)
-                return Fail("'" + value + "' given to " + name +
-                            " is no dotted address (192.168.0.20)");
+            if (!address) {
+                std::string error = "'" + value + "' given to ";
+                error.append(name).append(" is no dotted address (192.168.0.20)");
+                return Fail(error);
+            }
             bool& have = name == "--ip" ? haveAddress : name == "--mask" ? haveMask : haveGateway;
             std::uint32_t& field = name == "--ip"     ? options.address
                                    : name == "--mask" ? options.mask

@@ -148,6 +148,7 @@ TEST(Sink, KeepsRowsToldFromManyThreads) {
     std::ostringstream err;
     CliSink sink(err, terminal, LANG_ENGLISH, false);
     std::vector<std::thread> workers;
+    workers.reserve(4);
     for (int w = 0; w < 4; ++w) {
         workers.emplace_back([&sink, w] {
             for (int k = w; k < 40; k += 4) {

@@ -43,6 +43,7 @@ class RunCliTest : public testing::Test {
     int Run(std::vector<std::string> args) {
         args.insert(args.begin(), "nalder-tarvex-cli");
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (std::string& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
         CliServices services{core, terminal, out, err};

@@ -1,8 +1,9 @@
 # Installation rights and the Debian package.
 #
 # The program's own files (the program, its help text, manual page, icons, .desktop entry and
-# AppStream description) are installed by app/CMakeLists.txt. This file adds:
-# - for `cmake --install`: the program's file capabilities, set on the installed program when
+# AppStream description) are installed by app/CMakeLists.txt, the command-line tool and its
+# manual page by cli/CMakeLists.txt. This file adds:
+# - for `cmake --install`: the programs' file capabilities, set on the installed programs when
 #   the installation runs as root and setcap exists (what it did is printed);
 # - CPack: a Debian package (`cpack -G DEB` in the build folder) whose post-installation step
 #   sets the same capabilities (cmake/debian/postinst), with the copyright file and the package
@@ -16,41 +17,53 @@ set(NT_FILE_CAPABILITIES "cap_net_raw,cap_net_admin,cap_net_bind_service+ep")
 option(NT_INSTALL_SETCAP "Give the installed program its file capabilities (root and setcap needed)" ON)
 
 # Runs after every other install rule of the project (deferred to the end of the top-level
-# folder), so the program is in place when its capabilities are set.
+# folder), so the programs are in place when their capabilities are set. The window and the
+# command-line tool do the same network work and get the same rights.
 function(nt_install_file_capabilities)
-    if(NOT NT_INSTALL_SETCAP OR NOT TARGET nalder-tarvex)
+    if(NOT NT_INSTALL_SETCAP)
+        return()
+    endif()
+    set(programs)
+    foreach(target IN ITEMS nalder-tarvex nalder-tarvex-cli)
+        if(TARGET ${target})
+            list(APPEND programs ${target})
+        endif()
+    endforeach()
+    if(NOT programs)
         return()
     endif()
     install(CODE "
-set(_nt_program \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/nalder-tarvex\")
 set(_nt_caps \"${NT_FILE_CAPABILITIES}\")
 find_program(_nt_setcap setcap PATHS /usr/sbin /sbin NO_CACHE)
 find_program(_nt_getcap getcap PATHS /usr/sbin /sbin NO_CACHE)
 execute_process(COMMAND id -u OUTPUT_VARIABLE _nt_uid OUTPUT_STRIP_TRAILING_WHITESPACE)
-if(NOT EXISTS \"\${_nt_program}\")
-    message(STATUS \"File capabilities: \${_nt_program} is not installed, nothing to do\")
-elseif(NOT _nt_setcap)
-    message(WARNING \"File capabilities: setcap is missing (Debian package libcap2-bin); \"
-        \"\${_nt_program} has no network rights and finds no camera unless run as \"
-        \"root. Install libcap2-bin, then run: setcap \${_nt_caps} \${_nt_program}\")
-elseif(NOT _nt_uid STREQUAL \"0\")
-    message(WARNING \"File capabilities: not installing as root, so \${_nt_program} \"
-        \"has no network rights. As root run: setcap \${_nt_caps} \${_nt_program}\")
-else()
-    execute_process(COMMAND \"\${_nt_setcap}\" \"\${_nt_caps}\" \"\${_nt_program}\"
-        RESULT_VARIABLE _nt_rc ERROR_VARIABLE _nt_err)
-    if(_nt_rc EQUAL 0)
-        set(_nt_now \"\")
-        if(_nt_getcap)
-            execute_process(COMMAND \"\${_nt_getcap}\" \"\${_nt_program}\"
-                OUTPUT_VARIABLE _nt_now OUTPUT_STRIP_TRAILING_WHITESPACE)
-        endif()
-        message(STATUS \"File capabilities: setcap \${_nt_caps} \${_nt_program} (\${_nt_now})\")
+foreach(_nt_name IN ITEMS ${programs})
+    set(_nt_program \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${_nt_name}\")
+    if(NOT EXISTS \"\${_nt_program}\")
+        message(STATUS \"File capabilities: \${_nt_program} is not installed, nothing to do\")
+    elseif(NOT _nt_setcap)
+        message(WARNING \"File capabilities: setcap is missing (Debian package libcap2-bin); \"
+            \"\${_nt_program} has no network rights and finds no camera unless run as \"
+            \"root. Install libcap2-bin, then run: setcap \${_nt_caps} \${_nt_program}\")
+    elseif(NOT _nt_uid STREQUAL \"0\")
+        message(WARNING \"File capabilities: not installing as root, so \${_nt_program} \"
+            \"has no network rights. As root run: setcap \${_nt_caps} \${_nt_program}\")
     else()
-        message(WARNING \"File capabilities: setcap \${_nt_caps} \${_nt_program} failed: \"
-            \"\${_nt_err} (does the file system keep extended attributes?)\")
+        execute_process(COMMAND \"\${_nt_setcap}\" \"\${_nt_caps}\" \"\${_nt_program}\"
+            RESULT_VARIABLE _nt_rc ERROR_VARIABLE _nt_err)
+        if(_nt_rc EQUAL 0)
+            set(_nt_now \"\")
+            if(_nt_getcap)
+                execute_process(COMMAND \"\${_nt_getcap}\" \"\${_nt_program}\"
+                    OUTPUT_VARIABLE _nt_now OUTPUT_STRIP_TRAILING_WHITESPACE)
+            endif()
+            message(STATUS \"File capabilities: setcap \${_nt_caps} \${_nt_program} (\${_nt_now})\")
+        else()
+            message(WARNING \"File capabilities: setcap \${_nt_caps} \${_nt_program} failed: \"
+                \"\${_nt_err} (does the file system keep extended attributes?)\")
+        endif()
     endif()
-endif()
+endforeach()
 ")
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL nt_install_file_capabilities)
@@ -70,9 +83,10 @@ set(CPACK_PACKAGE_DESCRIPTION
 attached to and lists them (model, IP address, subnet mask, MAC address,
 default gateway, DHCP state, firmware version). It gives a camera a fixed IP
 address, subnet mask and default gateway, opens its web page and copies the
-list as CSV. The program gets the file capabilities cap_net_raw,
-cap_net_admin and cap_net_bind_service when the package is installed, so it
-never runs as root.")
+list as CSV. The command-line tool nalder-tarvex-cli does the search and the
+setting without a display, for use over SSH and in scripts. Both programs get
+the file capabilities cap_net_raw, cap_net_admin and cap_net_bind_service
+when the package is installed, so neither runs as root.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "net")

@@ -2,7 +2,7 @@
 # The demo: the program finding a LAN of simulated cameras.
 #
 #   tools/demo.sh [--build DIR] [--out DIR] [--headless] [--lang en|ja] [--name LAN]
-#                 [--program PATH] [--user USER]
+#                 [--program PATH] [--user USER] [--conf CAMERAS.CONF] [--cli PATH]
 #
 # Brings up a test LAN (tools/testlan.sh) with the cameras of tools/demo-cameras.conf, prints
 # the cameras' admin password and starts the program inside the LAN's PC namespace:
@@ -19,6 +19,10 @@
 # program has asked it for its details, the demo points the PC's neighbour entry for the
 # camera's address at another MAC address before the program checks the table. That camera
 # answers slowly (fault=slow), so the change is in place well before the check.
+#
+# --conf takes another camera file. --cli (headless only) also runs that command-line tool on
+# the same LAN once the window has closed: `search --details --format csv` and `--format json`
+# with the password on its standard input, saved as OUT/cli.csv and OUT/cli.json.
 #
 # --program runs another build of the program (the installed one: /usr/bin/nalder-tarvex or
 # /usr/local/bin/nalder-tarvex), --user runs it as that user instead of root: with the
@@ -40,6 +44,7 @@ name=ntdemo
 program=""
 run_user=""
 conf=$here/demo-cameras.conf
+cli=""
 password=demo
 
 die() {
@@ -61,6 +66,8 @@ while (($#)); do
         --name) name=${2:?--name needs a LAN name}; shift ;;
         --program) program=${2:?--program needs a path}; shift ;;
         --user) run_user=${2:?--user needs a user name}; shift ;;
+        --conf) conf=${2:?--conf needs a camera file}; shift ;;
+        --cli) cli=${2:?--cli needs a path}; shift ;;
         -h | --help) usage 0 ;;
         *) echo "demo: unknown option $1" >&2; usage 2 ;;
     esac
@@ -302,4 +309,15 @@ if kill -0 "$program_pid" 2>/dev/null; then
 fi
 wait "$program_pid" 2>/dev/null || true
 program_pid=""
+
+# The command-line tool on the same cameras, the password on its standard input.
+if [[ -n "$cli" ]]; then
+    for format in csv json; do
+        printf '%s\n' "$password" |
+            "${runner[@]}" env LANG="$LANG" "$cli" search --details --format "$format" \
+                --password-stdin >"$out/cli.$format" 2>"$out/cli-$format.log" ||
+            die "the command-line tool failed: $(cat "$out/cli-$format.log")"
+    done
+    echo "demo: the command-line tool's list: $out/cli.csv and $out/cli.json"
+fi
 exit 0

@@ -7,8 +7,11 @@
 
 #include "app/Resource.h"
 #include "res/Texts.h"
+#include "result_list/Csv.h"
 #include "result_list/ListText.h"
+#include "result_list/Sort.h"
 #include "tests/support/FakeUi.h"
+#include "tests/support/Rfc4180.h"
 #include "tests/support/TestRows.h"
 
 namespace {
@@ -275,6 +278,42 @@ TEST_F(ColumnClickTest, BeforeTheFirstSearchAClickOnlyRefreshes) {
     OnColumnClick(table, sink, 2);
     EXPECT_EQ(Column(2), (std::vector<std::string>{"10.0.0.3", "10.0.0.1", "10.0.0.2"}));
     EXPECT_EQ(table.m_nSortIp, -1);
+}
+
+// What Ctrl+C copies is what the list shows, line for line, in either language and after a sort.
+TEST(WindowSinkCopy, TheCopyHoldsWhatTheListShows) {
+    for (const int lang : {LANG_ENGLISH, LANG_JAPANESE}) {
+        CameraTable table;
+        FillTable(table,
+                  std::vector<RowFields>{
+                      kT58,
+                      {.model = "TR-T303",
+                       .ip = "10.0.0.3",
+                       .mac = "00-80-45-00-00-03",
+                       .gateway = "-",
+                       .dhcp = "-",
+                       .version = "1.0",
+                       .revSys = "2.0",
+                       .revCam = "3.0",
+                       .revLens = "4.0"},
+                      {.model = "=cmd\"x\",1", .ip = "10.0.0.2", .mac = "00-80-45-00-00-02"}});
+        FakeUi ui;
+        WindowSink sink(ui, lang);
+        for (int k = 0; k < table.m_nCameraCount; ++k) sink.RowChanged(k, table.m_cameraTable[k]);
+        OnColumnClick(table, sink, 2);
+
+        const auto records = ParseRfc4180(BuildCsv(table, lang));
+        ASSERT_TRUE(records.has_value());
+        ASSERT_EQ(records->size(), 4u);
+        for (int column = 0; column < kListColumnCount; ++column)
+            EXPECT_EQ((*records)[0][column], ListHeaderTextFor(column, lang));
+        auto items = ui.Items();
+        // The formula guard is the copy's own: the list shows the model as the camera named it.
+        for (auto& item : items) {
+            if (item[1].starts_with("=")) item[1] = "'" + item[1];
+        }
+        for (std::size_t k = 0; k < items.size(); ++k) EXPECT_EQ((*records)[k + 1], items[k]);
+    }
 }
 
 }  // namespace

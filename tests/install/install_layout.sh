@@ -18,10 +18,12 @@ rm -f "$prefix.log"
 
 for file in \
     bin/nalder-tarvex \
+    bin/nalder-tarvex-cli \
     share/doc/nalder-tarvex/nalder-tarvexReadme.txt \
     share/doc/nalder-tarvex/copyright \
     share/doc/nalder-tarvex/changelog.Debian.gz \
     share/man/man1/nalder-tarvex.1.gz \
+    share/man/man1/nalder-tarvex-cli.1.gz \
     share/applications/nalder-tarvex.desktop \
     share/metainfo/com.nalder.tarvex.metainfo.xml \
     share/icons/hicolor/scalable/apps/nalder-tarvex.svg \
@@ -31,7 +33,10 @@ for file in \
 done
 # Nothing but programs in bin/.
 for file in "$prefix"/bin/*; do
-    [ "$file" = "$prefix/bin/nalder-tarvex" ] || fail "${file#"$prefix"/} is in bin/"
+    case "$file" in
+        "$prefix/bin/nalder-tarvex" | "$prefix/bin/nalder-tarvex-cli") ;;
+        *) fail "${file#"$prefix"/} is in bin/" ;;
+    esac
 done
 for size in 48 256; do
     identify -format '%wx%h' "$prefix/share/icons/hicolor/${size}x${size}/apps/nalder-tarvex.png" |
@@ -42,6 +47,15 @@ page=$(man -M "$prefix/share/man" -w nalder-tarvex 2>&1)
 [ "$page" = "$prefix/share/man/man1/nalder-tarvex.1.gz" ] || fail "man -w found '$page'"
 MANWIDTH=80 man -M "$prefix/share/man" -P cat nalder-tarvex 2>/dev/null | grep -q cap_net_bind_service ||
     fail "man nalder-tarvex does not show the rights"
+
+page=$(man -M "$prefix/share/man" -w nalder-tarvex-cli 2>&1)
+[ "$page" = "$prefix/share/man/man1/nalder-tarvex-cli.1.gz" ] || fail "man -w found '$page'"
+MANWIDTH=80 man -M "$prefix/share/man" -P cat nalder-tarvex-cli 2>/dev/null | grep -q password-stdin ||
+    fail "man nalder-tarvex-cli does not show the password options"
+# The installed tool starts without a display and without the build tree.
+[ "$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/nalder-tarvex-cli" --version)" = \
+    "$("$prefix/bin/nalder-tarvex" --version | sed 's/^nalder-tarvex /nalder-tarvex-cli /')" ] ||
+    fail "nalder-tarvex-cli --version does not match the window's"
 
 NT_INSTALLED_PROGRAM="$prefix/bin/nalder-tarvex" "$help_test" --gtest_filter='InstalledProgram.*' ||
     fail "the installed program's help look-up"

@@ -214,6 +214,8 @@ TEST_F(CsvTest, CopyPutsTheTextOnTheClipboard) {
     EXPECT_EQ(clipboard.texts[0].substr(clipboard.texts[0].size() - 2), "\r\n");
 }
 
+// The table's own CSV is byte for byte the copy of the list that shows the same table, in
+// either language, formula guard and quotes included.
 struct KeyCase {
     bool control;
     int key;

@@ -1,0 +1,243 @@
+#include "cli/CliArgs.h"
+
+#include <array>
+#include <cstddef>
+
+namespace {
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// A password on the command line is readable by every user of the machine (ps, /proc), so the
+// tool takes none, however it is spelled.
+bool IsPasswordArgument(std::string_view arg) {
+    if (arg == "--password-stdin") return false;
+    return StartsWith(arg, "--password") || StartsWith(arg, "--passwd") || StartsWith(arg, "-p");
+}
+
+// The option's name alone: an unknown "--name=value" is reported without its value.
+std::string OptionName(std::string_view arg) {
+    const std::size_t equals = arg.find('=');
+    return std::string(equals == std::string_view::npos ? arg : arg.substr(0, equals));
+}
+
+class ArgReader {
+  public:
+    explicit ArgReader(const std::vector<std::string>& args) : m_args(args) {}
+
+    bool Done() const { return m_next >= m_args.size(); }
+    const std::string& Take() { return m_args[m_next++]; }
+
+    // For an option that needs a value: "--name value" or "--name=value". False when the
+    // value is missing.
+    bool TakeValue(const std::string& arg, const std::string& name, std::string& value) {
+        if (arg.size() > name.size() && arg[name.size()] == '=') {
+            value = arg.substr(name.size() + 1);
+            return true;
+        }
+        if (Done()) return false;
+        value = Take();
+        return true;
+    }
+
+  private:
+    const std::vector<std::string>& m_args;
+    std::size_t m_next = 0;
+};
+
+// True when `arg` is option `name`, alone or as "name=value".
+bool IsOption(const std::string& arg, std::string_view name) {
+    return arg == name ||
+           (StartsWith(arg, name) && arg.size() > name.size() && arg[name.size()] == '=');
+}
+
+ParsedArgs Fail(std::string error) {
+    ParsedArgs parsed;
+    parsed.error = std::move(error);
+    return parsed;
+}
+
+}  // namespace
+
+std::optional<std::string> NormaliseMac(std::string_view text) {
+    if (text.size() != 17) return std::nullopt;
+    const char separator = text[2];
+    if (separator != ':' && separator != '-') return std::nullopt;
+    std::string mac(text);
+    for (std::size_t i = 0; i < mac.size(); ++i) {
+        char& c = mac[i];
+        if (i % 3 == 2) {
+            if (c != separator) return std::nullopt;
+            c = '-';
+            continue;
+        }
+        if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+        if (!hex) return std::nullopt;
+    }
+    return mac;
+}
+
+std::optional<std::uint32_t> ParseDottedQuad(std::string_view text) {
+    std::uint32_t address = 0;
+    std::size_t at = 0;
+    for (int field = 0; field < 4; ++field) {
+        if (field > 0) {
+            if (at >= text.size() || text[at] != '.') return std::nullopt;
+            ++at;
+        }
+        const std::size_t start = at;
+        unsigned value = 0;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - start < 3) {
+            value = value * 10 + static_cast<unsigned>(text[at] - '0');
+            ++at;
+        }
+        const std::size_t digits = at - start;
+        if (digits == 0 || value > 255 || (digits > 1 && text[start] == '0')) return std::nullopt;
+        address = (address << 8) | value;
+    }
+    if (at != text.size()) return std::nullopt;
+    return address;
+}
+
+ParsedArgs ParseCliArgs(const std::vector<std::string>& args) {
+    ParsedArgs parsed;
+    CliOptions& options = parsed.options;
+
+    // --help and --version answer whatever else is given, the first one deciding.
+    for (const std::string& arg : args) {
+        if (arg == "--") break;
+        if (arg == "--help" || arg == "-h") {
+            options.command = CliCommand::Help;
+            parsed.ok = true;
+            return parsed;
+        }
+        if (arg == "--version") {
+            options.command = CliCommand::Version;
+            parsed.ok = true;
+            return parsed;
+        }
+    }
+    for (const std::string& arg : args)
+        if (IsPasswordArgument(arg))
+            return Fail(
+                "a password is not taken as an argument, where other users can read it; type it "
+                "at the prompt or give it with --password-stdin");
+
+    ArgReader reader(args);
+    if (reader.Done()) return Fail("no command given (search or set)");
+    const std::string& command = reader.Take();
+    if (command == "search")
+        options.command = CliCommand::Search;
+    else if (command == "set")
+        options.command = CliCommand::Set;
+    else if (StartsWith(command, "-"))
+        return Fail("'" + OptionName(command) + "' comes after a command (search or set)");
+    else
+        return Fail("unknown command '" + command + "'");
+    const bool search = options.command == CliCommand::Search;
+
+    bool haveMac = false;
+    bool haveAddress = false;
+    bool haveMask = false;
+    bool haveGateway = false;
+    bool haveFormat = false;
+    while (!reader.Done()) {
+        const std::string& arg = reader.Take();
+        std::string value;
+        const auto needValue = [&](std::string_view name) {
+            return "option '" + std::string(name) + "' needs a value";
+        };
+        if (arg == "--password-stdin") {
+            options.passwordStdin = true;
+        } else if (search && arg == "--details") {
+            options.details = true;
+        } else if (search && arg == "--require") {
+            options.require = true;
+        } else if (search && IsOption(arg, "--format")) {
+            if (!reader.TakeValue(arg, "--format", value)) return Fail(needValue("--format"));
+            if (haveFormat) return Fail("option '--format' is given twice");
+            haveFormat = true;
+            if (value == "table")
+                options.format = OutputFormat::Table;
+            else if (value == "csv")
+                options.format = OutputFormat::Csv;
+            else if (value == "json")
+                options.format = OutputFormat::Json;
+            else
+                return Fail("unknown format '" + value + "' (table, csv or json)");
+        } else if (search && IsOption(arg, "--interface")) {
+            if (!reader.TakeValue(arg, "--interface", value)) return Fail(needValue("--interface"));
+            if (value.empty()) return Fail("option '--interface' needs an interface name");
+            options.interfaces.push_back(value);
+        } else if (!search && arg == "--yes") {
+            options.assumeYes = true;
+        } else if (!search && IsOption(arg, "--mac")) {
+            if (!reader.TakeValue(arg, "--mac", value)) return Fail(needValue("--mac"));
+            if (haveMac) return Fail("option '--mac' is given twice");
+            const std::optional<std::string> mac = NormaliseMac(value);
+            if (!mac) return Fail("'" + value + "' is no MAC address (aa:bb:cc:dd:ee:ff)");
+            options.mac = *mac;
+            haveMac = true;
+        } else if (!search && (IsOption(arg, "--ip") || IsOption(arg, "--mask") ||
+                               IsOption(arg, "--gateway"))) {
+            const std::string name = OptionName(arg);
+            if (!reader.TakeValue(arg, name, value)) return Fail(needValue(name));
+            const std::optional<std::uint32_t> address = ParseDottedQuad(value);
+            if (!address) {
+                std::string error = "'" + value + "' given to ";
+                error.append(name).append(" is no dotted address (192.168.0.20)");
+                return Fail(error);
+            }
+            bool& have = name == "--ip" ? haveAddress : name == "--mask" ? haveMask : haveGateway;
+            std::uint32_t& field = name == "--ip"     ? options.address
+                                   : name == "--mask" ? options.mask
+                                                      : options.gateway;
+            if (have) return Fail("option '" + name + "' is given twice");
+            field = *address;
+            have = true;
+        } else if (StartsWith(arg, "-")) {
+            return Fail("unknown option '" + OptionName(arg) + "' for " + command);
+        } else {
+            return Fail("unexpected argument '" + arg + "'");
+        }
+    }
+
+    if (!search) {
+        constexpr std::array<const char*, 4> kNames = {"--mac", "--ip", "--mask", "--gateway"};
+        const std::array<bool, 4> have = {haveMac, haveAddress, haveMask, haveGateway};
+        for (std::size_t i = 0; i < kNames.size(); ++i)
+            if (!have[i]) return Fail(std::string("set needs ") + kNames[i]);
+    }
+    parsed.ok = true;
+    return parsed;
+}
+
+std::string CliUsageText() {
+    return "Usage: nalder-tarvex-cli search [--details] [--format table|csv|json]\n"
+           "                                [--interface NAME]... [--require] [--password-stdin]\n"
+           "       nalder-tarvex-cli set --mac MAC --ip ADDRESS --mask MASK --gateway GATEWAY\n"
+           "                             [--yes] [--password-stdin]\n"
+           "       nalder-tarvex-cli --help | --version\n"
+           "\n"
+           "Finds the network cameras on the networks this computer is attached to, and gives\n"
+           "one of them a fixed IP address.\n"
+           "\n"
+           "search: lists the cameras on standard output.\n"
+           "  --details          also ask each camera its gateway, DHCP state and firmware\n"
+           "                     version (needs the admin password)\n"
+           "  --format FORMAT    table (the default), csv or json\n"
+           "  --interface NAME   search on this interface only; may be given more than once\n"
+           "  --require          fail (exit 1) when no camera is found\n"
+           "set: gives the camera with this MAC address a fixed address (DHCP off).\n"
+           "  --mac MAC          aa:bb:cc:dd:ee:ff or aa-bb-cc-dd-ee-ff\n"
+           "  --ip, --mask, --gateway ADDRESS\n"
+           "                     the new values, as dotted quads\n"
+           "  --yes              do not ask before writing to the camera\n"
+           "  --password-stdin   read the admin password from the first line of standard\n"
+           "                     input instead of asking for it at the terminal\n"
+           "\n"
+           "The password is never taken as an argument, which other users could read.\n"
+           "Exit status: 0 done, 1 failed, 2 wrong usage.\n";
+}

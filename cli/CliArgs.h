@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The command line of nalder-tarvex-cli, read into values without touching anything else.
+
+enum class CliCommand { Help, Version, Search, Set };
+enum class OutputFormat { Table, Csv, Json };
+
+struct CliOptions {
+    CliCommand command = CliCommand::Help;
+    // search
+    bool details = false;
+    OutputFormat format = OutputFormat::Table;
+    std::vector<std::string> interfaces;
+    bool require = false;
+    // set: the camera's MAC in the list's form ("00-80-45-aa-bb-cc") and its new values in host
+    // order
+    std::string mac;
+    std::uint32_t address = 0;
+    std::uint32_t mask = 0;
+    std::uint32_t gateway = 0;
+    bool assumeYes = false;
+    // both
+    bool passwordStdin = false;
+};
+
+// Either the options or a one-line reason the command line is wrong (never holding a password).
+struct ParsedArgs {
+    bool ok = false;
+    CliOptions options;
+    std::string error;
+};
+
+// The arguments after the program's name.
+ParsedArgs ParseCliArgs(const std::vector<std::string>& args);
+
+// "aa:bb:cc:dd:ee:ff" or "aa-bb-cc-dd-ee-ff" in either case, one separator throughout, to the
+// form the camera table holds: lower case with "-". Nothing when malformed.
+std::optional<std::string> NormaliseMac(std::string_view text);
+
+// A dotted quad, strictly: four decimal numbers 0..255 without signs, spaces or leading zeros.
+// Host order, first number most significant.
+std::optional<std::uint32_t> ParseDottedQuad(std::string_view text);
+
+// The --help text.
+std::string CliUsageText();

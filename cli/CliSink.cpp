@@ -1,0 +1,140 @@
+#include "cli/CliSink.h"
+
+#include <algorithm>
+
+#include "res/Messages.h"
+
+std::string ReadableText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool lineStart = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            out.push_back('\n');
+            lineStart = true;
+        } else if (c == '\t') {
+            out.append("  ");
+        } else if (c == ' ' && lineStart) {
+            continue;
+        } else {
+            out.push_back(c);
+            lineStart = false;
+        }
+    }
+    return out;
+}
+
+CliSink::CliSink(std::ostream& err, CliTerminal& terminal, int lang, bool assumeYes)
+    : m_err(err),
+      m_terminal(terminal),
+      m_lang(lang),
+      m_assumeYes(assumeYes),
+      m_progressOnTerminal(terminal.StderrIsTerminal()) {}
+
+void CliSink::EndProgressLineLocked() {
+    if (!m_progressLineOpen) return;
+    m_err << '\n';
+    m_err.flush();
+    m_progressLineOpen = false;
+}
+
+void CliSink::PrintLineLocked(std::string_view text) {
+    EndProgressLineLocked();
+    m_err << text << '\n';
+    m_err.flush();
+}
+
+void CliSink::EndProgressLine() {
+    const std::lock_guard lock(m_mutex);
+    EndProgressLineLocked();
+}
+
+void CliSink::Status(const CoreStatus& status) {
+    const std::lock_guard lock(m_mutex);
+    m_lastStatus = status.code;
+    switch (status.code) {
+        case StatusCode::Clear:
+        case StatusCode::Restore:
+        case StatusCode::NoInterface:
+            return;
+        case StatusCode::CamerasDetected:
+            if (!m_progressOnTerminal) return;
+            // Back to the line's start and the rest of the line cleared: the count in place.
+            m_err << '\r' << StatusText(status, m_lang) << "\x1b[K";
+            m_err.flush();
+            m_progressLineOpen = true;
+            return;
+        case StatusCode::VersionFailed:
+            PrintLineLocked(std::string(kCliName) + ": " +
+                            ReadableText(StatusText(status, m_lang)));
+            return;
+        case StatusCode::CheckingAddress:
+        case StatusCode::SettingProgress:
+        case StatusCode::WaitingForCamera:
+        case StatusCode::CameraAnswers:
+        case StatusCode::CameraNotWatched:
+            PrintLineLocked(ReadableText(StatusText(status, m_lang)));
+            return;
+    }
+}
+
+void CliSink::RowChanged(int index, const CAMERA_INFO& row) {
+    if (index < 0 || index >= kCameraRows) return;
+    const std::lock_guard lock(m_mutex);
+    m_rows.m_cameraTable[index] = row;
+    m_rows.m_nCameraCount = std::max(m_rows.m_nCameraCount, index + 1);
+}
+
+void CliSink::StateChanged(CoreState state) {
+    if (state == CoreState::Idle) EndProgressLine();
+}
+
+bool CliSink::Confirm(const SettingQuestion& question) {
+    if (m_assumeYes) return true;
+    std::string text;
+    {
+        const std::lock_guard lock(m_mutex);
+        EndProgressLineLocked();
+        text = ReadableText(QuestionText(question, m_lang));
+    }
+    // No lock while the user thinks: other reports may come meanwhile.
+    const std::optional<bool> answer = m_terminal.AskYesNo(text);
+    const std::lock_guard lock(m_mutex);
+    if (!answer) {
+        PrintLineLocked(std::string(kCliName) +
+                        ": the setting must be confirmed and there is no terminal to ask on; "
+                        "give --yes to confirm it in advance");
+    }
+    const bool yes = answer.value_or(false);
+    if (!yes) m_declined = true;
+    return yes;
+}
+
+void CliSink::Failure(const CoreFailure& failure) {
+    const std::lock_guard lock(m_mutex);
+    m_failures.push_back(failure);
+    PrintLineLocked(std::string(kCliName) + ": " + ReadableText(FailureText(failure, m_lang)));
+}
+
+void CliSink::CopyRows(CameraTable& out) const {
+    const std::lock_guard lock(m_mutex);
+    for (int k = 0; k < kCameraRows; ++k) out.m_cameraTable[k] = m_rows.m_cameraTable[k];
+    out.m_nCameraCount = m_rows.m_nCameraCount;
+}
+
+std::vector<CoreFailure> CliSink::Failures() const {
+    const std::lock_guard lock(m_mutex);
+    return m_failures;
+}
+
+StatusCode CliSink::LastStatus() const {
+    const std::lock_guard lock(m_mutex);
+    return m_lastStatus;
+}
+
+bool CliSink::Declined() const {
+    const std::lock_guard lock(m_mutex);
+    return m_declined;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/CliTerminal.h"
+#include "model/CoreSink.h"
+
+// The command-line tool's side of the core: it keeps the rows it is told of, writes progress
+// and failures to stderr and answers the setting's question. The core calls it from its
+// workers; every member takes the one lock (but for the wait on the user's answer).
+class CliSink : public CoreSink {
+  public:
+    // `err` is stderr in the program; texts come in language `lang`; `assumeYes` answers the
+    // setting's question without asking (--yes).
+    CliSink(std::ostream& err, CliTerminal& terminal, int lang, bool assumeYes);
+
+    // The search's count goes to stderr only when stderr is a terminal, on one line rewritten
+    // in place; a failed version query is a warning and always shown. No interface is left to
+    // the caller, which ends on it. The setting's progress is always shown, one line each.
+    void Status(const CoreStatus& status) override;
+    void RowChanged(int index, const CAMERA_INFO& row) override;
+    void StateChanged(CoreState state) override;
+    bool Confirm(const SettingQuestion& question) override;
+    // Shown at once as "nalder-tarvex-cli: <text>" and kept.
+    void Failure(const CoreFailure& failure) override;
+
+    // The rows told so far, at their indexes; the count is one past the highest.
+    void CopyRows(CameraTable& out) const;
+    std::vector<CoreFailure> Failures() const;
+    // The code of the last status told; Clear before any.
+    StatusCode LastStatus() const;
+    // True once the setting's question was answered no (or could not be asked).
+    bool Declined() const;
+    // Ends the search's progress line, if one is open, before anything else is printed.
+    void EndProgressLine();
+
+  private:
+    void EndProgressLineLocked();
+    void PrintLineLocked(std::string_view text);
+
+    mutable std::mutex m_mutex;
+    std::ostream& m_err;
+    CliTerminal& m_terminal;
+    const int m_lang;
+    const bool m_assumeYes;
+    const bool m_progressOnTerminal;
+    bool m_progressLineOpen = false;
+    CameraTable m_rows;
+    std::vector<CoreFailure> m_failures;
+    StatusCode m_lastStatus = StatusCode::Clear;
+    bool m_declined = false;
+};
+
+// A text of the table made for a terminal line: CR LF and CR as line breaks, the spaces after a
+// break dropped and each tab as two spaces.
+std::string ReadableText(std::string_view text);
+
+// The program's name before a message on stderr.
+inline constexpr char kCliName[] = "nalder-tarvex-cli";

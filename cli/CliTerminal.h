@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// What the command-line tool asks of the terminal it may run on. PosixTerminal is the real one;
+// tests answer from a script.
+class CliTerminal {
+  public:
+    virtual ~CliTerminal() = default;
+    virtual bool StdinIsTerminal() = 0;
+    // Progress lines go to stderr only when someone watches it.
+    virtual bool StderrIsTerminal() = 0;
+    // The password typed at the controlling terminal after `prompt`, with echo off; nothing when
+    // there is no terminal or it could not be read.
+    virtual std::optional<std::string> PromptPassword(const std::string& prompt) = 0;
+    // `question` shown at the controlling terminal and answered with y or n; nothing when there
+    // is no terminal to ask on.
+    virtual std::optional<bool> AskYesNo(const std::string& question) = 0;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Reading the admin password without it ever showing: from a descriptor the caller's script
+// feeds, or typed at the terminal with echo off.
+
+// More than this many bytes on the password's line is refused rather than cut.
+inline constexpr std::size_t kMaxPasswordBytes = 1024;
+
+enum class PasswordStatus {
+    Ok,
+    NoInput,  // end of input before any byte: nothing was given
+    TooLong,  // the line holds more than kMaxPasswordBytes bytes
+    Failed,   // the descriptor could not be read, or the terminal not set up
+};
+
+struct PasswordResult {
+    PasswordStatus status = PasswordStatus::Failed;
+    std::string password;
+};
+
+// One line from `fd`: the bytes up to LF, CR LF or the end of input, the line end not part of
+// it. Reads byte by byte, so nothing after the line is taken from the descriptor. An empty
+// line is an empty password.
+PasswordResult ReadPasswordLine(int fd);
+
+// Writes `prompt` to terminal `ttyFd` and reads one line from it with echo off. The terminal's
+// settings come back afterwards, also when the read fails or SIGINT, SIGTERM, SIGHUP or
+// SIGQUIT ends the program meanwhile; the line end typed (which the terminal did not echo) is
+// written as a newline.
+PasswordResult PromptPasswordOn(int ttyFd, const std::string& prompt);

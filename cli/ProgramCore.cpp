@@ -1,0 +1,74 @@
+#include "cli/ProgramCore.h"
+
+#include <algorithm>
+
+#include "cli/CoreSession.h"
+
+namespace {
+
+bool Reported(const CliSink& sink, std::initializer_list<FailureCode> codes) {
+    const std::vector<CoreFailure> failures = sink.Failures();
+    return std::any_of(failures.begin(), failures.end(), [&](const CoreFailure& failure) {
+        return std::find(codes.begin(), codes.end(), failure.code) != codes.end();
+    });
+}
+
+class ProgramCore : public CliCore {
+  public:
+    explicit ProgramCore(int lang) : m_nLang(lang) {}
+
+    CliSearchOutcome Search(const SearchRequest& request, CliSink& sink,
+                            CameraTable& out) override {
+        // One session for the tool's run: its sink is the one sink of the run.
+        if (!m_session) {
+            m_session = std::make_unique<CoreSession>(
+                sink, m_nLang,
+                SessionServices{SystemNetTables(), SystemCaptureDriver(), SystemClock(),
+                                SystemArpNetwork()});
+        }
+        m_session->Search(request);
+        out = m_session->Table();
+        // Without the capture nothing could be heard: the search did not run.
+        if (Reported(sink, {FailureCode::CaptureListFailed, FailureCode::CaptureFailed,
+                            FailureCode::CaptureInUse, FailureCode::CaptureOpenFailed}))
+            return CliSearchOutcome::Failed;
+        return CliSearchOutcome::Completed;
+    }
+
+    CliSettingOutcome Set(const SettingRequest& request, CliSink& sink) override {
+        if (!m_session) return CliSettingOutcome::Rejected;
+        const std::optional<SettingOutcome> outcome = m_session->Setting(request);
+        if (!outcome)
+            return sink.Declined() ? CliSettingOutcome::Declined : CliSettingOutcome::Rejected;
+        switch (*outcome) {
+            case SettingOutcome::AddressInUse:
+            case SettingOutcome::AddressNotChecked:
+                return CliSettingOutcome::AddressConflict;
+            case SettingOutcome::Abandoned:
+                return CliSettingOutcome::Declined;
+            case SettingOutcome::WriteFailed:
+                return Reported(sink,
+                                {FailureCode::SettingRefused, FailureCode::SettingRefusedPassword})
+                           ? CliSettingOutcome::Refused
+                           : CliSettingOutcome::WriteFailed;
+            case SettingOutcome::Verified:
+                return CliSettingOutcome::Verified;
+            case SettingOutcome::NotBack:
+                return CliSettingOutcome::NotBack;
+            case SettingOutcome::NotWatched:
+            case SettingOutcome::WaitStopped:
+                return CliSettingOutcome::Written;
+        }
+        return CliSettingOutcome::WriteFailed;
+    }
+
+  private:
+    int m_nLang;
+    std::unique_ptr<CoreSession> m_session;
+};
+
+}  // namespace
+
+std::unique_ptr<CliCore> MakeProgramCore(int lang) {
+    return std::make_unique<ProgramCore>(lang);
+}

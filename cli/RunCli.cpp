@@ -1,0 +1,184 @@
+#include "cli/RunCli.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/CliArgs.h"
+#include "cli/Password.h"
+#include "res/Messages.h"
+#include "res/Version.h"
+
+namespace {
+
+void Message(CliServices& services, std::string_view text) {
+    services.err << kCliName << ": " << text << '\n';
+    services.err.flush();
+}
+
+int UsageError(CliServices& services, std::string_view text) {
+    Message(services, text);
+    services.err << "Try '" << kCliName << " --help'.\n";
+    services.err.flush();
+    return kExitUsage;
+}
+
+// The password for the command, or the exit status it ends with. `needed`: the command cannot
+// do without one.
+struct PasswordOrExit {
+    std::optional<std::string> password;
+    int exitCode = kExitDone;
+};
+
+PasswordOrExit GetPassword(const CliOptions& options, CliServices& services, bool needed,
+                           std::string_view whatNeedsIt) {
+    PasswordOrExit result;
+    if (options.passwordStdin) {
+        PasswordResult read = ReadPasswordLine(services.stdinFd);
+        switch (read.status) {
+            case PasswordStatus::Ok:
+                result.password = std::move(read.password);
+                return result;
+            case PasswordStatus::NoInput:
+                result.exitCode = UsageError(services, "--password-stdin: standard input is empty");
+                return result;
+            case PasswordStatus::TooLong:
+                result.exitCode =
+                    UsageError(services, "--password-stdin: the password is longer than " +
+                                             std::to_string(kMaxPasswordBytes) + " bytes");
+                return result;
+            case PasswordStatus::Failed:
+                Message(services, "--password-stdin: standard input could not be read");
+                result.exitCode = kExitFailed;
+                return result;
+        }
+    }
+    if (!needed) {
+        result.password = std::string();
+        return result;
+    }
+    if (!services.terminal.StdinIsTerminal()) {
+        result.exitCode =
+            UsageError(services, std::string(whatNeedsIt) +
+                                     " the admin password: type it at a terminal or give it with "
+                                     "--password-stdin");
+        return result;
+    }
+    result.password = services.terminal.PromptPassword("Password: ");
+    if (!result.password) {
+        Message(services, "the password could not be read from the terminal");
+        result.exitCode = kExitFailed;
+    }
+    return result;
+}
+
+int CountShownRows(const CameraTable& table) {
+    int shown = 0;
+    for (int k = 0; k < table.m_nCameraCount && k < kCameraRows; ++k)
+        if (table.m_cameraTable[k].IsValid()) ++shown;
+    return shown;
+}
+
+// One search, with the no-interface case told as the window tells it. Nothing: it failed.
+bool RunSearch(CliServices& services, CliSink& sink, const SearchRequest& request,
+               CameraTable& table) {
+    const CliSearchOutcome outcome = services.core.Search(request, sink, table);
+    sink.EndProgressLine();
+    if (sink.LastStatus() == StatusCode::NoInterface) {
+        Message(services, StatusText({StatusCode::NoInterface, 0, {}}, services.lang));
+        return false;
+    }
+    return outcome == CliSearchOutcome::Completed;
+}
+
+int Search(const CliOptions& options, CliServices& services) {
+    const PasswordOrExit password =
+        GetPassword(options, services, options.details, "--details needs");
+    if (!password.password) return password.exitCode;
+
+    CliSink sink(services.err, services.terminal, services.lang, false);
+    const auto table = std::make_unique<CameraTable>();
+    if (!RunSearch(services, sink, {*password.password, options.interfaces}, *table))
+        return kExitFailed;
+
+    services.out << FormatCameras(options.format, *table, services.lang, services.interfaceName);
+    services.out.flush();
+    if (!services.out) {
+        Message(services, "the list could not be written to standard output");
+        return kExitFailed;
+    }
+    if (options.require && CountShownRows(*table) == 0) {
+        Message(services, StatusText({StatusCode::CamerasDetected, 0, {}}, services.lang));
+        return kExitFailed;
+    }
+    return kExitDone;
+}
+
+int Set(const CliOptions& options, CliServices& services) {
+    const PasswordOrExit password = GetPassword(options, services, true, "set needs");
+    if (!password.password) return password.exitCode;
+
+    CliSink sink(services.err, services.terminal, services.lang, options.assumeYes);
+    const auto table = std::make_unique<CameraTable>();
+    // The camera is looked for by its MAC alone; its details are not needed for the setting.
+    if (!RunSearch(services, sink, {std::string(), {}}, *table)) return kExitFailed;
+
+    int row = -1;
+    for (int k = 0; k < table->m_nCameraCount && k < kCameraRows; ++k) {
+        const CAMERA_INFO& camera = table->m_cameraTable[k];
+        if (camera.IsValid() && std::string_view(camera.szMac) == options.mac) {
+            row = k;
+            break;
+        }
+    }
+    if (row < 0) {
+        Message(services, "no camera with the MAC address " + options.mac + " was found");
+        return kExitFailed;
+    }
+
+    const SettingRequest request{row, options.address, options.mask, options.gateway,
+                                 *password.password};
+    return ExitCodeFor(services.core.Set(request, sink));
+}
+
+}  // namespace
+
+int ExitCodeFor(CliSettingOutcome outcome) {
+    switch (outcome) {
+        case CliSettingOutcome::Written:
+        case CliSettingOutcome::Verified:
+            return kExitDone;
+        case CliSettingOutcome::Declined:
+        case CliSettingOutcome::Rejected:
+        case CliSettingOutcome::Refused:
+        case CliSettingOutcome::AddressConflict:
+        case CliSettingOutcome::WriteFailed:
+        case CliSettingOutcome::NotBack:
+            return kExitFailed;
+    }
+    return kExitFailed;
+}
+
+int RunCli(int argc, char** argv, CliServices& services) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    const ParsedArgs parsed = ParseCliArgs(args);
+    if (!parsed.ok) return UsageError(services, parsed.error);
+
+    const CliOptions& options = parsed.options;
+    switch (options.command) {
+        case CliCommand::Help:
+            services.out << CliUsageText();
+            return kExitDone;
+        case CliCommand::Version:
+            services.out << kCliName << ' ' << kProgramVersion << '\n';
+            return kExitDone;
+        case CliCommand::Search:
+            return Search(options, services);
+        case CliCommand::Set:
+            return Set(options, services);
+    }
+    return kExitUsage;
+}

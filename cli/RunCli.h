@@ -1,0 +1,33 @@
+#pragma once
+
+#include <ostream>
+
+#include "cli/CliCore.h"
+#include "cli/CliTerminal.h"
+#include "cli/OutputFormats.h"
+#include "res/Texts.h"
+
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+// Everything RunCli reaches outside itself.
+struct CliServices {
+    CliServices(CliCore& core_, CliTerminal& terminal_, std::ostream& out_, std::ostream& err_)
+        : core(core_), terminal(terminal_), out(out_), err(err_) {}
+
+    CliCore& core;
+    CliTerminal& terminal;
+    std::ostream& out;  // the listing
+    std::ostream& err;  // progress, failures, usage errors
+    int stdinFd = 0;    // read by --password-stdin
+    int lang = LANG_ENGLISH;
+    InterfaceNamer interfaceName;
+};
+
+// 0 when the setting took (also when the camera's return could not be watched), 1 otherwise.
+int ExitCodeFor(CliSettingOutcome outcome);
+
+// The whole tool: reads the command line, gets the password, runs the command and returns the
+// exit status (kExitDone, kExitFailed, kExitUsage).
+int RunCli(int argc, char** argv, CliServices& services);

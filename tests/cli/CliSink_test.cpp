@@ -1,0 +1,177 @@
+#include "cli/CliSink.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "res/Texts.h"
+#include "tests/support/FakeCliTerminal.h"
+#include "tests/support/TestRows.h"
+
+namespace {
+
+struct StatusCase {
+    const char* name;
+    CoreStatus status;
+    bool stderrIsTerminal;
+    std::string shown;
+};
+
+class SinkStatus : public testing::TestWithParam<StatusCase> {};
+
+TEST_P(SinkStatus, ShowsProgressWhereItHelps) {
+    const StatusCase& c = GetParam();
+    FakeCliTerminal terminal;
+    terminal.stderrIsTerminal = c.stderrIsTerminal;
+    std::ostringstream err;
+    CliSink sink(err, terminal, LANG_ENGLISH, false);
+    sink.Status(c.status);
+    EXPECT_EQ(err.str(), c.shown);
+    EXPECT_EQ(sink.LastStatus(), c.status.code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SinkStatus,
+    testing::Values(
+        StatusCase{"CountOnTerminal",
+                   {StatusCode::CamerasDetected, 3, {}},
+                   true,
+                   "\rDetected 3 products.\x1b[K"},
+        StatusCase{"CountNotOnAFile", {StatusCode::CamerasDetected, 3, {}}, false, ""},
+        StatusCase{"VersionFailedAlways",
+                   {StatusCode::VersionFailed, 0, {}},
+                   false,
+                   "nalder-tarvex-cli: There is product that failed in the Version acquisition.\n"
+                   "Please confirm PC's network setting and admin password.\n"},
+        StatusCase{"NoInterfaceLeftToTheCaller", {StatusCode::NoInterface, 0, {}}, true, ""},
+        StatusCase{"ClearSaysNothing", {StatusCode::Clear, 0, {}}, true, ""},
+        StatusCase{"CheckingAlways",
+                   {StatusCode::CheckingAddress, 0, "192.168.0.20"},
+                   false,
+                   "Checking that 192.168.0.20 is free ...\n"},
+        StatusCase{
+            "SettingAlways", {StatusCode::SettingProgress, 2, {}}, false, "Setting 2 of 5 ...\n"},
+        StatusCase{"WaitingOnTerminal",
+                   {StatusCode::WaitingForCamera, 0, "10.0.0.9"},
+                   true,
+                   "Waiting for the camera at 10.0.0.9 ...\n"},
+        StatusCase{"AnswersAlways",
+                   {StatusCode::CameraAnswers, 0, "10.0.0.9"},
+                   false,
+                   "The camera answers at 10.0.0.9.\n"}),
+    [](const testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
+
+TEST(Sink, ProgressLineEndsBeforeAFailureAndAtTheEnd) {
+    FakeCliTerminal terminal;
+    terminal.stderrIsTerminal = true;
+    std::ostringstream err;
+    CliSink sink(err, terminal, LANG_ENGLISH, false);
+    sink.Status({StatusCode::CamerasDetected, 1, {}});
+    CoreFailure failure;
+    failure.code = FailureCode::ConnectFailed;
+    failure.row = 2;
+    failure.model = "TR-T58";
+    failure.ip = "10.0.0.3";
+    failure.errorName = "WSAECONNREFUSED";
+    sink.Failure(failure);
+    sink.Status({StatusCode::CamerasDetected, 2, {}});
+    sink.StateChanged(CoreState::Idle);
+    sink.EndProgressLine();  // nothing more: the line is closed
+    EXPECT_EQ(err.str(),
+              "\rDetected 1 product.\x1b[K\n"
+              "nalder-tarvex-cli: Connect Error (WSAECONNREFUSED)\n"
+              "  No. 003\n"
+              "  Model: TR-T58\n"
+              "  IP Address: 10.0.0.3\n"
+              "\rDetected 2 products.\x1b[K\n");
+    ASSERT_EQ(sink.Failures().size(), 1u);
+    EXPECT_EQ(sink.Failures()[0].errorName, "WSAECONNREFUSED");
+}
+
+TEST(Sink, FailureInJapanese) {
+    FakeCliTerminal terminal;
+    std::ostringstream err;
+    CliSink sink(err, terminal, LANG_JAPANESE, false);
+    CoreFailure failure;
+    failure.code = FailureCode::SettingRefusedPassword;
+    sink.Failure(failure);
+    EXPECT_EQ(err.str(),
+              "nalder-tarvex-cli: 設定できませんでした。\nadmin passwordを確認してください。\n");
+}
+
+struct ConfirmCase {
+    const char* name;
+    bool assumeYes;
+    std::vector<bool> answers;  // empty: no terminal to ask on
+    bool confirmed;
+    bool asked;
+    bool toldAboutYes;
+};
+
+class SinkConfirm : public testing::TestWithParam<ConfirmCase> {};
+
+TEST_P(SinkConfirm, AnswersTheSettingsQuestion) {
+    const ConfirmCase& c = GetParam();
+    FakeCliTerminal terminal;
+    terminal.answers.assign(c.answers.begin(), c.answers.end());
+    std::ostringstream err;
+    CliSink sink(err, terminal, LANG_ENGLISH, c.assumeYes);
+    const SettingQuestion question{0, 0xC0A80014, 0xFFFFFF00, 0xC0A80001};
+    EXPECT_EQ(sink.Confirm(question), c.confirmed);
+    EXPECT_EQ(sink.Declined(), !c.confirmed);
+    ASSERT_EQ(terminal.questions.size(), c.asked ? 1u : 0u);
+    if (c.asked) {
+        EXPECT_EQ(terminal.questions[0],
+                  "Setup of the selected camera is changed.\n\n"
+                  "  IP Address: 192.168.0.20\n"
+                  "  Subnet Mask: 255.255.255.0\n"
+                  "  Default Gateway: 192.168.0.1\n"
+                  "  IP Setting: DHCP Disable");
+    }
+    EXPECT_EQ(err.str().find("--yes") != std::string::npos, c.toldAboutYes) << err.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SinkConfirm,
+    testing::Values(ConfirmCase{"YesGivenInAdvance", true, {}, true, false, false},
+                    ConfirmCase{"AnsweredYes", false, {true}, true, true, false},
+                    ConfirmCase{"AnsweredNo", false, {false}, false, true, false},
+                    ConfirmCase{"NoTerminal", false, {}, false, true, true}),
+    [](const testing::TestParamInfo<ConfirmCase>& info) { return std::string(info.param.name); });
+
+// Workers report rows at once; every row arrives, and the count is one past the highest.
+TEST(Sink, KeepsRowsToldFromManyThreads) {
+    FakeCliTerminal terminal;
+    std::ostringstream err;
+    CliSink sink(err, terminal, LANG_ENGLISH, false);
+    std::vector<std::thread> workers;
+    workers.reserve(4);
+    for (int w = 0; w < 4; ++w) {
+        workers.emplace_back([&sink, w] {
+            for (int k = w; k < 40; k += 4) {
+                CAMERA_INFO row;
+                FillRow(row, {.model = "TR-T58", .ip = "10.0.0." + std::to_string(k + 1)});
+                sink.RowChanged(k, row);
+                sink.Status({StatusCode::CamerasDetected, k + 1, {}});
+            }
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    sink.RowChanged(kCameraRows, CAMERA_INFO());  // outside the table: ignored
+    CameraTable rows;
+    sink.CopyRows(rows);
+    ASSERT_EQ(rows.m_nCameraCount, 40);
+    for (int k = 0; k < 40; ++k) {
+        EXPECT_TRUE(rows.m_cameraTable[k].IsValid());
+        EXPECT_EQ(std::string(rows.m_cameraTable[k].szIp), "10.0.0." + std::to_string(k + 1));
+    }
+}
+
+TEST(ReadableText, BreaksLinesAndTurnsTabsIntoSpaces) {
+    EXPECT_EQ(ReadableText("a\r b\r\n\tc\n\r"), "a\nb\n  c\n\n");
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+#include "cli/RunCli.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "res/Version.h"
+#include "tests/support/FakeCliCore.h"
+#include "tests/support/FakeCliTerminal.h"
+
+namespace {
+
+const char kTryHelp[] = "Try 'nalder-tarvex-cli --help'.\n";
+
+// A setting of the camera 00-80-45-ab-cd-ef, with more arguments after it.
+std::vector<std::string> SetArgsFor(const std::vector<std::string>& more) {
+    std::vector<std::string> args = {"set",       "--mac",     "00:80:45:AB:CD:EF",
+                                     "--ip",      "10.0.0.5",  "--mask",
+                                     "255.0.0.0", "--gateway", "10.0.0.1"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+class RunCliTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        core.rows = {{.model = "TR-T58", .ip = "192.168.0.20", .mac = "00-80-45-00-00-01"},
+                     {.model = "TR-S54", .ip = "192.168.0.21", .mac = "00-80-45-ab-cd-ef"}};
+    }
+    void TearDown() override {
+        if (m_stdin[0] >= 0) ::close(m_stdin[0]);
+    }
+    // What --password-stdin reads.
+    void StandardInput(const std::string& text) {
+        ASSERT_EQ(::pipe(m_stdin), 0);
+        ASSERT_EQ(::write(m_stdin[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        ::close(m_stdin[1]);
+    }
+    int Run(std::vector<std::string> args) {
+        args.insert(args.begin(), "nalder-tarvex-cli");
+        std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        CliServices services{core, terminal, out, err};
+        services.stdinFd = m_stdin[0];
+        services.interfaceName = [](std::uint32_t) { return std::string("eth0"); };
+        return RunCli(static_cast<int>(args.size()), argv.data(), services);
+    }
+    static std::vector<std::string> SetArgs(const std::vector<std::string>& more) {
+        return SetArgsFor(more);
+    }
+
+    FakeCliCore core;
+    FakeCliTerminal terminal;
+    std::ostringstream out;
+    std::ostringstream err;
+
+  private:
+    int m_stdin[2] = {-1, -1};
+};
+
+TEST_F(RunCliTest, VersionAndHelpNeedNoCore) {
+    EXPECT_EQ(Run({"--version"}), kExitDone);
+    EXPECT_EQ(out.str(), std::string("nalder-tarvex-cli ") + kProgramVersion + "\n");
+    out.str("");
+    EXPECT_EQ(Run({"--help"}), kExitDone);
+    EXPECT_EQ(out.str().rfind("Usage: nalder-tarvex-cli search", 0), 0u) << out.str();
+    EXPECT_TRUE(core.searches.empty());
+    EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(RunCliTest, UsageErrorIsOneLineAndTheHint) {
+    EXPECT_EQ(Run({"search", "--password=hunter2"}), kExitUsage);
+    const std::string text = err.str();
+    EXPECT_EQ(text.rfind("nalder-tarvex-cli: ", 0), 0u) << text;
+    EXPECT_EQ(text.substr(text.find('\n') + 1), kTryHelp);
+    EXPECT_EQ(text.find("hunter2"), std::string::npos);
+    EXPECT_TRUE(core.searches.empty());
+    EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(RunCliTest, SearchPrintsTheChosenFormatWithoutAPassword) {
+    EXPECT_EQ(Run({"search", "--format", "json", "--interface", "eth1"}), kExitDone);
+    ASSERT_EQ(core.searches.size(), 1u);
+    EXPECT_EQ(core.searches[0].password, "");
+    EXPECT_EQ(core.searches[0].interfaces, std::vector<std::string>{"eth1"});
+    CameraTable table;
+    FillTable(table, core.rows);
+    EXPECT_EQ(out.str(), FormatJson(table, [](std::uint32_t) { return std::string("eth0"); }));
+    EXPECT_TRUE(terminal.prompts.empty());
+}
+
+struct PasswordCase {
+    const char* name;
+    std::vector<std::string> args;
+    bool stdinIsTerminal;
+    std::vector<std::string> typed;            // at the terminal; empty: it cannot be read
+    std::optional<std::string> standardInput;  // nothing: none given
+    int exitCode;
+    const char* searchedWith;  // the search's password; nullptr: no search
+};
+
+class SearchPassword : public RunCliTest, public testing::WithParamInterface<PasswordCase> {};
+
+TEST_P(SearchPassword, ComesFromTheTerminalOrStandardInput) {
+    const PasswordCase& c = GetParam();
+    terminal.stdinIsTerminal = c.stdinIsTerminal;
+    terminal.passwords.assign(c.typed.begin(), c.typed.end());
+    if (c.standardInput) StandardInput(*c.standardInput);
+    EXPECT_EQ(Run(c.args), c.exitCode) << err.str();
+    if (c.searchedWith == nullptr) {
+        EXPECT_TRUE(core.searches.empty());
+    } else {
+        ASSERT_EQ(core.searches.size(), 1u);
+        EXPECT_EQ(core.searches[0].password, c.searchedWith);
+    }
+    if (c.exitCode == kExitUsage) {
+        EXPECT_NE(err.str().find(kTryHelp), std::string::npos);
+    }
+    for (const char* secret : {"s3cret", "typed"}) {
+        EXPECT_EQ(out.str().find(secret), std::string::npos);
+        EXPECT_EQ(err.str().find(secret), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SearchPassword,
+    testing::Values(
+        PasswordCase{
+            "DetailsPrompt", {"search", "--details"}, true, {"typed"}, std::nullopt, 0, "typed"},
+        PasswordCase{
+            "DetailsNoTerminal", {"search", "--details"}, false, {}, std::nullopt, 2, nullptr},
+        PasswordCase{
+            "DetailsPromptFails", {"search", "--details"}, true, {}, std::nullopt, 1, nullptr},
+        PasswordCase{
+            "StdinCrLf", {"search", "--password-stdin"}, false, {}, "s3cret\r\n", 0, "s3cret"},
+        PasswordCase{"StdinBeatsTheTerminal",
+                     {"search", "--details", "--password-stdin"},
+                     true,
+                     {"typed"},
+                     "s3cret\n",
+                     0,
+                     "s3cret"},
+        PasswordCase{"StdinEmpty", {"search", "--password-stdin"}, false, {}, "", 2, nullptr},
+        PasswordCase{"StdinTooLong",
+                     {"search", "--password-stdin"},
+                     false,
+                     {},
+                     std::string(1025, 'x') + "\n",
+                     2,
+                     nullptr},
+        PasswordCase{"SetNoTerminal", SetArgsFor({}), false, {}, std::nullopt, 2, nullptr},
+        PasswordCase{"SetPrompt", SetArgsFor({"--yes"}), true, {"typed"}, std::nullopt, 0, ""}),
+    [](const testing::TestParamInfo<PasswordCase>& info) { return std::string(info.param.name); });
+
+TEST_F(RunCliTest, RequireFailsOnAnEmptyNetworkOnly) {
+    EXPECT_EQ(Run({"search", "--require"}), kExitDone);
+    core.rows.clear();
+    out.str("");
+    EXPECT_EQ(Run({"search", "--require", "--format=json"}), kExitFailed);
+    EXPECT_EQ(out.str(), "[]\n");
+    EXPECT_EQ(err.str(), "nalder-tarvex-cli: Detected 0 products.\n");
+    out.str("");
+    err.str("");
+    EXPECT_EQ(Run({"search", "--format=json"}), kExitDone);
+    EXPECT_EQ(out.str(), "[]\n");
+}
+
+TEST_F(RunCliTest, NoInterfaceEndsTheSearch) {
+    core.rows.clear();
+    core.duringSearch = [](CliSink& sink) { sink.Status({StatusCode::NoInterface, 0, {}}); };
+    EXPECT_EQ(Run({"search"}), kExitFailed);
+    EXPECT_EQ(err.str(), "nalder-tarvex-cli: No connected network interface was found.\n");
+    EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(RunCliTest, FailedSearchPrintsNoList) {
+    core.searchOutcome = CliSearchOutcome::Failed;
+    core.duringSearch = [](CliSink& sink) {
+        CoreFailure failure;
+        failure.code = FailureCode::CaptureFailed;
+        sink.Failure(failure);
+    };
+    EXPECT_EQ(Run({"search"}), kExitFailed);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), "nalder-tarvex-cli: WinPcap Error\n");
+}
+
+TEST_F(RunCliTest, SetFindsTheRowByMacAndPassesTheValues) {
+    StandardInput("s3cret\n");
+    EXPECT_EQ(Run(SetArgs({"--password-stdin", "--yes"})), kExitDone) << err.str();
+    ASSERT_EQ(core.searches.size(), 1u);
+    EXPECT_EQ(core.searches[0].password, "") << "the setting's search asks no details";
+    ASSERT_EQ(core.settings.size(), 1u);
+    const SettingRequest& request = core.settings[0];
+    EXPECT_EQ(request.row, 1);
+    EXPECT_EQ(request.address, 0x0A000005u);
+    EXPECT_EQ(request.mask, 0xFF000000u);
+    EXPECT_EQ(request.gateway, 0x0A000001u);
+    EXPECT_EQ(request.password, "s3cret");
+}
+
+TEST_F(RunCliTest, SetOfAnUnknownMacWritesNothing) {
+    terminal.stdinIsTerminal = true;
+    terminal.passwords = {"typed"};
+    std::vector<std::string> args = SetArgs({});
+    args[2] = "00-80-45-00-00-99";
+    EXPECT_EQ(Run(args), kExitFailed);
+    EXPECT_TRUE(core.settings.empty());
+    EXPECT_EQ(err.str(),
+              "nalder-tarvex-cli: no camera with the MAC address 00-80-45-00-00-99 was found\n");
+}
+
+TEST_F(RunCliTest, SetAsksUnlessYesIsGiven) {
+    core.duringSetting = [](CliSink& sink) {
+        (void)sink.Confirm({1, 0x0A000005, 0xFF000000, 0x0A000001});
+    };
+    StandardInput("s3cret\n");
+    // No terminal to ask on, no --yes: the core hears no, and the user how to say yes.
+    core.settingOutcome = CliSettingOutcome::Declined;
+    EXPECT_EQ(Run(SetArgs({"--password-stdin"})), kExitFailed);
+    EXPECT_NE(err.str().find("give --yes"), std::string::npos) << err.str();
+    ASSERT_EQ(terminal.questions.size(), 1u);
+}
+
+struct OutcomeCase {
+    CliSettingOutcome outcome;
+    int exitCode;
+};
+
+class SettingOutcomes : public RunCliTest, public testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(SettingOutcomes, GiveTheExitStatus) {
+    core.settingOutcome = GetParam().outcome;
+    StandardInput("s3cret\n");
+    EXPECT_EQ(Run(SetArgs({"--password-stdin", "--yes"})), GetParam().exitCode);
+    EXPECT_EQ(core.settings.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingOutcomes,
+                         testing::Values(OutcomeCase{CliSettingOutcome::Written, 0},
+                                         OutcomeCase{CliSettingOutcome::Verified, 0},
+                                         OutcomeCase{CliSettingOutcome::Declined, 1},
+                                         OutcomeCase{CliSettingOutcome::Rejected, 1},
+                                         OutcomeCase{CliSettingOutcome::Refused, 1},
+                                         OutcomeCase{CliSettingOutcome::AddressConflict, 1},
+                                         OutcomeCase{CliSettingOutcome::WriteFailed, 1},
+                                         OutcomeCase{CliSettingOutcome::NotBack, 1}));
+
+}  // namespace

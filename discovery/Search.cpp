@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "catalogue/ModelRules.h"
@@ -221,33 +222,44 @@ void SearchRun::CompleteSearch(bool withDetails) {
     m_table.m_nSortDhcp = 0;
     m_table.m_nCameraCount = 0;
     bool versionFailed = false;
-    // The neighbour table is read once a pass; an entry this pass writes is known without
-    // reading it back.
-    std::map<std::string, std::string> neighbours = m_nics.ReadArpMacs();
+    // The neighbour table is read once a pass, when the first camera that is not asked needs
+    // it. A camera that is asked is looked up afresh after its questions: its static entry has
+    // just replaced the last one on its interface, and another device may have taken the address
+    // while the camera was being asked.
+    std::map<std::string, std::string> neighbours;
+    bool neighboursRead = false;
 
     for (int d = 0; d < kCameraRows; ++d) {
         CAMERA_INFO& row = m_table.m_cameraTable[d];
         if (!row.IsValid()) continue;
 
+        std::optional<std::string> neighbourMac;
         if (m_bCancel.load() == 0 && withDetails) {
             // What is known so far shows while the camera is asked.
             Publish(d);
-            if (m_nics.AddStaticArpEntry(row.szIp, row.szMac, row.dwIfIndex))
-                neighbours[row.szIp] = row.szMac;
+            m_nics.AddStaticArpEntry(row.szIp, row.szMac, row.dwIfIndex);
             const bool version = m_queries.QueryVersion(d);
             if (version && m_queries.QueryGateway(d)) m_queries.QueryDhcpStatus(d);
             // A query the user cancelled is no failure of the camera's.
             if (!version && WarnsOnVersionFailure(row.szModel) && m_bCancel.load() == 0)
                 versionFailed = true;
+            neighbourMac = m_nics.LookupArpMac(row.szIp);
+        } else {
+            if (!neighboursRead) {
+                neighbours = m_nics.ReadArpMacs();
+                neighboursRead = true;
+            }
+            const auto found = neighbours.find(row.szIp);
+            if (found != neighbours.end()) neighbourMac = found->second;
         }
 
         // A camera whose address the ARP cache maps elsewhere may not be the one that
         // answered the questions: its answers are shown as "-".
         // A cache without the address cannot vouch for the answers either.
-        const auto neighbour = neighbours.find(row.szIp);
-        const bool elsewhere = neighbour != neighbours.end() && neighbour->second != row.szMac;
+        const bool unknown = !neighbourMac || neighbourMac->empty();
+        const bool elsewhere = !unknown && *neighbourMac != row.szMac;
         bool dashed = false;
-        if (elsewhere || neighbour == neighbours.end()) {
+        if (elsewhere || unknown) {
             dashed |= DashIfKnown(row.szVersion, sizeof row.szVersion);
             dashed |= DashIfKnown(row.szGateway, sizeof row.szGateway);
             if (DashIfKnown(row.szDhcp, sizeof row.szDhcp)) {

@@ -6,15 +6,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "res/Resource.h"
 #include "res/Texts.h"
 #include "support/CameraRows.h"
-#include "support/FakeUi.h"
+#include "support/RecordingSink.h"
 #include "support/ScriptedPeer.h"
 
 namespace {
@@ -33,7 +33,7 @@ struct AnswerCase {
     Reply reply;
     bool succeeds;
     std::string value;  // the destination afterwards; kUntouched when nothing was written
-    std::vector<FakeUi::Box> boxes;
+    std::vector<FailureCode> failures;
 };
 
 void PrintTo(const AnswerCase& c, std::ostream* os) {
@@ -46,9 +46,17 @@ std::string Padded(const std::string& head, std::size_t total, const std::string
     return text + tail;
 }
 
-const FakeUi::Box kSettingFailed{"Failed in the Setting.", "Nalder Tarvex", MB_ICONEXCLAMATION};
-const FakeUi::Box kSettingFailedPassword{"Failed in the Setting.\r Please confirm admin password.",
-                                         "Nalder Tarvex", MB_ICONEXCLAMATION};
+// The box text of each setting failure a write can end with.
+std::string BoxText(FailureCode code) {
+    switch (code) {
+        case FailureCode::SettingRefused:
+            return "Failed in the Setting.";
+        case FailureCode::SettingRefusedPassword:
+            return "Failed in the Setting.\r Please confirm admin password.";
+        default:
+            return "<no box expected>";
+    }
+}
 
 // How the answer is judged is the classifier's table (AnswerClassifier_test.cpp); these cases
 // check what the transport adds: pieces over a real connection, the end of the reading at the
@@ -75,14 +83,14 @@ const std::vector<AnswerCase> kAnswerCases = {
      {{{"HTTP/1.1 200 OK\r\n"}, {"\r\n&200 OK\r\n", 300}}},
      false,
      kUntouched,
-     {kSettingFailed}},
+     {FailureCode::SettingRefused}},
     {"WriteUnauthorizedAsksForThePassword",
      "TR-Y81",
      "network.interface.dhcp.status=off",
      {{{"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"cam\"\r\n\r\n"}}},
      false,
      kUntouched,
-     {kSettingFailedPassword}},
+     {FailureCode::SettingRefusedPassword}},
     // The reading ends with the 2000th byte, though the camera keeps the connection open.
     {"TwoThousandBytesWithoutStopText",
      "TR-Y81",
@@ -114,10 +122,10 @@ TEST_P(AnswerHandling, ClassifiesTheAnswer) {
     ScriptedPeer peer(c.reply);
     CameraTable table;
     PutCamera(table, 0, c.model);
-    FakeUi ui;
-    ui.SetText(IDC_PASSWORD, "secret");
+    RecordingSink sink;
     RecordingClock clock;
-    CameraApi api(table, ui, LANG_ENGLISH, clock);
+    CameraApi api(table, sink, LANG_ENGLISH, clock);
+    api.SetPassword("secret");
     api.m_nHttpPort = peer.Port();
     api.m_nReceiveTimeoutMs = 2000;
 
@@ -133,12 +141,12 @@ TEST_P(AnswerHandling, ClassifiesTheAnswer) {
     }
     EXPECT_EQ(std::string(buffer), c.value);
     for (std::size_t i = 16; i < sizeof buffer; ++i) ASSERT_EQ(buffer[i], '#') << i;
-    const auto boxes = ui.Boxes();
-    ASSERT_EQ(boxes.size(), c.boxes.size());
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
-        EXPECT_EQ(boxes[i].text, c.boxes[i].text);
-        EXPECT_EQ(boxes[i].caption, c.boxes[i].caption);
-        EXPECT_EQ(boxes[i].flags, c.boxes[i].flags);
+    const auto failures = sink.Failures();
+    const auto texts = sink.FailureTexts();
+    ASSERT_EQ(failures.size(), c.failures.size());
+    for (std::size_t i = 0; i < failures.size(); ++i) {
+        EXPECT_EQ(failures[i].code, c.failures[i]);
+        EXPECT_EQ(texts[i], BoxText(c.failures[i]));
     }
     EXPECT_EQ(peer.Requests().size(), 1u);
 }
@@ -148,10 +156,10 @@ INSTANTIATE_TEST_SUITE_P(Answers, AnswerHandling, ::testing::ValuesIn(kAnswerCas
 
 class EngineTest : public ::testing::Test {
   protected:
-    EngineTest() : api(table, ui, LANG_ENGLISH, clock) {}
+    EngineTest() : api(table, sink, LANG_ENGLISH, clock) {}
 
     CameraTable table;
-    FakeUi ui;
+    RecordingSink sink;
     RecordingClock clock;
     CameraApi api;
 };
@@ -178,7 +186,7 @@ TEST_P(RequestBytes, SendsExactlyTheRequest) {
     const WireCase& c = GetParam();
     ScriptedPeer peer(Reply{{{std::string(kHeader) + c.answer}}});
     PutCamera(table, 0, c.model);
-    ui.SetText(IDC_PASSWORD, c.password);
+    api.SetPassword(c.password);
     api.m_nHttpPort = peer.Port();
     char value[16] = {};
     ASSERT_NE(api.SendCameraRequest(0, c.parameter, value, sizeof value, 0), nullptr);
@@ -217,7 +225,7 @@ TEST_F(EngineTest, LongPasswordReachesTheWireWhole) {
     PutCamera(table, 0, "TR-Y81");
     std::string password;
     for (int i = 0; i < 200; ++i) password.push_back(static_cast<char>('a' + i % 26));
-    ui.SetText(IDC_PASSWORD, password);
+    api.SetPassword(password);
     api.m_nHttpPort = peer.Port();
     char value[16] = {};
     ASSERT_NE(api.SendCameraRequest(0, "network.interface.status=restart", value, sizeof value, 0),
@@ -237,23 +245,23 @@ TEST_F(EngineTest, LongPasswordReachesTheWireWhole) {
 TEST_F(EngineTest, OverlongRequestIsNotSent) {
     ScriptedPeer peer(Reply{{{std::string(kHeader) + "&200 OK\r\n"}}});
     PutCamera(table, 0, "TR-Y81");
-    ui.SetText(IDC_PASSWORD, std::string(1000, 'p'));
+    api.SetPassword(std::string(1000, 'p'));
     api.m_nHttpPort = peer.Port();
 
     char value[16] = {};
     EXPECT_EQ(api.SendCameraRequest(0, "system.software.revision", value, sizeof value, 0),
               nullptr);
-    EXPECT_TRUE(ui.Boxes().empty());
+    EXPECT_TRUE(sink.Failures().empty());
 
     EXPECT_EQ(
         api.SendCameraRequest(0, "network.interface.dhcp.status=off", value, sizeof value, 350),
         nullptr);
     EXPECT_TRUE(peer.Requests().empty());
     EXPECT_STREQ(value, "");
-    const auto boxes = ui.Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, Text(TXT_SETTING_FAILED_PASSWORD, LANG_ENGLISH));
-    EXPECT_EQ(boxes[0].caption, Text(TXT_APP_NAME, LANG_ENGLISH));
+    const auto failures = sink.Failures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].code, FailureCode::SettingRefusedPassword);
+    EXPECT_EQ(sink.FailureTexts()[0], Text(TXT_SETTING_FAILED_PASSWORD, LANG_ENGLISH));
 }
 
 TEST_F(EngineTest, PasswordIsReadAtEveryCall) {
@@ -261,9 +269,9 @@ TEST_F(EngineTest, PasswordIsReadAtEveryCall) {
     PutCamera(table, 0, "TR-Y81");
     api.m_nHttpPort = peer.Port();
     char value[16] = {};
-    ui.SetText(IDC_PASSWORD, "first");
+    api.SetPassword("first");
     api.SendCameraRequest(0, "system.software.revision", value, sizeof value, 0);
-    ui.SetText(IDC_PASSWORD, "second");
+    api.SetPassword("second");
     api.SendCameraRequest(0, "system.software.revision", value, sizeof value, 0);
     const auto requests = peer.Requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -274,7 +282,7 @@ TEST_F(EngineTest, PasswordIsReadAtEveryCall) {
 TEST_F(EngineTest, PausesBeforeAndAfterSending) {
     ScriptedPeer peer(Reply{{{std::string(kHeader) + "&200 OK\r\n"}}});
     PutCamera(table, 0, "TR-Y81");
-    ui.SetText(IDC_PASSWORD, "secret");
+    api.SetPassword("secret");
     api.m_nHttpPort = peer.Port();
     char value[16] = {};
     api.SendCameraRequest(0, "network.interface.status=restart", value, sizeof value, 350);
@@ -292,7 +300,7 @@ TEST_F(EngineTest, SilentCameraEndsAtTheReceiveTimeout) {
     // The key came but no "&200 OK": success with nothing written.
     EXPECT_EQ(api.SendCameraRequest(0, "system.software.revision", value, sizeof value, 0), value);
     EXPECT_STREQ(value, "untouched");
-    EXPECT_TRUE(ui.Boxes().empty());
+    EXPECT_TRUE(sink.Failures().empty());
 }
 
 TEST_F(EngineTest, SilentCameraOnAWriteShowsNoBox) {
@@ -303,7 +311,7 @@ TEST_F(EngineTest, SilentCameraOnAWriteShowsNoBox) {
     char value[16] = {};
     EXPECT_EQ(api.SendCameraRequest(0, "network.interface.dhcp.status=off", value, sizeof value, 0),
               nullptr);
-    EXPECT_TRUE(ui.Boxes().empty());
+    EXPECT_TRUE(sink.Failures().empty());
 }
 
 // A camera that sends its answer a byte at a time, each well inside the receive time-out,
@@ -325,7 +333,7 @@ TEST_F(EngineTest, TricklingCameraEndsAtTheExchangeDeadline) {
     // The whole answer would take about eight seconds.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_STREQ(value, "untouched");
-    EXPECT_TRUE(ui.Boxes().empty());
+    EXPECT_TRUE(sink.Failures().empty());
     EXPECT_EQ(peer.Requests().size(), 1u);
 }
 
@@ -353,10 +361,10 @@ TEST_P(StoppingRequests, EndTheRequestInFlightAndKeepLaterOnesBack) {
     });
     CameraTable table;
     CAMERA_INFO& row = PutCamera(table, 0, "TR-Y81");
-    FakeUi ui;
-    ui.SetText(IDC_PASSWORD, "secret");
+    RecordingSink sink;
     RecordingClock clock;
-    CameraApi api(table, ui, LANG_ENGLISH, clock);
+    CameraApi api(table, sink, LANG_ENGLISH, clock);
+    api.SetPassword("secret");
     api.m_nHttpPort = peer.Port();
     // Only the stop can end the first query within the test's bound.
     api.m_nReceiveTimeoutMs = 60000;
@@ -382,7 +390,7 @@ TEST_P(StoppingRequests, EndTheRequestInFlightAndKeepLaterOnesBack) {
         api.SendCameraRequest(0, "network.interface.status=restart", answer, sizeof answer, 0);
     EXPECT_EQ(result != nullptr, c.settingWriteGoesOut);
     EXPECT_EQ(peer.Requests().size(), c.settingWriteGoesOut ? 2u : 1u);
-    EXPECT_TRUE(ui.Boxes().empty());
+    EXPECT_TRUE(sink.Failures().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -403,35 +411,59 @@ TEST_F(EngineTest, QueriesGoOutAgainAfterACancelIsLifted) {
     EXPECT_EQ(peer.Requests().size(), 1u);
 }
 
-// A window port that begins closing while the engine reads the password: the read comes back
-// empty, as the window's own port gives it once closing has begun.
-class ClosingDuringPasswordRead : public FakeUi {
+// Closing keeps a setting write back whenever it begins before the request goes out: before
+// the request is built (a password set afterwards changes nothing), or during the pause before
+// sending. Nothing reaches the camera and nothing is reported.
+class ClosingClock : public Clock {
   public:
-    std::string ControlText(int id) override {
-        if (id == IDC_PASSWORD && api != nullptr) {
-            api->StopForClosing();
-            return std::string();
-        }
-        return FakeUi::ControlText(id);
+    int MillisecondsOfMinute() override { return 0; }
+    void SleepMs(int /*ms*/) override {
+        if (onPause) onPause();
     }
-    CameraApi* api = nullptr;
+    std::function<void()> onPause;
 };
 
-TEST(EngineClosing, ARequestWhosePasswordWasReadDuringClosingNeverGoesOut) {
+struct ClosingCase {
+    const char* name;
+    bool closeBeforeTheRequest;  // else during the first pause
+};
+
+void PrintTo(const ClosingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EngineClosing : public ::testing::TestWithParam<ClosingCase> {};
+
+TEST_P(EngineClosing, AWriteNeverGoesOutOnceClosingHasBegun) {
+    const ClosingCase& c = GetParam();
     ScriptedPeer peer(Reply{{{std::string(kHeader) + "&200 OK\r\n"}}});
     CameraTable table;
     PutCamera(table, 0, "TR-Y81");
-    ClosingDuringPasswordRead ui;
-    RecordingClock clock;
-    CameraApi api(table, ui, LANG_ENGLISH, clock);
-    ui.api = &api;
+    RecordingSink sink;
+    ClosingClock clock;
+    CameraApi api(table, sink, LANG_ENGLISH, clock);
     api.m_nHttpPort = peer.Port();
+    int pauses = 0;
+    clock.onPause = [&] {
+        ++pauses;
+        if (!c.closeBeforeTheRequest) api.StopForClosing();
+    };
+    if (c.closeBeforeTheRequest) api.StopForClosing();
+    api.SetPassword("secret");
     char value[16] = {};
-    EXPECT_EQ(api.SendCameraRequest(0, "network.interface.dhcp.status=off", value, sizeof value, 0),
-              nullptr);
-    EXPECT_TRUE(peer.Requests().empty());
-    EXPECT_TRUE(ui.Boxes().empty());
+    EXPECT_EQ(
+        api.SendCameraRequest(0, "network.interface.dhcp.status=off", value, sizeof value, 350),
+        nullptr);
+    // A connection may have been taken, but not a byte of the request went over it.
+    for (const std::string& request : peer.Requests()) EXPECT_EQ(request, "");
+    EXPECT_EQ(pauses, c.closeBeforeTheRequest ? 0 : 2);
+    EXPECT_TRUE(sink.Failures().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Moments, EngineClosing,
+                         ::testing::Values(ClosingCase{"BeforeTheRequest", true},
+                                           ClosingCase{"DuringThePauseBeforeSending", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusedCase {
     const char* name;
@@ -454,20 +486,23 @@ TEST_P(ConnectionRefused, ShowsTheConnectErrorOnce) {
     CameraTable table;
     PutCamera(table, 0, "TR-S94", "127.0.0.2");
     PutCamera(table, 1, c.model);
-    FakeUi ui;
-    ui.SetText(IDC_PASSWORD, "secret");
+    RecordingSink sink(c.lang);
     RecordingClock clock;
-    CameraApi api(table, ui, c.lang, clock);
+    CameraApi api(table, sink, c.lang, clock);
+    api.SetPassword("secret");
     api.m_nHttpPort = port.Port();
     char value[16] = "untouched";
     char* result = api.SendCameraRequest(1, c.parameter, value, sizeof value, 0);
     EXPECT_EQ(result != nullptr, c.succeeds);
     EXPECT_STREQ(value, "untouched");
-    const auto boxes = ui.Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, c.boxText);
-    EXPECT_EQ(boxes[0].caption, "Nalder Tarvex");
-    EXPECT_EQ(boxes[0].flags, MB_OK);
+    const auto failures = sink.Failures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].code, FailureCode::ConnectFailed);
+    EXPECT_EQ(failures[0].row, 1);
+    EXPECT_EQ(failures[0].model, c.model);
+    EXPECT_EQ(failures[0].ip, "127.0.0.1");
+    EXPECT_EQ(failures[0].errorName, "WSAECONNREFUSED");
+    EXPECT_EQ(sink.FailureTexts(), std::vector<std::string>{c.boxText});
 }
 
 INSTANTIATE_TEST_SUITE_P(

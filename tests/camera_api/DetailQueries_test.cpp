@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <ostream>
 #include <string>
@@ -8,12 +9,11 @@
 #include "camera_api/CameraApi.h"
 #include "discovery/NicTable.h"
 #include "discovery/Search.h"
-#include "res/Resource.h"
 #include "res/Texts.h"
 #include "support/CameraRows.h"
-#include "support/FakeUi.h"
 #include "support/Fakes.h"
 #include "support/KeyedCamera.h"
+#include "support/RecordingSink.h"
 #include "support/ScriptedPeer.h"
 
 namespace {
@@ -26,15 +26,26 @@ class QueriesTest : public ::testing::Test {
                int lang = LANG_ENGLISH) {
         camera = std::make_unique<KeyedCamera>(std::move(values));
         row = &PutCamera(table, 0, model);
-        ui.ListInsertItem(0, "001");
-        ui.SetText(IDC_PASSWORD, "secret");
-        api = std::make_unique<CameraApi>(table, ui, lang, clock);
+        api = std::make_unique<CameraApi>(table, sink, lang, clock);
+        api->SetPassword("secret");
         api->m_nHttpPort = camera->Port();
         api->m_nReceiveTimeoutMs = 2000;
     }
 
+    // The search's completion pass with this engine, the camera found on interface 1.
+    void RunCompletion() {
+        FakeNetTables tables{std::vector<IpAddrRow>{{FakeNetTables::Address(127, 0, 0, 1), 1}}};
+        NicTable nics(tables);
+        nics.m_nicTable[0].dwIfIndex = 1;
+        nics.m_nicTable[0].strIp = "127.0.0.1";
+        row->dwIfIndex = 1;  // the camera answered on that interface
+        FakeCaptureDriver driver;
+        SearchRun run(table, nics, sink, driver, *api, clock);
+        run.CompleteSearch(true);
+    }
+
     CameraTable table;
-    FakeUi ui;
+    RecordingSink sink;
     RecordingClock clock;
     std::unique_ptr<KeyedCamera> camera;
     std::unique_ptr<CameraApi> api;
@@ -73,7 +84,7 @@ TEST_P(MultiRevision, AsksTheFourKeysInOrderAndStoresEachAnswer) {
     EXPECT_STREQ(row->szRevCam, c.cam);
     EXPECT_STREQ(row->szRevLens, c.lens);
     EXPECT_EQ(camera->Asked(), kRevisionKeys);
-    EXPECT_TRUE(ui.Boxes().empty());
+    EXPECT_TRUE(sink.Failures().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -114,7 +125,6 @@ struct ModeCase {
     const char* model;
     const char* mode;
     const char* modelAfter;
-    bool cellWritten;
 };
 
 void PrintTo(const ModeCase& c, std::ostream* os) {
@@ -123,6 +133,7 @@ void PrintTo(const ModeCase& c, std::ostream* os) {
 
 class ModeCheck : public QueriesTest, public ::testing::WithParamInterface<ModeCase> {};
 
+// The engine changes the row's model; the list shows it from the search's report of the row.
 TEST_P(ModeCheck, AsksTheModeAfterTheRevisions) {
     const ModeCase& c = GetParam();
     Start(c.model, {{"system.software.revision(net)", "1.10"}, {"system.mode", c.mode}});
@@ -131,18 +142,27 @@ TEST_P(ModeCheck, AsksTheModeAfterTheRevisions) {
     expected.push_back("system.mode");
     EXPECT_EQ(camera->Asked(), expected);
     EXPECT_STREQ(row->szModel, c.modelAfter);
-    EXPECT_EQ(ui.CellWrites(), c.cellWritten ? 1 : 0);
-    EXPECT_EQ(ui.ListCellText(0, 1), c.cellWritten ? std::string(c.modelAfter) : std::string());
+    EXPECT_EQ(sink.RowUpdates(), 0);
+}
+
+TEST_P(ModeCheck, TheListShowsTheModelAfterTheSearch) {
+    const ModeCase& c = GetParam();
+    Start(c.model, {{"system.software.revision(net)", "1.10"}, {"system.mode", c.mode}});
+    RunCompletion();
+    EXPECT_STREQ(row->szModel, c.modelAfter);
+    const auto items = sink.Items();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0][1], c.modelAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, ModeCheck,
-    ::testing::Values(ModeCase{"HBecomesZqs", "TR-T303H", "TR-T303ZQS", "TR-T303ZQS", true},
-                      ModeCase{"HiBecomesZqs", "TR-T303HI", "TR-T303ZQS", "TR-T303ZQS", true},
-                      ModeCase{"OtherModeKeepsName", "TR-T303HI", "TR-T303HI", "TR-T303HI", false},
+    ::testing::Values(ModeCase{"HBecomesZqs", "TR-T303H", "TR-T303ZQS", "TR-T303ZQS"},
+                      ModeCase{"HiBecomesZqs", "TR-T303HI", "TR-T303ZQS", "TR-T303ZQS"},
+                      ModeCase{"OtherModeKeepsName", "TR-T303HI", "TR-T303HI", "TR-T303HI"},
                       // Whole-text comparison: a line end after the name is another text.
-                      ModeCase{"ModeWithLineEndKeepsName", "TR-T303H", "TR-T303ZQS\r\n", "TR-T303H",
-                               false}),
+                      ModeCase{"ModeWithLineEndKeepsName", "TR-T303H", "TR-T303ZQS\r\n",
+                               "TR-T303H"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QueriesTest, PlainModelAsksTheSingleRevision) {
@@ -156,7 +176,7 @@ TEST_F(QueriesTest, S388NeverYieldsAVersion) {
     // The page answer holds a version, but this model takes none of its characters.
     ScriptedPeer peer(Reply{{{"HTTP/1.1 200 OK\r\n\r\nVersion:1.234567"}}});
     row = &PutCamera(table, 0, "TR-S388");
-    CameraApi plain(table, ui, LANG_ENGLISH, clock);
+    CameraApi plain(table, sink, LANG_ENGLISH, clock);
     plain.m_nHttpPort = peer.Port();
     EXPECT_FALSE(plain.QueryVersion(0));
     EXPECT_STREQ(row->szVersion, "");
@@ -170,6 +190,7 @@ struct DhcpCase {
     const char* value;
     int lang;
     const char* shown;
+    std::int32_t state;
 };
 
 void PrintTo(const DhcpCase& c, std::ostream* os) {
@@ -183,17 +204,20 @@ TEST_P(DhcpStatus, ShowsTheStateInTheLanguage) {
     Start("TR-Y81", {{"network.interface.dhcp.status", c.value}}, c.lang);
     EXPECT_TRUE(api->QueryDhcpStatus(0));
     EXPECT_STREQ(row->szDhcp, c.shown);
+    EXPECT_EQ(row->nDhcpState, c.state);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     States, DhcpStatus,
-    ::testing::Values(DhcpCase{"OnEnglish", "on", LANG_ENGLISH, "DHCP Enable"},
-                      DhcpCase{"OnJapanese", "on", LANG_JAPANESE, "DHCP"},
-                      DhcpCase{"OffEnglish", "off", LANG_ENGLISH, "DHCP Disable"},
-                      DhcpCase{"OffJapanese", "off", LANG_JAPANESE, "固定IP"},
-                      // Only the leading bytes count.
-                      DhcpCase{"OnWithLineEnd", "on\r\n", LANG_ENGLISH, "DHCP Enable"},
-                      DhcpCase{"OtherValueKept", "auto", LANG_ENGLISH, "auto"}),
+    ::testing::Values(
+        DhcpCase{"OnEnglish", "on", LANG_ENGLISH, "DHCP Enable", CAMERA_INFO::kDhcpOn},
+        DhcpCase{"OnJapanese", "on", LANG_JAPANESE, "DHCP", CAMERA_INFO::kDhcpOn},
+        DhcpCase{"OffEnglish", "off", LANG_ENGLISH, "DHCP Disable", CAMERA_INFO::kDhcpOff},
+        DhcpCase{"OffJapanese", "off", LANG_JAPANESE, "固定IP", CAMERA_INFO::kDhcpOff},
+        // Only the leading bytes count.
+        DhcpCase{"OnWithLineEnd", "on\r\n", LANG_ENGLISH, "DHCP Enable", CAMERA_INFO::kDhcpOn},
+        // A value of neither kind is shown as it came, the state left unknown.
+        DhcpCase{"OtherValueKept", "auto", LANG_ENGLISH, "auto", CAMERA_INFO::kDhcpUnknown}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QueriesTest, GatewayStoredAsSent) {
@@ -215,26 +239,14 @@ void PrintTo(const CompletionCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class CompletionPass : public QueriesTest, public ::testing::WithParamInterface<CompletionCase> {
-  protected:
-    void RunCompletion() {
-        FakeNetTables tables{std::vector<IpAddrRow>{{FakeNetTables::Address(127, 0, 0, 1), 1}}};
-        NicTable nics(tables);
-        nics.m_nicTable[0].dwIfIndex = 1;
-        nics.m_nicTable[0].strIp = "127.0.0.1";
-        row->dwIfIndex = 1;  // the camera answered on that interface
-        FakeCaptureDriver driver;
-        SearchRun run(table, nics, ui, driver, *api, clock, LANG_ENGLISH);
-        run.CompleteSearch(true);
-    }
-};
+class CompletionPass : public QueriesTest, public ::testing::WithParamInterface<CompletionCase> {};
 
 TEST_P(CompletionPass, AsksTheDhcpStateOnlyAfterAGateway) {
     const CompletionCase& c = GetParam();
     Start("TR-Y81", c.answers);
     RunCompletion();
     EXPECT_EQ(camera->Asked(), c.asked);
-    const auto items = ui.Items();
+    const auto items = sink.Items();
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(std::vector<std::string>(items[0].begin() + 5, items[0].end()), c.detailCells);
 }
@@ -263,10 +275,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(QueriesTest, UnreachableMultiRevisionShowsOneBoxPerRequest) {
     RefusingPort port;
     row = &PutCamera(table, 0, "TR-T303H");
-    CameraApi plain(table, ui, LANG_ENGLISH, clock);
+    CameraApi plain(table, sink, LANG_ENGLISH, clock);
     plain.m_nHttpPort = port.Port();
     EXPECT_FALSE(plain.QueryVersion(0));
-    EXPECT_EQ(ui.Boxes().size(), 5u);
+    const auto failures = sink.Failures();
+    EXPECT_EQ(failures.size(), 5u);
+    for (const CoreFailure& failure : failures) {
+        EXPECT_EQ(failure.code, FailureCode::ConnectFailed);
+        EXPECT_EQ(failure.model, "TR-T303H");
+    }
     EXPECT_STREQ(row->szModel, "TR-T303H");
 }
 

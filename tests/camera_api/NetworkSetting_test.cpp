@@ -4,18 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/NetTables.h"
-#include "res/Resource.h"
+#include "res/Messages.h"
 #include "res/Texts.h"
 #include "support/CameraRows.h"
 #include "support/FakeArp.h"
-#include "support/FakeUi.h"
 #include "support/Fakes.h"
+#include "support/RecordingSink.h"
 #include "support/ScriptedPeer.h"
 
 namespace {
@@ -31,7 +33,7 @@ struct AddressCase {
     std::uint32_t address;
     std::uint32_t mask;
     std::uint32_t gateway;
-    int refusal;  // TXT_ id, or -1 when the values are taken
+    std::optional<FailureCode> refusal;  // nothing when the values are taken
 };
 
 void PrintTo(const AddressCase& c, std::ostream* os) {
@@ -39,42 +41,55 @@ void PrintTo(const AddressCase& c, std::ostream* os) {
 }
 
 const AddressCase kAddressCases[] = {
-    {"IpZero", Ip(0, 0, 0, 0), Ip(255, 255, 255, 0), 0, TXT_BAD_IP},
-    {"IpAllOnes", Ip(255, 255, 255, 255), Ip(255, 255, 255, 0), 0, TXT_BAD_IP},
-    {"IpLoopback", Ip(127, 0, 0, 1), Ip(255, 0, 0, 0), 0, TXT_BAD_IP},
-    {"IpMulticast", Ip(224, 0, 0, 1), Ip(255, 255, 255, 0), 0, TXT_BAD_IP},
-    {"IpBelowFirstRange", Ip(1, 0, 0, 0), Ip(255, 0, 0, 0), 0, TXT_BAD_IP},
-    {"IpFirstRangeStart", Ip(1, 0, 0, 1), Ip(255, 0, 0, 0), 0, -1},
-    {"IpFirstRangeEnd", Ip(126, 255, 255, 254), Ip(255, 0, 0, 0), 0, -1},
-    {"IpAfterFirstRange", Ip(126, 255, 255, 255), Ip(255, 0, 0, 0), 0, TXT_BAD_IP},
-    {"IpSecondRangeStartMinusOne", Ip(128, 0, 0, 0), Ip(255, 255, 0, 0), 0, TXT_BAD_IP},
-    {"IpSecondRangeEndPlusOne", Ip(191, 255, 255, 255), Ip(255, 255, 0, 0), 0, TXT_BAD_IP},
-    {"IpThirdRangeStartMinusOne", Ip(192, 0, 0, 0), Ip(255, 255, 255, 0), 0, TXT_BAD_IP},
-    {"IpThirdRangeEnd", Ip(223, 255, 255, 254), Ip(255, 255, 255, 0), 0, -1},
+    {"IpZero", Ip(0, 0, 0, 0), Ip(255, 255, 255, 0), 0, FailureCode::BadAddress},
+    {"IpAllOnes", Ip(255, 255, 255, 255), Ip(255, 255, 255, 0), 0, FailureCode::BadAddress},
+    {"IpLoopback", Ip(127, 0, 0, 1), Ip(255, 0, 0, 0), 0, FailureCode::BadAddress},
+    {"IpMulticast", Ip(224, 0, 0, 1), Ip(255, 255, 255, 0), 0, FailureCode::BadAddress},
+    {"IpBelowFirstRange", Ip(1, 0, 0, 0), Ip(255, 0, 0, 0), 0, FailureCode::BadAddress},
+    {"IpFirstRangeStart", Ip(1, 0, 0, 1), Ip(255, 0, 0, 0), 0, std::nullopt},
+    {"IpFirstRangeEnd", Ip(126, 255, 255, 254), Ip(255, 0, 0, 0), 0, std::nullopt},
+    {"IpAfterFirstRange", Ip(126, 255, 255, 255), Ip(255, 0, 0, 0), 0, FailureCode::BadAddress},
+    {"IpSecondRangeStartMinusOne", Ip(128, 0, 0, 0), Ip(255, 255, 0, 0), 0,
+     FailureCode::BadAddress},
+    {"IpSecondRangeEndPlusOne", Ip(191, 255, 255, 255), Ip(255, 255, 0, 0), 0,
+     FailureCode::BadAddress},
+    {"IpThirdRangeStartMinusOne", Ip(192, 0, 0, 0), Ip(255, 255, 255, 0), 0,
+     FailureCode::BadAddress},
+    {"IpThirdRangeEnd", Ip(223, 255, 255, 254), Ip(255, 255, 255, 0), 0, std::nullopt},
     // The address is tested before the mask.
-    {"BadIpBeforeBadMask", Ip(127, 0, 0, 1), 0, 0, TXT_BAD_IP},
-    {"MaskZero", Ip(192, 168, 0, 20), 0, 0, TXT_BAD_IP_MASK},
-    {"MaskAllOnes", Ip(192, 168, 0, 20), Ip(255, 255, 255, 255), 0, TXT_BAD_IP_MASK},
-    {"HostPartZero", Ip(192, 168, 0, 0), Ip(255, 255, 255, 0), 0, TXT_BAD_IP_MASK},
-    {"HostPartAllOnes", Ip(192, 168, 0, 255), Ip(255, 255, 255, 0), 0, TXT_BAD_IP_MASK},
+    {"BadIpBeforeBadMask", Ip(127, 0, 0, 1), 0, 0, FailureCode::BadAddress},
+    {"MaskZero", Ip(192, 168, 0, 20), 0, 0, FailureCode::BadAddressOrMask},
+    {"MaskAllOnes", Ip(192, 168, 0, 20), Ip(255, 255, 255, 255), 0, FailureCode::BadAddressOrMask},
+    {"HostPartZero", Ip(192, 168, 0, 0), Ip(255, 255, 255, 0), 0, FailureCode::BadAddressOrMask},
+    {"HostPartAllOnes", Ip(192, 168, 0, 255), Ip(255, 255, 255, 0), 0,
+     FailureCode::BadAddressOrMask},
     {"GatewayOtherSubnet", Ip(192, 168, 0, 20), Ip(255, 255, 255, 0), Ip(192, 168, 1, 1),
-     TXT_BAD_IP_GATEWAY},
+     FailureCode::BadAddressOrGateway},
     {"GatewayBroadcast", Ip(192, 168, 0, 20), Ip(255, 255, 255, 0), Ip(192, 168, 0, 255),
-     TXT_BAD_GATEWAY_MASK},
+     FailureCode::BadGatewayOrMask},
     {"GatewayNetwork", Ip(192, 168, 0, 20), Ip(255, 255, 255, 0), Ip(192, 168, 0, 0),
-     TXT_BAD_GATEWAY_MASK},
+     FailureCode::BadGatewayOrMask},
     {"GatewayEqualsIp", Ip(192, 168, 0, 20), Ip(255, 255, 255, 0), Ip(192, 168, 0, 20),
-     TXT_BAD_IP_GATEWAY},
-    {"GatewayZeroTaken", Ip(192, 168, 0, 20), Ip(255, 255, 255, 0), 0, -1},
-    {"GatewayInSubnetTaken", Ip(192, 168, 0, 20), Ip(255, 255, 255, 0), Ip(192, 168, 0, 1), -1},
+     FailureCode::BadAddressOrGateway},
+    {"GatewayZeroTaken", Ip(192, 168, 0, 20), Ip(255, 255, 255, 0), 0, std::nullopt},
+    {"GatewayInSubnetTaken", Ip(192, 168, 0, 20), Ip(255, 255, 255, 0), Ip(192, 168, 0, 1),
+     std::nullopt},
     // The mask's one bits need not be contiguous.
-    {"SplitMaskTaken", Ip(192, 168, 0, 20), Ip(255, 0, 255, 0), 0, -1},
+    {"SplitMaskTaken", Ip(192, 168, 0, 20), Ip(255, 0, 255, 0), 0, std::nullopt},
+};
+
+// The box each address refusal shows.
+const std::map<FailureCode, int> kRefusalTexts = {
+    {FailureCode::BadAddress, TXT_BAD_IP},
+    {FailureCode::BadAddressOrMask, TXT_BAD_IP_MASK},
+    {FailureCode::BadGatewayOrMask, TXT_BAD_GATEWAY_MASK},
+    {FailureCode::BadAddressOrGateway, TXT_BAD_IP_GATEWAY},
 };
 
 class AddressRules : public ::testing::TestWithParam<AddressCase> {};
 
-// Each case goes through the check and through the whole command: a refusal is the one box the
-// command shows, values that pass reach the confirmation (answered Cancel here).
+// Each case goes through the check and through the whole command: a refusal is the one failure
+// the command reports, values that pass reach the confirmation (answered no here).
 TEST_P(AddressRules, RefusesWithTheFirstRuleThatHolds) {
     const AddressCase& c = GetParam();
     EXPECT_EQ(CheckSettingAddresses(c.address, c.mask, c.gateway), c.refusal);
@@ -82,57 +97,58 @@ TEST_P(AddressRules, RefusesWithTheFirstRuleThatHolds) {
     ScriptedPeer peer(Reply{{{"HTTP/1.1 200 OK\r\n\r\n&200 OK\r\n"}}});
     CameraTable table;
     PutCamera(table, 0, "TR-Y81");
-    FakeUi ui;
-    ui.ListInsertItem(0, "001");
-    ui.Select(0);
-    ui.SetText(IDC_PASSWORD, "secret");
-    ui.AnswerNextBox(IDCANCEL);
+    RecordingSink sink;
+    sink.AnswerNextQuestion(false);
     RecordingClock clock;
     FakeClock watchClock;
     FakeArpNetwork arp{watchClock};
-    CameraApi api(table, ui, LANG_ENGLISH, clock);
+    CameraApi api(table, sink, LANG_ENGLISH, clock);
     api.m_nHttpPort = peer.Port();
     FakeNetTables tables{std::vector<IpAddrRow>{{FakeNetTables::Address(127, 0, 0, 1), 1}}};
     NicTable nics(tables);
-    RunNetworkSetting(api, table, ui, nics, arp, watchClock, LANG_ENGLISH, c.address, c.mask,
-                      c.gateway);
+    SettingRequest request;
+    request.row = 0;
+    request.address = c.address;
+    request.mask = c.mask;
+    request.gateway = c.gateway;
+    request.password = "secret";
+    EXPECT_FALSE(RunNetworkSetting(api, table, sink, nics, arp, watchClock, LANG_ENGLISH, request));
 
-    const auto boxes = ui.Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    if (c.refusal >= 0) {
-        EXPECT_EQ(boxes[0].text, Text(c.refusal, LANG_ENGLISH));
-        EXPECT_EQ(boxes[0].flags, MB_ICONEXCLAMATION);
+    const auto failures = sink.Failures();
+    const auto questions = sink.Questions();
+    if (c.refusal) {
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].code, *c.refusal);
+        EXPECT_EQ(sink.FailureTexts()[0], Text(kRefusalTexts.at(*c.refusal), LANG_ENGLISH));
+        EXPECT_TRUE(questions.empty());
     } else {
-        EXPECT_EQ(boxes[0].flags, MB_OKCANCEL);
+        EXPECT_TRUE(failures.empty());
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(questions[0].row, 0);
+        EXPECT_EQ(questions[0].address, c.address);
+        EXPECT_EQ(questions[0].mask, c.mask);
+        EXPECT_EQ(questions[0].gateway, c.gateway);
     }
-    EXPECT_EQ(boxes[0].caption, "Nalder Tarvex");
     EXPECT_TRUE(peer.Requests().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, AddressRules, ::testing::ValuesIn(kAddressCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(AddressText, MostSignificantByteFirst) {
-    EXPECT_EQ(AddressText(Ip(192, 168, 0, 20)), "192.168.0.20");
-    EXPECT_EQ(AddressText(0), "0.0.0.0");
-    EXPECT_EQ(AddressText(0xFFFFFFFFu), "255.255.255.255");
-    EXPECT_EQ(AddressText(Ip(10, 0, 255, 1)), "10.0.255.1");
-}
-
 // A camera that answers every write with `reply`, up to `answered` writes; later ones find a
 // closed connection.
 class SettingTest : public ::testing::Test {
   protected:
     void Start(const std::string& model, ScriptedPeer::Responder responder,
-               const std::string& password = "secret") {
+               const std::string& typedPassword = "secret") {
         peer = std::make_unique<ScriptedPeer>(std::move(responder));
         row = &PutCamera(table, 0, model);
         CopyText(row->szGateway, "192.168.0.1");
         CopyText(row->szDhcp, "DHCP Enable");
-        for (int i = 0; i < table.m_nCameraCount; ++i)
-            ui.ListInsertItem(i, "00" + std::to_string(i + 1));
-        ui.SetText(IDC_PASSWORD, password);
-        api = std::make_unique<CameraApi>(table, ui, LANG_ENGLISH, clock);
+        password = typedPassword;
+        api = std::make_unique<CameraApi>(table, sink, LANG_ENGLISH, clock);
+        // The setting's writes carry the request's password, not one set before.
+        api->SetPassword("earlier");
         api->m_nHttpPort = peer->Port();
         api->m_nReceiveTimeoutMs = 2000;
         nics.m_nicTable[0].dwIfIndex = 1;
@@ -140,11 +156,19 @@ class SettingTest : public ::testing::Test {
         row->dwIfIndex = 1;  // the camera answered on that interface
     }
 
-    // The camera turns up at its new address at once, so the setting ends verified and quiet.
-    void Run(std::uint32_t address = Ip(192, 168, 0, 20), std::uint32_t mask = Ip(255, 0, 255, 0),
-             std::uint32_t gateway = 0, int lang = LANG_ENGLISH) {
+    // The setting of camera row `selected`. The camera turns up at its new address at once,
+    // so the setting ends verified and quiet.
+    std::optional<SettingOutcome> Run(std::uint32_t address = Ip(192, 168, 0, 20),
+                                      std::uint32_t mask = Ip(255, 0, 255, 0),
+                                      std::uint32_t gateway = 0, int lang = LANG_ENGLISH) {
         arp.Hold(address, kCameraMac);
-        RunNetworkSetting(*api, table, ui, nics, arp, watchClock, lang, address, mask, gateway);
+        SettingRequest request;
+        request.row = selected;
+        request.address = address;
+        request.mask = mask;
+        request.gateway = gateway;
+        request.password = password;
+        return RunNetworkSetting(*api, table, sink, nics, arp, watchClock, lang, request);
     }
 
     static constexpr MacAddress kCameraMac = {0x00, 0x80, 0x45, 0x12, 0x34, 0x56};
@@ -169,7 +193,9 @@ class SettingTest : public ::testing::Test {
     }
 
     CameraTable table;
-    FakeUi ui;
+    RecordingSink sink;
+    std::string password;
+    int selected = 0;
     RecordingClock clock;
     FakeClock watchClock;
     FakeArpNetwork arp{watchClock};
@@ -186,14 +212,16 @@ const std::vector<std::string> kFiveWrites = {
     "network.interface.status=restart"};
 
 // The command's refusals before it asks for confirmation, in the order it checks them: the
-// selection, the model, the password, the addresses. Each is one box with the warning icon;
-// nothing is written to the camera or to the neighbour table.
+// camera row, the model, the password, the addresses. Each is one failure (a box with the
+// warning icon in the window); nothing is asked, and nothing is written to the camera or to the
+// neighbour table.
 struct RefusalCase {
     const char* name;
     const char* model;
     const char* password;
-    int selected;  // the list item selected; item 1 has no camera row behind it
+    int selected;  // the camera row of the request; row 1 holds no camera
     std::uint32_t address;
+    FailureCode refusal;
     const char* text;  // the box text
 };
 
@@ -203,46 +231,47 @@ void PrintTo(const RefusalCase& c, std::ostream* os) {
 
 class SettingRefusal : public SettingTest, public ::testing::WithParamInterface<RefusalCase> {};
 
-TEST_P(SettingRefusal, ShowsOneBoxAndSendsNothing) {
+TEST_P(SettingRefusal, ReportsOneFailureAndSendsNothing) {
     const RefusalCase& c = GetParam();
     Start(c.model, Always("&200 OK"), c.password);
-    ui.ListInsertItem(1, "002");  // an item without a camera row behind it
-    ui.Select(c.selected);
-    Run(c.address, Ip(255, 255, 255, 0), 0);
-    const auto boxes = ui.Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, c.text);
-    EXPECT_EQ(boxes[0].caption, "Nalder Tarvex");
-    EXPECT_EQ(boxes[0].flags, MB_ICONEXCLAMATION);
+    selected = c.selected;
+    EXPECT_FALSE(Run(c.address, Ip(255, 255, 255, 0), 0));
+    const auto failures = sink.Failures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].code, c.refusal);
+    EXPECT_EQ(sink.FailureTexts(), std::vector<std::string>{c.text});
+    EXPECT_TRUE(sink.Questions().empty());
     EXPECT_TRUE(tables.Created().empty());
     EXPECT_TRUE(Writes().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, SettingRefusal,
-    ::testing::Values(RefusalCase{"NoSelection", "TR-Y81", "", -1, 0, "Please choose camera."},
+    ::testing::Values(RefusalCase{"NoSelection", "TR-Y81", "", -1, 0, FailureCode::NoCameraSelected,
+                                  "Please choose camera."},
                       RefusalCase{"SelectionBeyondTheShownRows", "TR-Y81", "secret", 1,
-                                  Ip(192, 168, 0, 20), "Please choose camera."},
+                                  Ip(192, 168, 0, 20), FailureCode::NoCameraSelected,
+                                  "Please choose camera."},
                       RefusalCase{"PageRequestModelEvenWithoutPassword", "TR-S94", "", 0, 0,
+                                  FailureCode::SettingUnsupported,
                                   "The tool does not support the setting of this product."},
                       RefusalCase{"EmptyPasswordBeforeTheAddresses", "TR-Y81", "", 0, 0,
-                                  "Please input admin password."},
+                                  FailureCode::NoPassword, "Please input admin password."},
                       RefusalCase{"BadAddress", "TR-Y81", "secret", 0, Ip(127, 0, 0, 1),
-                                  "IP Address is wrong."}),
+                                  FailureCode::BadAddress, "IP Address is wrong."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SettingTest, CancelSendsNothingButKeepsTheArpEntry) {
+TEST_F(SettingTest, NoSendsNothingButKeepsTheArpEntry) {
     Start("TR-Y81", Always("&200 OK"));
-    ui.Select(0);
-    ui.AnswerNextBox(IDCANCEL);
-    Run();
-    const auto boxes = ui.Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text,
+    sink.AnswerNextQuestion(false);
+    EXPECT_FALSE(Run());
+    const auto questions = sink.Questions();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].row, 0);
+    EXPECT_EQ(QuestionText(questions[0], LANG_ENGLISH),
               "Setup of the selected camera is changed.\r\r\tIP Address: 192.168.0.20\r\t"
               "Subnet Mask: 255.0.255.0\r\tDefault Gateway: 0.0.0.0\r\tIP Setting: DHCP Disable");
-    EXPECT_EQ(boxes[0].caption, "Nalder Tarvex");
-    EXPECT_EQ(boxes[0].flags, MB_OKCANCEL);
+    EXPECT_TRUE(sink.Failures().empty());
     EXPECT_TRUE(Writes().empty());
     const auto entries = tables.Created();
     ASSERT_FALSE(entries.empty());
@@ -256,16 +285,16 @@ TEST_F(SettingTest, CancelSendsNothingButKeepsTheArpEntry) {
 
 TEST_F(SettingTest, WrongPasswordStopsAtTheFirstWrite) {
     Start("TR-Y81", Always("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic\r\n\r\n"));
-    ui.Select(0);
-    Run();
+    EXPECT_EQ(Run(), SettingOutcome::WriteFailed);
     EXPECT_EQ(Writes(), std::vector<std::string>{kFiveWrites[0]});
-    const auto boxes = ui.Boxes();
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1].text, "Failed in the Setting.\r Please confirm admin password.");
-    EXPECT_EQ(boxes[1].flags, MB_ICONEXCLAMATION);
+    EXPECT_EQ(sink.Questions().size(), 1u);
+    const auto failures = sink.Failures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].code, FailureCode::SettingRefusedPassword);
+    EXPECT_EQ(sink.FailureTexts()[0], "Failed in the Setting.\r Please confirm admin password.");
     EXPECT_STREQ(row->szIp, "127.0.0.1");
     EXPECT_EQ(row->nPrefixLen, 24);
-    EXPECT_EQ(ui.CellWrites(), 0);
+    EXPECT_EQ(sink.RowUpdates(), 0);
 }
 
 TEST_F(SettingTest, FailedThirdWriteEndsTheSequence) {
@@ -273,11 +302,11 @@ TEST_F(SettingTest, FailedThirdWriteEndsTheSequence) {
     Start("TR-Y81", [count](const std::string&) {
         return ++*count <= 2 ? Reply{{{"HTTP/1.1 200 OK\r\n\r\n&200 OK\r\n"}}} : Reply{};
     });
-    ui.Select(0);
-    Run();
+    EXPECT_EQ(Run(), SettingOutcome::WriteFailed);
     EXPECT_EQ(Writes(), (std::vector<std::string>{kFiveWrites[0], kFiveWrites[1], kFiveWrites[2]}));
-    // The camera closed without a byte: the write fails without a box of its own.
-    EXPECT_EQ(ui.Boxes().size(), 1u);
+    // The camera closed without a byte: the write fails without a failure of its own.
+    EXPECT_EQ(sink.Questions().size(), 1u);
+    EXPECT_TRUE(sink.Failures().empty());
     EXPECT_STREQ(row->szIp, "127.0.0.1");
     EXPECT_STREQ(row->szGateway, "192.168.0.1");
 }
@@ -286,23 +315,29 @@ class SettingSuccess : public SettingTest, public ::testing::WithParamInterface<
 
 TEST_P(SettingSuccess, FiveConfirmedWritesUpdateRowAndList) {
     Start(GetParam(), Always("HTTP/1.1 200 OK\r\n\r\n&200 OK\r\n"));
-    ui.Select(0);
-    Run();
+    EXPECT_EQ(Run(), SettingOutcome::Verified);
     const auto requests = peer->Requests();
     EXPECT_EQ(Writes(), kFiveWrites);
     for (const auto& request : requests) {
+        // admin:secret
         EXPECT_NE(request.find("Authorization: Basic YWRtaW46c2VjcmV0\r\n"), std::string::npos);
     }
     EXPECT_EQ(clock.Sleeps(), std::vector<int>(10, 350));
-    EXPECT_EQ(ui.Boxes().size(), 1u);  // the confirmation alone
+    EXPECT_EQ(sink.Questions().size(), 1u);  // the confirmation alone
+    EXPECT_TRUE(sink.Failures().empty());
     EXPECT_STREQ(row->szIp, "192.168.0.20");
     EXPECT_EQ(row->nPrefixLen, 16);
     EXPECT_STREQ(row->szGateway, "0.0.0.0");
     EXPECT_STREQ(row->szDhcp, "DHCP Disable");
-    EXPECT_EQ(ui.ListCellText(0, 2), "192.168.0.20");
-    EXPECT_EQ(ui.ListCellText(0, 3), "255.255.0.0");
-    EXPECT_EQ(ui.ListCellText(0, 5), "0.0.0.0");
-    EXPECT_EQ(ui.ListCellText(0, 6), "DHCP Disable");
+    EXPECT_EQ(row->nDhcpState, CAMERA_INFO::kDhcpOff);
+    // The row is reported once, and the list shows it.
+    EXPECT_EQ(sink.RowUpdates(), 1);
+    const auto items = sink.Items();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0][2], "192.168.0.20");
+    EXPECT_EQ(items[0][3], "255.255.0.0");
+    EXPECT_EQ(items[0][5], "0.0.0.0");
+    EXPECT_EQ(items[0][6], "DHCP Disable");
 }
 
 // "TR-A2" cameras confirm writes like every other camera.
@@ -315,14 +350,15 @@ INSTANTIATE_TEST_SUITE_P(Models, SettingSuccess, ::testing::Values("TR-Y81", "TR
 
 TEST_F(SettingTest, JapaneseTextsAfterSuccess) {
     Start("TR-B98", Always("&202 Accepted"));
-    ui.Select(0);
-    Run(Ip(10, 1, 2, 3), Ip(255, 255, 0, 0), Ip(10, 1, 0, 1), LANG_JAPANESE);
-    const auto boxes = ui.Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(Run(Ip(10, 1, 2, 3), Ip(255, 255, 0, 0), Ip(10, 1, 0, 1), LANG_JAPANESE),
+              SettingOutcome::Verified);
+    const auto questions = sink.Questions();
+    ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(
-        boxes[0].text,
+        QuestionText(questions[0], LANG_JAPANESE),
         "選択したカメラの設定を変更します。\r\r\tIPアドレス: 10.1.2.3\r\t"
         "サブネットマスク: 255.255.0.0\r\tデフォルトゲートウェイ: 10.1.0.1\r\tIP設定: 固定IP");
+    EXPECT_TRUE(sink.Failures().empty());
     EXPECT_STREQ(row->szDhcp, "固定IP");
     EXPECT_EQ(row->nPrefixLen, 16);
 }

@@ -1,6 +1,6 @@
 // The setting after its confirmation: the conflict probe, the writes with their progress, the
 // row update and the wait for the camera, over a fake ARP segment and a recording writer; and
-// the worker that runs it beside the window.
+// the worker that runs it beside the front-end.
 #include "camera_api/SettingRun.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "camera_api/NetworkSetting.h"
-#include "res/Resource.h"
+#include "res/Messages.h"
 #include "res/Texts.h"
 #include "support/CameraRows.h"
 #include "support/FakeArp.h"
-#include "support/FakeUi.h"
 #include "support/Fakes.h"
+#include "support/RecordingSink.h"
 
 namespace {
 
@@ -69,8 +69,7 @@ class SequenceTest : public ::testing::Test {
         CAMERA_INFO& row = PutCamera(table, 0, "TR-Y81", "10.77.0.21", "02-00-00-00-00-21");
         CopyText(row.szGateway, "10.77.0.1");
         CopyText(row.szDhcp, "DHCP Enable");
-        ui.ListInsertItem(0, "001");
-        ui.SetText(IDC_STATUS, "Detected 1 product.");
+        sink.SetStatusLine("Detected 1 product.");
         plan.row = 0;
         plan.address = kNew;
         plan.mask = Ip(255, 255, 255, 0);
@@ -80,7 +79,7 @@ class SequenceTest : public ::testing::Test {
         plan.ifIndex = 7;
         plan.interfaceAddress = kPcAddress;
         arp.OnProbe([this](std::uint32_t target) {
-            log.Add("probe " + AddressText(target));
+            log.Add("probe " + DottedText(target));
             // The camera moves when its restart write has been confirmed.
             if (restarted && cameraComesBack) arp.Hold(kNew, kCamera);
         });
@@ -96,21 +95,29 @@ class SequenceTest : public ::testing::Test {
         };
     }
 
+    // The second half on this thread, in the Setting state the worker would have reported.
     SettingOutcome Execute(int lang = LANG_ENGLISH) {
-        SettingPorts ports{ui, arp, clock, Writer(), stop};
+        sink.StateChanged(CoreState::Setting);
+        SettingPorts ports{sink, arp, clock, Writer(), stop};
         ports.returnWaitMs = returnWaitMs;
         return ExecuteNetworkSetting(plan, table, ports, lang);
     }
 
-    std::vector<std::string> StatusTexts() {
+    // The status line's text for each status reported, in order.
+    std::vector<std::string> StatusTexts(int lang = LANG_ENGLISH) {
         std::vector<std::string> texts;
-        for (const auto& [id, text] : ui.TextWrites())
-            if (id == IDC_STATUS) texts.push_back(text);
+        for (const CoreStatus& status : sink.Statuses()) texts.push_back(StatusText(status, lang));
         return texts;
     }
 
+    // What the list shows in the address column of the camera's line ("" for no line).
+    std::string ListedAddress() {
+        const auto items = sink.Items();
+        return items.empty() ? std::string() : items[0][2];
+    }
+
     CameraTable table;
-    FakeUi ui;
+    RecordingSink sink;
     FakeClock clock;
     FakeArpNetwork arp{clock, kOwn};
     EventLog log;
@@ -140,7 +147,7 @@ struct OutcomeCase {
     int writes;              // writes sent
     int probesBeforeWrites;  // probes before the first write (or in all, without writes)
     bool rowMoved;           // the row holds the new address afterwards
-    const char* box;         // the one box shown (its start), or "" for none
+    const char* box;         // the one failure's box text (its start), or "" for none
 };
 
 void PrintTo(const OutcomeCase& c, std::ostream* os) {
@@ -175,7 +182,7 @@ TEST_P(SettingOutcomes, EndAsExpected) {
     if (c.address == kCurrent) {
         // The printer keeps answering; the camera answers from its address after the restart.
         arp.OnProbe([this](std::uint32_t target) {
-            log.Add("probe " + AddressText(target));
+            log.Add("probe " + DottedText(target));
             if (restarted) arp.Hold(kCurrent, kCamera);
         });
     }
@@ -183,7 +190,7 @@ TEST_P(SettingOutcomes, EndAsExpected) {
     EXPECT_EQ(Execute(), c.outcome);
 
     std::vector<std::string> expected(kFiveWrites.begin(), kFiveWrites.begin() + c.writes);
-    if (c.writes > 1) expected[1] = "network.interface.ip=" + AddressText(c.address);
+    if (c.writes > 1) expected[1] = "network.interface.ip=" + DottedText(c.address);
     EXPECT_EQ(log.Writes(), expected);
     // Probes before the first write, or in all when nothing was written.
     const int probes =
@@ -191,21 +198,24 @@ TEST_P(SettingOutcomes, EndAsExpected) {
     EXPECT_EQ(probes, c.probesBeforeWrites);
 
     const std::string rowIp = table.m_cameraTable[0].szIp;
-    EXPECT_EQ(rowIp, c.rowMoved ? AddressText(c.address) : "10.77.0.21");
-    EXPECT_EQ(ui.ListCellText(0, 2), c.rowMoved ? AddressText(c.address) : "");
+    EXPECT_EQ(rowIp, c.rowMoved ? DottedText(c.address) : "10.77.0.21");
+    EXPECT_EQ(ListedAddress(), c.rowMoved ? DottedText(c.address) : "");
+    EXPECT_EQ(sink.RowUpdates(), c.rowMoved ? 1 : 0);
 
-    const auto boxes = ui.Boxes();
+    const auto failures = sink.Failures();
     if (std::string(c.box).empty()) {
-        EXPECT_TRUE(boxes.empty());
+        EXPECT_TRUE(failures.empty());
     } else {
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text.rfind(c.box, 0), 0u) << boxes[0].text;
-        EXPECT_EQ(boxes[0].caption, "Nalder Tarvex");
-        EXPECT_EQ(boxes[0].flags, MB_ICONEXCLAMATION);
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].row, 0);
+        EXPECT_EQ(failures[0].address, DottedText(c.address));
+        const std::string text = sink.FailureTexts()[0];
+        EXPECT_EQ(text.rfind(c.box, 0), 0u) << text;
     }
     // Every ending that shows no result of its own gives the status line back.
     if (c.outcome != SettingOutcome::Verified) {
-        EXPECT_EQ(ui.ControlText(IDC_STATUS), "Detected 1 product.");
+        EXPECT_EQ(sink.Statuses().back().code, StatusCode::Restore);
+        EXPECT_EQ(sink.StatusLine(), "Detected 1 product.");
     }
 }
 
@@ -219,21 +229,27 @@ TEST_F(SequenceTest, StatusTextFollowsTheSettingInOrder) {
                                  "Setting 2 of 5 ...", "Setting 3 of 5 ...", "Setting 4 of 5 ...",
                                  "Setting 5 of 5 ...", "Waiting for the camera at 10.61.0.77 ...",
                                  "The camera answers at 10.61.0.77."}));
+    EXPECT_EQ(sink.StatusLine(), "The camera answers at 10.61.0.77.");
     // The row and the list follow before the wait begins.
-    EXPECT_EQ(ui.Items()[0][2], "10.61.0.77");
-    EXPECT_EQ(ui.Items()[0][6], "DHCP Disable");
+    const auto statuses = sink.Statuses();
+    ASSERT_EQ(statuses.size(), 8u);
+    const auto rows = sink.Rows();
+    ASSERT_EQ(rows.count(0), 1u);
+    EXPECT_STREQ(rows.at(0).szIp, "10.61.0.77");
+    EXPECT_EQ(sink.Items()[0][2], "10.61.0.77");
+    EXPECT_EQ(sink.Items()[0][6], "DHCP Disable");
 }
 
 TEST_F(SequenceTest, JapaneseTexts) {
     cameraComesBack = false;
     returnWaitMs = 2000;
     EXPECT_EQ(Execute(LANG_JAPANESE), SettingOutcome::NotBack);
-    const auto texts = StatusTexts();
+    const auto texts = StatusTexts(LANG_JAPANESE);
     ASSERT_GE(texts.size(), 7u);
     EXPECT_EQ(texts[1], "設定中 1 / 5 ...");
     EXPECT_EQ(texts[6], "10.61.0.77 でカメラの応答を待っています...");
-    ASSERT_EQ(ui.Boxes().size(), 1u);
-    EXPECT_EQ(ui.Boxes()[0].text,
+    ASSERT_EQ(sink.Failures().size(), 1u);
+    EXPECT_EQ(FailureText(sink.Failures()[0], LANG_JAPANESE),
               "10.61.0.77 のカメラから 2 秒以内に応答がありませんでした。"
               "サブネットマスクとデフォルトゲートウェイを確認してください。");
 }
@@ -242,8 +258,9 @@ TEST_F(SequenceTest, ShorterWaitIsNamedInTheWarning) {
     cameraComesBack = false;
     returnWaitMs = 3000;
     EXPECT_EQ(Execute(), SettingOutcome::NotBack);
-    ASSERT_EQ(ui.Boxes().size(), 1u);
-    EXPECT_EQ(ui.Boxes()[0].text,
+    ASSERT_EQ(sink.Failures().size(), 1u);
+    EXPECT_EQ(sink.Failures()[0].seconds, 3);
+    EXPECT_EQ(sink.FailureTexts()[0],
               "The camera did not answer at 10.61.0.77 within 3 s. Check the mask and the "
               "gateway.");
     EXPECT_GE(clock.Slept(), 3000);
@@ -253,13 +270,14 @@ TEST_F(SequenceTest, StopBeforeTheFirstWriteWritesNothing) {
     stop = true;
     EXPECT_EQ(Execute(), SettingOutcome::Abandoned);
     EXPECT_TRUE(log.Writes().empty());
-    EXPECT_TRUE(ui.Boxes().empty());
+    EXPECT_TRUE(sink.Failures().empty());
 }
 
 TEST_F(SequenceTest, StopAfterTheFirstWriteLetsAllFiveRunAndEndsTheWait) {
     cameraComesBack = false;
     auto writer = Writer();
-    SettingPorts ports{ui, arp, clock,
+    sink.StateChanged(CoreState::Setting);
+    SettingPorts ports{sink, arp, clock,
                        [&](const std::string& parameter) {
                            stop = true;  // the window is closing from here on
                            return writer(parameter);
@@ -267,40 +285,39 @@ TEST_F(SequenceTest, StopAfterTheFirstWriteLetsAllFiveRunAndEndsTheWait) {
                        stop};
     EXPECT_EQ(ExecuteNetworkSetting(plan, table, ports, LANG_ENGLISH), SettingOutcome::WaitStopped);
     EXPECT_EQ(log.Writes(), kFiveWrites);
-    EXPECT_TRUE(ui.Boxes().empty());
+    EXPECT_TRUE(sink.Failures().empty());
     EXPECT_LT(clock.Slept(), 2000);  // no 30-second wait
 }
 
-// The worker: controls off while it runs, back on after, the end reported last.
-TEST_F(SequenceTest, RunOnAWorkerDisablesTheControlsUntilItEnds) {
+// The worker: the Setting state while it runs (the window's Search, Setting and list are off),
+// Idle after it, the end reported last.
+TEST_F(SequenceTest, RunOnAWorkerReportsTheSettingStateUntilItEnds) {
     std::atomic<bool> ended{false};
-    std::vector<bool> enabledDuringWrites;
-    SettingRun run(table, ui, arp, clock, LANG_ENGLISH);
+    std::vector<CoreState> stateDuringWrites;
+    SettingRun run(table, sink, arp, clock, LANG_ENGLISH);
     auto writer = Writer();
     run.Start(
         plan,
         [&](const std::string& parameter) {
-            enabledDuringWrites.push_back(ui.IsEnabled(IDC_SEARCH) || ui.IsEnabled(IDC_SETTING) ||
-                                          ui.IsEnabled(IDC_LIST));
+            stateDuringWrites.push_back(sink.States().back());
             return writer(parameter);
         },
         [&] {
-            EXPECT_TRUE(ui.IsEnabled(IDC_SEARCH));
+            EXPECT_EQ(sink.States().back(), CoreState::Idle);
             EXPECT_FALSE(run.IsRunning());
             ended = true;
         });
     run.Join();
     EXPECT_TRUE(ended.load());
-    EXPECT_EQ(enabledDuringWrites, std::vector<bool>(5, false));
-    EXPECT_TRUE(ui.IsEnabled(IDC_SEARCH));
-    EXPECT_TRUE(ui.IsEnabled(IDC_SETTING));
-    EXPECT_TRUE(ui.IsEnabled(IDC_LIST));
+    EXPECT_EQ(stateDuringWrites, std::vector<CoreState>(5, CoreState::Setting));
+    EXPECT_EQ(sink.States(), (std::vector<CoreState>{CoreState::Setting, CoreState::Idle}));
     EXPECT_EQ(run.LastOutcome(), SettingOutcome::Verified);
+    EXPECT_EQ(sink.StatusLine(), "The camera answers at 10.61.0.77.");
 }
 
 TEST_F(SequenceTest, ShutdownEndsTheWaitAndJoins) {
     cameraComesBack = false;
-    SettingRun run(table, ui, arp, clock, LANG_ENGLISH);
+    SettingRun run(table, sink, arp, clock, LANG_ENGLISH);
     clock.onSleep = [&](long long) {
         // Well into the wait for the camera.
         if (restarted && clock.Slept() > 5000) run.RequestStop();
@@ -310,6 +327,9 @@ TEST_F(SequenceTest, ShutdownEndsTheWaitAndJoins) {
     EXPECT_EQ(run.LastOutcome(), SettingOutcome::WaitStopped);
     EXPECT_EQ(log.Writes(), kFiveWrites);
     EXPECT_LT(clock.Slept(), 10000);
+    // The wait ended early: the status line from before the setting is back.
+    EXPECT_EQ(sink.StatusLine(), "Detected 1 product.");
+    EXPECT_EQ(sink.States(), (std::vector<CoreState>{CoreState::Setting, CoreState::Idle}));
     run.Shutdown();  // a second time is harmless
     EXPECT_FALSE(run.IsRunning());
 }

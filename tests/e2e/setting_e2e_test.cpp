@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -15,10 +16,11 @@
 #include "platform/ArpSocket.h"
 #include "platform/CaptureDriver.h"
 #include "platform/NetTables.h"
+#include "res/Messages.h"
 #include "res/Texts.h"
 #include "support/CameraRows.h"
-#include "support/FakeUi.h"
 #include "support/LanSearch.h"
+#include "support/RecordingSink.h"
 #include "support/TestLan.h"
 
 namespace {
@@ -35,7 +37,6 @@ class SettingOnLan : public ::testing::Test {
     void SetUp() override {
         const std::string missing = TestLan::MissingCapability();
         if (!missing.empty()) GTEST_SKIP() << missing;
-        ui.SetText(IDC_PASSWORD, "secret");
     }
 
     void Up(std::vector<std::string> lines) {
@@ -44,18 +45,29 @@ class SettingOnLan : public ::testing::Test {
         ASSERT_TRUE(lan->Up(&error)) << error;
     }
 
+    static SettingRequest Request(std::uint32_t ip, std::uint32_t mask, std::uint32_t gateway,
+                                  const std::string& password) {
+        SettingRequest request;
+        request.row = 0;
+        request.address = ip;
+        request.mask = mask;
+        request.gateway = gateway;
+        request.password = password;
+        return request;
+    }
+
     // A search, then (when asked) the Setting command on the first line, in the PC namespace.
     void SearchThenSet(bool set, std::uint32_t ip, std::uint32_t mask, std::uint32_t gateway,
                        int returnWaitMs = kCameraReturnWaitMs) {
         lan->RunInPc([&] {
             NicTable nics(SystemNetTables());
-            CameraApi api(table, ui, LANG_ENGLISH);
+            CameraApi api(table, sink, LANG_ENGLISH);
             UseLanTimeouts(api);
-            SearchWithRealStack(table, nics, api, ui);
+            SearchWithRealStack(table, nics, api, sink, "secret");
             if (set) {
-                ui.Select(0);
-                RunNetworkSetting(api, table, ui, nics, SystemArpNetwork(), SystemClock(),
-                                  LANG_ENGLISH, ip, mask, gateway, returnWaitMs);
+                outcome = RunNetworkSetting(api, table, sink, nics, SystemArpNetwork(),
+                                            SystemClock(), LANG_ENGLISH,
+                                            Request(ip, mask, gateway, "secret"), returnWaitMs);
             }
         });
     }
@@ -75,38 +87,34 @@ class SettingOnLan : public ::testing::Test {
                "YWRtaW46c2VjcmV0\r\n\r\n";  // admin:secret
     }
 
-    std::vector<std::string> BoxTexts() {
-        std::vector<std::string> texts;
-        for (const auto& box : ui.Boxes()) texts.push_back(box.text);
-        return texts;
-    }
-
     std::unique_ptr<TestLan> lan;
     CameraTable table;
-    FakeUi ui;
+    RecordingSink sink;
+    std::optional<SettingOutcome> outcome;
 };
 
 TEST_F(SettingOnLan, AConfirmedSettingMovesTheCameraAndTheListFollows) {
     Up({kCamera});
-    ui.AnswerNextBox(IDOK);  // the confirmation
+    sink.AnswerNextQuestion(true);  // the confirmation
     SearchThenSet(true, 0x0A4D0032 /* 10.77.0.50 */, 0xFFFF0000 /* 255.255.0.0 */,
                   0x0A4D0001 /* 10.77.0.1 */);
-    const auto boxes = ui.Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text,
+    EXPECT_EQ(outcome, SettingOutcome::Verified);
+    const auto questions = sink.Questions();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(QuestionText(questions[0], LANG_ENGLISH),
               "Setup of the selected camera is changed.\r\r\tIP Address: 10.77.0.50\r\t"
               "Subnet Mask: 255.255.0.0\r\tDefault Gateway: 10.77.0.1\r\tIP Setting: DHCP "
               "Disable");
+    EXPECT_TRUE(sink.Failures().empty());
     EXPECT_EQ(Writes().size(), 5u);
-    EXPECT_EQ(ui.ControlText(IDC_STATUS), "The camera answers at 10.77.0.50.");
-    EXPECT_EQ(ui.Items()[0],
+    EXPECT_EQ(sink.StatusLine(), "The camera answers at 10.77.0.50.");
+    EXPECT_EQ(sink.Items()[0],
               (std::vector<std::string>{"001", "TR-Y81", "10.77.0.50", "255.255.0.0",
                                         "02-00-00-00-00-21", "10.77.0.1", "DHCP Disable", "1.23"}));
     // A new search finds the camera at its new address, with its new settings.
-    ui.Select(-1);
     SearchThenSet(false, 0, 0, 0);
-    ASSERT_EQ(ui.ListItemCount(), 1);
-    EXPECT_EQ(ui.Items()[0],
+    ASSERT_EQ(sink.Items().size(), 1u);
+    EXPECT_EQ(sink.Items()[0],
               (std::vector<std::string>{"001", "TR-Y81", "10.77.0.50", "255.255.0.0",
                                         "02-00-00-00-00-21", "10.77.0.1", "DHCP Disable", "1.23"}));
 }
@@ -114,69 +122,77 @@ TEST_F(SettingOnLan, AConfirmedSettingMovesTheCameraAndTheListFollows) {
 TEST_F(SettingOnLan, AWrongPasswordStopsAfterTheFirstWrite) {
     Up({kCamera});
     SearchThenSet(false, 0, 0, 0);
-    ui.SetText(IDC_PASSWORD, "wrong");
-    ui.AnswerNextBox(IDOK);
+    sink.AnswerNextQuestion(true);
     lan->RunInPc([&] {
         NicTable nics(SystemNetTables());
-        CameraApi api(table, ui, LANG_ENGLISH);
-        ui.Select(0);
-        RunNetworkSetting(api, table, ui, nics, SystemArpNetwork(), SystemClock(), LANG_ENGLISH,
-                          0x0A4D0032, 0xFFFFFF00, 0);
+        CameraApi api(table, sink, LANG_ENGLISH);
+        outcome = RunNetworkSetting(api, table, sink, nics, SystemArpNetwork(), SystemClock(),
+                                    LANG_ENGLISH, Request(0x0A4D0032, 0xFFFFFF00, 0, "wrong"));
     });
-    const auto boxes = ui.Boxes();
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1].text, Text(TXT_SETTING_FAILED_PASSWORD, LANG_ENGLISH));
-    EXPECT_EQ(Writes().size(), 1u);
-    EXPECT_EQ(ui.Items()[0][2], "10.77.0.21");  // the row keeps its address
+    EXPECT_EQ(outcome, SettingOutcome::WriteFailed);
+    EXPECT_EQ(sink.Questions().size(), 1u);
+    const auto failures = sink.Failures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].code, FailureCode::SettingRefusedPassword);
+    EXPECT_EQ(sink.FailureTexts()[0], Text(TXT_SETTING_FAILED_PASSWORD, LANG_ENGLISH));
+    const auto writes = Writes();
+    ASSERT_EQ(writes.size(), 1u);
+    // The write carried the request's password: admin:wrong.
+    EXPECT_NE(writes[0].find("\r\nAuthorization: Basic YWRtaW46d3Jvbmc=\r\n"), std::string::npos)
+        << writes[0];
+    EXPECT_EQ(sink.Items()[0][2], "10.77.0.21");  // the row keeps its address
 }
 
 TEST_F(SettingOnLan, AnAddressHeldByAnotherDeviceStopsTheSettingBeforeAnyWrite) {
     Up({kCamera, kPrinterAt77});
-    ui.AnswerNextBox(IDOK);
+    sink.AnswerNextQuestion(true);
     SearchThenSet(true, 0x0A4D004D /* 10.77.0.77 */, 0xFFFFFF00, 0x0A4D0001);
-    const auto boxes = BoxTexts();
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1],
+    EXPECT_EQ(outcome, SettingOutcome::AddressInUse);
+    EXPECT_EQ(sink.Questions().size(), 1u);
+    const auto failures = sink.Failures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].mac, "02-00-00-00-00-99");
+    EXPECT_EQ(sink.FailureTexts()[0],
               "IP Address 10.77.0.77 is already used by the device 02-00-00-00-00-99. Nothing "
               "was written to the camera.");
     EXPECT_TRUE(Writes().empty());
     EXPECT_TRUE(lan->RecordEntries("restart").empty());
-    EXPECT_EQ(ui.Items()[0][2], "10.77.0.21");
+    EXPECT_EQ(sink.Items()[0][2], "10.77.0.21");
 }
 
 // The setting on its worker, as the window runs it: byte-exact writes with their pauses, a
 // status line that moves while the caller is free, and the camera found on another subnet.
 TEST_F(SettingOnLan, TheCameraIsVerifiedAtItsNewAddressOnAnotherSubnet) {
     Up({kCamera});
-    ui.AnswerNextBox(IDOK);
+    sink.AnswerNextQuestion(true);
     RecordingClock pauses(true);  // sleeps for real, remembers every pause
     std::vector<std::string> statusSeen;
-    SettingOutcome outcome = SettingOutcome::Abandoned;
+    SettingOutcome ended = SettingOutcome::Abandoned;
     lan->RunInPc([&] {
         NicTable nics(SystemNetTables());
-        CameraApi search(table, ui, LANG_ENGLISH);
+        CameraApi search(table, sink, LANG_ENGLISH);
         UseLanTimeouts(search);
-        SearchWithRealStack(table, nics, search, ui);
-        ui.Select(0);
-        const auto plan =
-            PrepareNetworkSetting(table, ui, nics, LANG_ENGLISH, 0x0A3D004D /* 10.61.0.77 */,
-                                  0xFFFFFF00, 0x0A3D0001 /* 10.61.0.1 */);
+        SearchWithRealStack(table, nics, search, sink, "secret");
+        const SettingRequest request =
+            Request(0x0A3D004D /* 10.61.0.77 */, 0xFFFFFF00, 0x0A3D0001 /* 10.61.0.1 */, "secret");
+        const auto plan = PrepareNetworkSetting(table, sink, nics, request);
         ASSERT_TRUE(plan);
-        CameraApi api(table, ui, LANG_ENGLISH, pauses);
+        CameraApi api(table, sink, LANG_ENGLISH, pauses);
         UseLanTimeouts(api);
-        SettingRun run(table, ui, SystemArpNetwork(), SystemClock(), LANG_ENGLISH);
+        api.SetPassword(request.password);
+        SettingRun run(table, sink, SystemArpNetwork(), SystemClock(), LANG_ENGLISH);
         run.Start(*plan, CameraWriter(api, plan->row));
         // This thread stays free and sees the status line move while the setting runs.
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (run.IsRunning() && std::chrono::steady_clock::now() < giveUp) {
-            const std::string status = ui.ControlText(IDC_STATUS);
+            const std::string status = sink.StatusLine();
             if (statusSeen.empty() || statusSeen.back() != status) statusSeen.push_back(status);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         run.Join();
-        outcome = run.LastOutcome();
+        ended = run.LastOutcome();
     });
-    EXPECT_EQ(outcome, SettingOutcome::Verified);
+    EXPECT_EQ(ended, SettingOutcome::Verified);
     EXPECT_EQ(Writes(), (std::vector<std::string>{
                             WriteRequest("network.interface.dhcp.status=off"),
                             WriteRequest("network.interface.ip=10.61.0.77"),
@@ -192,14 +208,15 @@ TEST_F(SettingOnLan, TheCameraIsVerifiedAtItsNewAddressOnAnotherSubnet) {
     for (const char* expected :
          {"Setting 2 of 5 ...", "Setting 5 of 5 ...", "Waiting for the camera at 10.61.0.77 ..."})
         EXPECT_TRUE(seen.count(expected)) << expected;
-    EXPECT_EQ(ui.ControlText(IDC_STATUS), "The camera answers at 10.61.0.77.");
-    EXPECT_EQ(ui.Items()[0][2], "10.61.0.77");
-    EXPECT_EQ(ui.Boxes().size(), 1u);  // the confirmation alone
+    EXPECT_EQ(sink.StatusLine(), "The camera answers at 10.61.0.77.");
+    EXPECT_EQ(sink.Items()[0][2], "10.61.0.77");
+    EXPECT_EQ(sink.Questions().size(), 1u);  // the confirmation alone
+    EXPECT_TRUE(sink.Failures().empty());
 }
 
 TEST_F(SettingOnLan, ACameraThatNeverComesBackIsWarnedAboutAfterTheWait) {
     Up({std::string(kCamera) + " fault=never-back"});
-    ui.AnswerNextBox(IDOK);
+    sink.AnswerNextQuestion(true);
     const auto start = std::chrono::steady_clock::now();
     SearchThenSet(true, 0x0A4D004D /* 10.77.0.77 */, 0xFFFFFF00, 0x0A4D0001, 3000);
     const auto took = std::chrono::steady_clock::now() - start;
@@ -207,25 +224,29 @@ TEST_F(SettingOnLan, ACameraThatNeverComesBackIsWarnedAboutAfterTheWait) {
     const auto restarts = lan->RecordEntries("restart");
     ASSERT_EQ(restarts.size(), 1u);
     EXPECT_EQ(restarts[0].Field("result"), "gone");
-    const auto boxes = BoxTexts();
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1],
+    EXPECT_EQ(outcome, SettingOutcome::NotBack);
+    EXPECT_EQ(sink.Questions().size(), 1u);
+    const auto boxes = sink.FailureTexts();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0],
               "The camera did not answer at 10.77.0.77 within 3 s. Check the mask and the "
               "gateway.");
-    EXPECT_GE(took, std::chrono::seconds(3));   // the box came after the wait
-    EXPECT_EQ(ui.Items()[0][2], "10.77.0.77");  // the writes were confirmed all the same
+    EXPECT_GE(took, std::chrono::seconds(3));     // the box came after the wait
+    EXPECT_EQ(sink.Items()[0][2], "10.77.0.77");  // the writes were confirmed all the same
 }
 
 // Another device answers for the camera's own address too: a check would have stopped the
 // setting, so getting all five writes through shows that none ran.
 TEST_F(SettingOnLan, TheCamerasOwnAddressSkipsTheCheck) {
     Up({kCamera, "model=printer mac=02:00:00:00:00:98 ip=10.77.0.21 fault=no-discovery,no-http"});
-    ui.AnswerNextBox(IDOK);
+    sink.AnswerNextQuestion(true);
     SearchThenSet(true, 0x0A4D0015 /* 10.77.0.21 */, 0xFFFF0000, 0x0A4D0001);
-    EXPECT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(outcome, SettingOutcome::Verified);
+    EXPECT_EQ(sink.Questions().size(), 1u);
+    EXPECT_TRUE(sink.Failures().empty());
     EXPECT_EQ(Writes().size(), 5u);
-    EXPECT_EQ(ui.ControlText(IDC_STATUS), "The camera answers at 10.77.0.21.");
-    EXPECT_EQ(ui.Items()[0][3], "255.255.0.0");
+    EXPECT_EQ(sink.StatusLine(), "The camera answers at 10.77.0.21.");
+    EXPECT_EQ(sink.Items()[0][3], "255.255.0.0");
 }
 
 }  // namespace

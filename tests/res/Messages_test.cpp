@@ -1,0 +1,238 @@
+// The words for what the core reports: every failure's box text, every status line and the
+// setting's question, in both languages. The window and the command-line tool show exactly
+// these, so the texts are checked whole: against the text table where a text is shown as it
+// stands, written out where values are filled in.
+#include "res/Messages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "res/Texts.h"
+
+namespace {
+
+constexpr std::uint32_t Ip(unsigned a, unsigned b, unsigned c, unsigned d) {
+    return (a << 24) | (b << 16) | (c << 8) | d;
+}
+
+// A failure whose box shows its table text as it stands, whatever else the failure carries.
+struct PlainFailureCase {
+    const char* name;
+    FailureCode code;
+    int textId;
+};
+
+void PrintTo(const PlainFailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const PlainFailureCase kPlainFailures[] = {
+    {"SettingRefusedPassword", FailureCode::SettingRefusedPassword, TXT_SETTING_FAILED_PASSWORD},
+    {"SettingRefused", FailureCode::SettingRefused, TXT_SETTING_FAILED},
+    {"CaptureListFailed", FailureCode::CaptureListFailed, TXT_PCAP_FINDALLDEVS_ERROR},
+    {"CaptureFailed", FailureCode::CaptureFailed, TXT_WINPCAP_ERROR},
+    {"CaptureInUse", FailureCode::CaptureInUse, TXT_WINPCAP_IN_USE},
+    {"CaptureOpenFailed", FailureCode::CaptureOpenFailed, TXT_PCAP_OPEN_LIVE_ERROR},
+    {"NoCameraSelected", FailureCode::NoCameraSelected, TXT_SELECT_CAMERA},
+    {"SettingUnsupported", FailureCode::SettingUnsupported, TXT_SETTING_UNSUPPORTED},
+    {"NoPassword", FailureCode::NoPassword, TXT_ENTER_PASSWORD},
+    {"BadAddress", FailureCode::BadAddress, TXT_BAD_IP},
+    {"BadAddressOrMask", FailureCode::BadAddressOrMask, TXT_BAD_IP_MASK},
+    {"BadGatewayOrMask", FailureCode::BadGatewayOrMask, TXT_BAD_GATEWAY_MASK},
+    {"BadAddressOrGateway", FailureCode::BadAddressOrGateway, TXT_BAD_IP_GATEWAY},
+};
+
+class PlainFailureText : public ::testing::TestWithParam<PlainFailureCase> {};
+
+TEST_P(PlainFailureText, IsTheTableTextInBothLanguages) {
+    const PlainFailureCase& c = GetParam();
+    CoreFailure failure;
+    failure.code = c.code;
+    failure.row = 2;
+    failure.model = "TR-Y81";
+    failure.ip = "192.168.0.30";
+    failure.address = "192.168.0.40";
+    failure.mac = "02-00-00-00-00-99";
+    failure.seconds = 30;
+    for (const int lang : {LANG_ENGLISH, LANG_JAPANESE})
+        EXPECT_EQ(FailureText(failure, lang), Text(c.textId, lang)) << lang;
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, PlainFailureText, ::testing::ValuesIn(kPlainFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+CoreFailure Failure(FailureCode code) {
+    CoreFailure failure;
+    failure.code = code;
+    return failure;
+}
+
+CoreFailure ConnectFailure(int row, const char* model, const char* ip, const char* errorName) {
+    CoreFailure failure = Failure(FailureCode::ConnectFailed);
+    failure.row = row;
+    failure.model = model;
+    failure.ip = ip;
+    failure.errorName = errorName;
+    return failure;
+}
+
+CoreFailure SettingFailure(FailureCode code, const char* address, const char* mac, int seconds) {
+    CoreFailure failure = Failure(code);
+    failure.row = 0;
+    failure.address = address;
+    failure.mac = mac;
+    failure.seconds = seconds;
+    return failure;
+}
+
+// A failure whose box fills in values, written out whole in both languages.
+struct FilledFailureCase {
+    const char* name;
+    CoreFailure failure;
+    const char* english;
+    const char* japanese;
+};
+
+void PrintTo(const FilledFailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const FilledFailureCase kFilledFailures[] = {
+    // The number is the row's, counted from 1 and three digits wide.
+    {"ConnectRefused", ConnectFailure(2, "TR-Y81", "192.168.0.30", "WSAECONNREFUSED"),
+     "Connect Error (WSAECONNREFUSED)\n\tNo. 003\n\tModel: TR-Y81\n\tIP Address: 192.168.0.30",
+     "接続できませんでした。 (WSAECONNREFUSED)\n\tNo. 003\n\t機種名: TR-Y81\n\t"
+     "IPアドレス: 192.168.0.30"},
+    {"ConnectTimedOutOnTheLastRow", ConnectFailure(254, "TR-T303ZQS", "10.0.0.9", "WSAETIMEDOUT"),
+     "Connect Error (WSAETIMEDOUT)\n\tNo. 255\n\tModel: TR-T303ZQS\n\tIP Address: 10.0.0.9",
+     "接続できませんでした。 (WSAETIMEDOUT)\n\tNo. 255\n\t機種名: TR-T303ZQS\n\t"
+     "IPアドレス: 10.0.0.9"},
+    {"AddressNotChecked", SettingFailure(FailureCode::AddressNotChecked, "10.61.0.77", "", 0),
+     "IP Address 10.61.0.77 could not be checked on the camera's network interface. Nothing was "
+     "written to the camera.",
+     "カメラのネットワークインターフェースでIPアドレス 10.61.0.77 "
+     "を確認できませんでした。カメラには何も書き込んでいません。"},
+    {"AddressInUse",
+     SettingFailure(FailureCode::AddressInUse, "10.61.0.77", "02-00-00-00-00-99", 0),
+     "IP Address 10.61.0.77 is already used by the device 02-00-00-00-00-99. Nothing was "
+     "written to the camera.",
+     "IPアドレス 10.61.0.77 は機器 02-00-00-00-00-99 "
+     "が使用しています。カメラには何も書き込んでいません。"},
+    {"CameraNotBack", SettingFailure(FailureCode::CameraNotBack, "10.77.0.50", "", 30),
+     "The camera did not answer at 10.77.0.50 within 30 s. Check the mask and the gateway.",
+     "10.77.0.50 のカメラから 30 秒以内に応答がありませんでした。"
+     "サブネットマスクとデフォルトゲートウェイを確認してください。"},
+};
+
+class FilledFailureText : public ::testing::TestWithParam<FilledFailureCase> {};
+
+TEST_P(FilledFailureText, IsWrittenOutInBothLanguages) {
+    const FilledFailureCase& c = GetParam();
+    EXPECT_EQ(FailureText(c.failure, LANG_ENGLISH), c.english);
+    EXPECT_EQ(FailureText(c.failure, LANG_JAPANESE), c.japanese);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, FilledFailureText, ::testing::ValuesIn(kFilledFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FailureTexts, EveryCodeHasACase) {
+    std::set<int> covered;
+    for (const auto& c : kPlainFailures) covered.insert(static_cast<int>(c.code));
+    for (const auto& c : kFilledFailures) covered.insert(static_cast<int>(c.failure.code));
+    for (int code = 0; code <= static_cast<int>(FailureCode::CameraNotBack); ++code)
+        EXPECT_EQ(covered.count(code), 1u) << "failure code " << code;
+}
+
+CoreStatus Status(StatusCode code, int count = 0, const char* address = "") {
+    CoreStatus status;
+    status.code = code;
+    status.count = count;
+    status.address = address;
+    return status;
+}
+
+// Every status line, written out in both languages ("" where the front-end decides).
+struct StatusCase {
+    const char* name;
+    CoreStatus status;
+    std::string english;
+    std::string japanese;
+};
+
+void PrintTo(const StatusCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const StatusCase kStatuses[] = {
+    {"Clear", Status(StatusCode::Clear, 3, "10.0.0.1"), "", ""},
+    {"Restore", Status(StatusCode::Restore, 3, "10.0.0.1"), "", ""},
+    {"OneCamera", Status(StatusCode::CamerasDetected, 1), "Detected 1 product.",
+     "1台の機器を検出しました。"},
+    {"TwelveCameras", Status(StatusCode::CamerasDetected, 12), "Detected 12 products.",
+     "12台の機器を検出しました。"},
+    {"VersionFailed", Status(StatusCode::VersionFailed), Text(TXT_VERSION_FAILED, LANG_ENGLISH),
+     Text(TXT_VERSION_FAILED, LANG_JAPANESE)},
+    {"NoInterface", Status(StatusCode::NoInterface), "No connected network interface was found.",
+     "接続されたネットワークインターフェースが見つかりません。"},
+    {"CheckingAddress", Status(StatusCode::CheckingAddress, 0, "10.61.0.77"),
+     "Checking that 10.61.0.77 is free ...", "10.61.0.77 が使われていないか確認しています..."},
+    {"FirstWrite", Status(StatusCode::SettingProgress, 1, "10.61.0.77"), "Setting 1 of 5 ...",
+     "設定中 1 / 5 ..."},
+    {"LastWrite", Status(StatusCode::SettingProgress, 5, "10.61.0.77"), "Setting 5 of 5 ...",
+     "設定中 5 / 5 ..."},
+    {"WaitingForCamera", Status(StatusCode::WaitingForCamera, 0, "10.61.0.77"),
+     "Waiting for the camera at 10.61.0.77 ...", "10.61.0.77 でカメラの応答を待っています..."},
+    {"CameraAnswers", Status(StatusCode::CameraAnswers, 0, "10.61.0.77"),
+     "The camera answers at 10.61.0.77.", "カメラは 10.61.0.77 で応答しています。"},
+    {"CameraNotWatched", Status(StatusCode::CameraNotWatched, 0, "10.61.0.77"),
+     "The camera could not be looked for at 10.61.0.77.",
+     "10.61.0.77 のカメラを確認できませんでした。"},
+};
+
+class StatusLine : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(StatusLine, IsWrittenOutInBothLanguages) {
+    const StatusCase& c = GetParam();
+    EXPECT_EQ(StatusText(c.status, LANG_ENGLISH), c.english);
+    EXPECT_EQ(StatusText(c.status, LANG_JAPANESE), c.japanese);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, StatusLine, ::testing::ValuesIn(kStatuses),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StatusTexts, EveryCodeHasACase) {
+    std::set<int> covered;
+    for (const auto& c : kStatuses) covered.insert(static_cast<int>(c.status.code));
+    for (int code = 0; code <= static_cast<int>(StatusCode::Restore); ++code)
+        EXPECT_EQ(covered.count(code), 1u) << "status code " << code;
+}
+
+// The confirmation before the writes: the values as typed, and DHCP turned off.
+TEST(QuestionText, NamesTheNewValuesInBothLanguages) {
+    SettingQuestion question;
+    question.row = 0;
+    question.address = Ip(10, 1, 2, 3);
+    question.mask = Ip(255, 255, 0, 0);
+    question.gateway = Ip(10, 1, 0, 1);
+    EXPECT_EQ(QuestionText(question, LANG_ENGLISH),
+              "Setup of the selected camera is changed.\r\r\tIP Address: 10.1.2.3\r\t"
+              "Subnet Mask: 255.255.0.0\r\tDefault Gateway: 10.1.0.1\r\tIP Setting: DHCP Disable");
+    EXPECT_EQ(
+        QuestionText(question, LANG_JAPANESE),
+        "選択したカメラの設定を変更します。\r\r\tIPアドレス: 10.1.2.3\r\t"
+        "サブネットマスク: 255.255.0.0\r\tデフォルトゲートウェイ: 10.1.0.1\r\tIP設定: 固定IP");
+}
+
+TEST(DottedText, MostSignificantByteFirst) {
+    EXPECT_EQ(DottedText(Ip(192, 168, 0, 20)), "192.168.0.20");
+    EXPECT_EQ(DottedText(0), "0.0.0.0");
+    EXPECT_EQ(DottedText(0xFFFFFFFFu), "255.255.255.255");
+    EXPECT_EQ(DottedText(Ip(10, 0, 255, 1)), "10.0.255.1");
+}
+
+}  // namespace

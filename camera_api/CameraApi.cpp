@@ -76,8 +76,12 @@ void CameraApi::ShowConnectError(int cameraIndex, int errorCode) {
     m_sink.Failure(failure);
 }
 
-void CameraApi::ShowSettingFailure(bool unauthorized) {
+void CameraApi::ShowSettingFailure(int cameraIndex, bool unauthorized) {
+    const CAMERA_INFO& row = m_table.m_cameraTable[cameraIndex];
     CoreFailure failure;
+    failure.row = cameraIndex;
+    failure.model = FieldText(row.szModel);
+    failure.ip = FieldText(row.szIp);
     failure.code = unauthorized ? FailureCode::SettingRefusedPassword : FailureCode::SettingRefused;
     m_sink.Failure(failure);
 }
@@ -135,7 +139,7 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
     // takes): nothing is sent. A setting write says so with the password box, so the user
     // learns why the setting failed; a read ends as a camera that gave no value.
     if (request.size() > kRequestLimit) {
-        if (settingWrite) ShowSettingFailure(true);
+        if (settingWrite) ShowSettingFailure(cameraIndex, true);
         return nullptr;
     }
 
@@ -173,7 +177,7 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
         if (!reader.Take(std::string_view(piece, static_cast<std::size_t>(received)))) break;
     }
     if (reader.Failure() != SettingFailure::None)
-        ShowSettingFailure(reader.Failure() == SettingFailure::Password);
+        ShowSettingFailure(cameraIndex, reader.Failure() == SettingFailure::Password);
     if (s != INVALID_SOCKET) CloseSocket(s);
 
     return Conclude(ClassifyAnswer(model, param, reader.Held()), destination, capacity);

@@ -70,7 +70,7 @@ class CameraApi : public DetailQueries {
                   int pauseMs, bool detailQuery);
     bool Stopped(bool detailQuery) const;
     void ShowConnectError(int cameraIndex, int errorCode);
-    void ShowSettingFailure(bool unauthorized);
+    void ShowSettingFailure(int cameraIndex, bool unauthorized);
     std::string Password();
 
     CameraTable& m_table;

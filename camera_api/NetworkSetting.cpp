@@ -31,9 +31,10 @@ constexpr AddressRange kCameraRanges[] = {
     {0xC0000001u, 0xDFFFFFFEu},
 };
 
-void Refuse(CoreSink& sink, FailureCode code) {
+void Refuse(CoreSink& sink, FailureCode code, int row = -1) {
     CoreFailure failure;
     failure.code = code;
+    failure.row = row;
     sink.Failure(failure);
 }
 
@@ -76,18 +77,18 @@ std::optional<SettingPlan> PrepareNetworkSetting(CameraTable& table, CoreSink& s
     CAMERA_INFO& info = table.m_cameraTable[row];
     const std::string model(info.szModel, strnlen(info.szModel, sizeof info.szModel));
     if (!IsSettingSupported(model.c_str())) {
-        Refuse(sink, FailureCode::SettingUnsupported);
+        Refuse(sink, FailureCode::SettingUnsupported, row);
         return std::nullopt;
     }
     if (request.password.empty()) {
-        Refuse(sink, FailureCode::NoPassword);
+        Refuse(sink, FailureCode::NoPassword, row);
         return std::nullopt;
     }
     const std::uint32_t address = request.address;
     const std::uint32_t mask = request.mask;
     const std::uint32_t gateway = request.gateway;
     if (const auto refusal = CheckSettingAddresses(address, mask, gateway)) {
-        Refuse(sink, *refusal);
+        Refuse(sink, *refusal, row);
         return std::nullopt;
     }
 
@@ -235,5 +236,8 @@ std::optional<SettingOutcome> RunNetworkSetting(CameraApi& api, CameraTable& tab
     const std::atomic<bool> neverStop{false};
     SettingPorts ports{sink, arp, watchClock, CameraWriter(api, plan->row), neverStop};
     ports.returnWaitMs = returnWaitMs;
-    return ExecuteNetworkSetting(*plan, table, ports, lang);
+    sink.StateChanged(CoreState::Setting);
+    const SettingOutcome outcome = ExecuteNetworkSetting(*plan, table, ports, lang);
+    sink.StateChanged(CoreState::Idle);
+    return outcome;
 }

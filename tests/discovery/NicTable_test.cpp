@@ -207,6 +207,7 @@ TEST_P(NicTableNarrowing, TakesOnlyTheNamedConnectedInterfacesInListOrder) {
                          {Addr("10.78.0.1"), 5}};
     m_nic.RefreshNicTable(c.only);
     std::vector<std::uint32_t> taken;
+    taken.reserve(kNicSlots);
     for (int slot = 0; slot < m_nic.SelectedCount(); ++slot)
         taken.push_back(m_nic.m_nicTable[slot].dwIfIndex);
     EXPECT_EQ(taken, c.taken);

@@ -1,14 +1,24 @@
 // Whole searches of 255 simulated cameras on a test LAN, with the real capture, sockets,
-// neighbour table and HTTP engine, and a recording window:
+// neighbour table and HTTP engine, reporting to a recording sink:
 //   BM_Search255            a search with the admin password, from Search to its end
+//   BM_Search255NoPassword  a search without password, from Search to its end; floor_ratio is
+//                           its time over the 3.0 s the protocol takes at the least (three
+//                           query rounds 1 s apart, then 1 s for late answers)
 //   BM_FinalPass255         the final completion pass alone (version, gateway and DHCP state of
 //                           every camera), run after a search without password has filled the
 //                           table; per_camera_ms is the pass time divided by 255
+//   BM_FinalPassNoDetails255  the completion pass without details, as a search without
+//                           password ends, run again and again after such a search has reported
+//                           every row once: the neighbour table read and the comparison of
+//                           every row with what was reported; updates counts rows reported
+//                           again per pass (none is expected). neighbours:0 reads the table
+//                           the search left (a few entries), neighbours:255 one that holds an
+//                           entry for every camera
 //   BM_Search255UnderNoise  the search with the password while lan-noise sends UDP and non-UDP
 //                           traffic at the given packet rate from the cameras' segment
-// Each run checks what it found: all 255 cameras listed, every detail cell filled, no row that
-// is not a camera. A shortfall ends the run with an error that names it. Needs root for the
-// network namespaces; without it every run ends with that reason.
+// Each run checks what it found: all 255 cameras listed, every detail cell filled when the
+// password was given, no row that is not a camera. A shortfall ends the run with an error that
+// names it. Needs root for the network namespaces; without it every run ends with that reason.
 //
 // BM_Search255 runs on two PCs in one run: interfaces:1, a PC with the camera segment alone;
 // interfaces:4, a laptop with an uplink (default route), a spare wired port, a container bridge
@@ -44,8 +54,8 @@
 #include "platform/CaptureDriver.h"
 #include "platform/NetTables.h"
 #include "res/Texts.h"
-#include "support/FakeUi.h"
 #include "support/Netns.h"
+#include "support/RecordingSink.h"
 #include "support/TestLan.h"
 
 extern char** environ;
@@ -55,6 +65,8 @@ namespace {
 constexpr int kCameras = 255;
 constexpr char kPassword[] = "secret";
 constexpr char kPcAddress[] = "10.77.0.1";
+// The shortest search the protocol allows: the third round 2 s after the first, then 1 s.
+constexpr double kSearchFloorSeconds = 3.0;
 
 // Camera i (0 to 254): 10.77.1.(i+1)/16, or on a PC with two camera segments the upper half
 // 10.78.1.(i+1)/16 on the second. Most are TR-Y81; every 32nd is a multi-revision TR-T303H and
@@ -142,22 +154,22 @@ TestLan* Lan(bool laptop, std::string* error) {
     return slot.get();
 }
 
-// What one search left in the window, judged against the cameras of the LAN.
+// What one search left in the list a front-end shows, judged against the cameras of the LAN.
 struct Outcome {
     int listed = 0;          // distinct cameras of the LAN in the list
     int detailsFilled = 0;   // of those, with gateway, DHCP and version cells filled
     int foreignRows = 0;     // list rows that are no camera of the LAN
-    int boxes = 0;           // message boxes shown
+    int boxes = 0;           // failures reported
     std::string status;      // the status text
     std::string firstEmpty;  // the first camera with an empty or "-" detail cell
 };
 
-Outcome Judge(FakeUi& ui, bool twoSegments) {
+Outcome Judge(RecordingSink& sink, bool twoSegments) {
     std::set<std::string> expected;
     for (int i = 0; i < kCameras; ++i) expected.insert(CameraIp(i, twoSegments));
     Outcome o;
     std::set<std::string> seen;
-    for (const auto& item : ui.Items()) {
+    for (const auto& item : sink.Items()) {
         if (item.size() < 8 || !expected.count(item[2]) || !seen.insert(item[2]).second) {
             ++o.foreignRows;
             continue;
@@ -173,8 +185,8 @@ Outcome Judge(FakeUi& ui, bool twoSegments) {
                 item[1] + " " + item[2] + " [" + item[5] + "|" + item[6] + "|" + item[7] + "]";
         }
     }
-    o.boxes = static_cast<int>(ui.Boxes().size());
-    o.status = ui.ControlText(IDC_STATUS);
+    o.boxes = static_cast<int>(sink.Failures().size());
+    o.status = sink.StatusLine();
     return o;
 }
 
@@ -186,7 +198,7 @@ std::string Shortfall(const Outcome& o, bool wantDetails) {
         why << (o.listed - o.detailsFilled) << " with an empty detail, first " << o.firstEmpty
             << "; ";
     if (o.foreignRows) why << o.foreignRows << " rows that are no camera; ";
-    if (o.boxes) why << o.boxes << " message boxes; ";
+    if (o.boxes) why << o.boxes << " failures; ";
     const std::string expectedStatus = "Detected " + std::to_string(kCameras) + " products.";
     if (o.status != expectedStatus) why << "status \"" << o.status << "\"; ";
     return why.str();
@@ -200,28 +212,33 @@ struct SearchTimes {
     double pass = 0;    // the extra final pass with details, when asked for
 };
 
-// One search from the PC's namespace. With finalPassAfterwards the search runs without the
+// How a search is run: with the password, without, or without and then the final pass with
+// details on its own.
+enum class Mode { WithPassword, WithoutPassword, DetailsPassAfterwards };
+
+// One search from the PC's namespace. With DetailsPassAfterwards the search runs without the
 // password and the final pass with details is then run on its own on the same thread.
-SearchTimes RunSearch(TestLan& lan, FakeUi& ui, bool finalPassAfterwards) {
+SearchTimes RunSearch(TestLan& lan, RecordingSink& sink, Mode mode) {
     SearchTimes times;
-    ui.SetText(IDC_PASSWORD, finalPassAfterwards ? "" : kPassword);
     auto table = std::make_unique<CameraTable>();
     lan.RunInPc([&] {
         NicTable nics(SystemNetTables());
-        CameraApi api(*table, ui, LANG_ENGLISH);
+        CameraApi api(*table, sink, LANG_ENGLISH);
         api.m_nConnectTimeoutMs = 2000;
         api.m_nReceiveTimeoutMs = 2000;
-        SearchRun run(*table, nics, ui, SystemCaptureDriver(), api, SystemClock(), LANG_ENGLISH);
+        SearchRun run(*table, nics, sink, SystemCaptureDriver(), api, SystemClock());
+        SearchRequest request;
+        if (mode == Mode::WithPassword) request.password = kPassword;
         const auto start = std::chrono::steady_clock::now();
-        run.OnSearch();
+        run.OnSearch(request);
         times.setup = Seconds(std::chrono::steady_clock::now() - start).count();
         run.WaitForSearchEnd();
         const auto end = std::chrono::steady_clock::now();
         times.search = Seconds(end - start).count();
-        if (finalPassAfterwards) {
+        if (mode == Mode::DetailsPassAfterwards) {
             // The sockets are closed by now; the pass needs only the table, the interface
             // table, the neighbour table and the HTTP engine.
-            ui.SetText(IDC_PASSWORD, kPassword);
+            run.SetPassword(kPassword);
             const auto passStart = std::chrono::steady_clock::now();
             run.CompleteSearch(true);
             times.pass = Seconds(std::chrono::steady_clock::now() - passStart).count();
@@ -313,14 +330,15 @@ class Noise {
 class WorstOutcome {
   public:
     // Judges one iteration's list; false (with the benchmark skipped) when it fell short.
-    bool Add(benchmark::State& state, FakeUi& ui, const char* what, bool twoSegments = false) {
-        const Outcome o = Judge(ui, twoSegments);
+    bool Add(benchmark::State& state, RecordingSink& sink, const char* what,
+             bool twoSegments = false, bool wantDetails = true) {
+        const Outcome o = Judge(sink, twoSegments);
         if (m_first || o.listed < m_worst.listed ||
             (o.listed == m_worst.listed && o.detailsFilled < m_worst.detailsFilled))
             m_worst = o;
         m_worst.foreignRows = std::max(m_worst.foreignRows, o.foreignRows);
         m_first = false;
-        const std::string why = Shortfall(o, true);
+        const std::string why = Shortfall(o, wantDetails);
         if (why.empty()) return true;
         state.SkipWithError((std::string(what) + " incomplete: " + why).c_str());
         return false;
@@ -353,19 +371,59 @@ void BM_Search255(benchmark::State& state) {
     int requests = 0;
     double total = 0, setup = 0;
     for (auto _ : state) {
-        FakeUi ui;
+        RecordingSink sink(LANG_ENGLISH);
         const int before = HttpRequests(*lan);
-        const SearchTimes t = RunSearch(*lan, ui, false);
+        const SearchTimes t = RunSearch(*lan, sink, Mode::WithPassword);
         state.SetIterationTime(t.search);
         total += t.search;
         setup += t.setup;
         requests = HttpRequests(*lan) - before;
-        if (!worst.Add(state, ui, "search", laptop)) break;
+        if (!worst.Add(state, sink, "search", laptop)) break;
     }
     worst.SetCounters(state);
     state.counters["http_requests"] = requests;
     g_meanSearch[laptop ? 1 : 0] = total / Iterations(state);
     state.counters["setup_ms"] = setup / Iterations(state) * 1000.0;
+}
+
+void BM_Search255NoPassword(benchmark::State& state) {
+    TestLan* lan = LanFor(state, false);
+    if (!lan) return;
+    WorstOutcome worst;
+    double total = 0, slowest = 0, setup = 0;
+    int updates = 0;
+    for (auto _ : state) {
+        RecordingSink sink(LANG_ENGLISH);
+        const SearchTimes t = RunSearch(*lan, sink, Mode::WithoutPassword);
+        state.SetIterationTime(t.search);
+        total += t.search;
+        setup += t.setup;
+        slowest = std::max(slowest, t.search);
+        updates = std::max(updates, sink.RowUpdates());
+        if (!worst.Add(state, sink, "search without password", false, false)) break;
+    }
+    worst.SetCounters(state);
+    state.counters["floor_ratio"] = total / Iterations(state) / kSearchFloorSeconds;
+    state.counters["worst_ratio"] = slowest / kSearchFloorSeconds;
+    state.counters["row_updates"] = updates;
+    state.counters["setup_ms"] = setup / Iterations(state) * 1000.0;
+}
+
+// Writes a permanent neighbour entry for every camera on the PC's camera interface.
+bool FillNeighbours(TestLan& lan) {
+    const std::string batch = "/tmp/nt-neigh-" + lan.Name() + ".batch";
+    {
+        std::ofstream out(batch);
+        for (int i = 0; i < kCameras; ++i) {
+            char mac[32];
+            std::snprintf(mac, sizeof mac, "02:00:00:00:01:%02x", i + 1);
+            out << "neigh replace " << CameraIp(i, false) << " lladdr " << mac
+                << " dev pc0 nud permanent\n";
+        }
+    }
+    const bool ok = Sh("ip -n '" + lan.PcNamespace() + "' -batch '" + batch + "'");
+    std::remove(batch.c_str());
+    return ok;
 }
 
 void BM_FinalPass255(benchmark::State& state) {
@@ -374,17 +432,52 @@ void BM_FinalPass255(benchmark::State& state) {
     WorstOutcome worst;
     double searchSeconds = 0, passSeconds = 0;
     for (auto _ : state) {
-        FakeUi ui;
-        const SearchTimes t = RunSearch(*lan, ui, true);
+        RecordingSink sink(LANG_ENGLISH);
+        const SearchTimes t = RunSearch(*lan, sink, Mode::DetailsPassAfterwards);
         state.SetIterationTime(t.pass);
         searchSeconds += t.search;
         passSeconds += t.pass;
-        if (!worst.Add(state, ui, "final pass")) break;
+        if (!worst.Add(state, sink, "final pass")) break;
     }
     worst.SetCounters(state);
     const double n = Iterations(state);
     state.counters["per_camera_ms"] = passSeconds / n * 1000.0 / kCameras;
     state.counters["search_no_pw_s"] = searchSeconds / n;
+}
+
+void BM_FinalPassNoDetails255(benchmark::State& state) {
+    TestLan* lan = LanFor(state, false);
+    if (!lan) return;
+    RecordingSink sink(LANG_ENGLISH);
+    auto table = std::make_unique<CameraTable>();
+    int updates = 0;
+    std::size_t neighbours = 0;
+    bool filled = true;
+    lan->RunInPc([&] {
+        NicTable nics(SystemNetTables());
+        CameraApi api(*table, sink, LANG_ENGLISH);
+        SearchRun run(*table, nics, sink, SystemCaptureDriver(), api, SystemClock());
+        run.OnSearch(SearchRequest{});
+        run.WaitForSearchEnd();
+        if (state.range(0) > 0) filled = FillNeighbours(*lan);
+        neighbours = nics.ReadArpMacs().size();
+        const int before = sink.RowUpdates();
+        for (auto _ : state) {
+            const auto start = std::chrono::steady_clock::now();
+            run.CompleteSearch(false);
+            state.SetIterationTime(Seconds(std::chrono::steady_clock::now() - start).count());
+        }
+        updates = sink.RowUpdates() - before;
+    });
+    if (!filled) {
+        state.SkipWithError("cannot fill the neighbour table");
+        return;
+    }
+    WorstOutcome worst;
+    worst.Add(state, sink, "search without password", false, false);
+    worst.SetCounters(state);
+    state.counters["updates"] = updates / Iterations(state);
+    state.counters["neighbours"] = static_cast<double>(neighbours);
 }
 
 void BM_Search255UnderNoise(benchmark::State& state) {
@@ -395,14 +488,14 @@ void BM_Search255UnderNoise(benchmark::State& state) {
     long long noiseSent = 0, noiseUdp = 0, noiseErrors = 0;
     double noiseSeconds = 0;
     for (auto _ : state) {
-        FakeUi ui;
+        RecordingSink sink(LANG_ENGLISH);
         Noise noise(*lan, rate);
         if (!noise.Started()) {
             state.SkipWithError("lan-noise did not start");
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // traffic flowing first
-        const SearchTimes t = RunSearch(*lan, ui, false);
+        const SearchTimes t = RunSearch(*lan, sink, Mode::WithPassword);
         state.SetIterationTime(t.search);
         if (!noise.Stop()) {
             state.SkipWithError(("lan-noise failed: " + noise.Line()).c_str());
@@ -412,7 +505,7 @@ void BM_Search255UnderNoise(benchmark::State& state) {
         noiseUdp += noise.udp;
         noiseErrors += noise.errors;
         noiseSeconds += noise.seconds;
-        if (!worst.Add(state, ui, "search under noise")) break;
+        if (!worst.Add(state, sink, "search under noise")) break;
     }
     worst.SetCounters(state);
     const double n = Iterations(state);
@@ -432,7 +525,15 @@ BENCHMARK(BM_Search255)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Search255NoPassword)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FinalPass255)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FinalPassNoDetails255)
+    ->ArgName("neighbours")
+    ->Arg(0)
+    ->Arg(kCameras)
+    ->UseManualTime()
+    ->Iterations(50)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Search255UnderNoise)
     ->ArgName("pps")
     ->Arg(2000)

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "res/Texts.h"
-#include "support/FakeUi.h"
 #include "support/Fakes.h"
 #include "support/Frames.h"
+#include "support/RecordingSink.h"
 
 namespace {
 
@@ -32,28 +32,29 @@ struct BoxCase {
     int openSlot;   // slot whose open fails, -1 none
     int openError;
     int lang;
+    FailureCode code;
     const char* text;
 };
 
 class CaptureFailures : public ::testing::TestWithParam<BoxCase> {};
 
-TEST_P(CaptureFailures, ShowOneBoxAndStartNoThread) {
+TEST_P(CaptureFailures, ReportOneFailureAndStartNoThread) {
     const BoxCase& c = GetParam();
     CameraTable table;
-    FakeUi ui;
+    RecordingSink sink(c.lang);
     FakeCaptureDriver driver;
     driver.adapters = {{"eth0", 1}, {"eth1", 2}};
     driver.failEnumWith = c.enumError;
     driver.failOpenAtSlot = c.openSlot;
     driver.failOpenWith = c.openError;
-    FrameCapture capture(table, ui, driver, c.lang);
+    FrameCapture capture(table, sink, driver);
     capture.StartCapture(Nics({"eth0", "eth1"}));
     EXPECT_FALSE(capture.m_bCapturing.load());
-    const auto boxes = ui.Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, c.text);
-    EXPECT_EQ(boxes[0].caption, "Nalder Tarvex");
-    EXPECT_EQ(boxes[0].flags, MB_OK | MB_ICONEXCLAMATION);
+    const auto failures = sink.Failures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].code, c.code);
+    EXPECT_EQ(failures[0].row, -1) << "no camera is concerned";
+    EXPECT_EQ(sink.FailureTexts(), std::vector<std::string>{c.text});
     // Nothing stays open after a failed start, so the next search can open slot 0 again.
     EXPECT_FALSE(driver.IsOpen(0));
     EXPECT_FALSE(driver.IsOpen(1));
@@ -61,15 +62,19 @@ TEST_P(CaptureFailures, ShowOneBoxAndStartNoThread) {
 
 INSTANTIATE_TEST_SUITE_P(
     Boxes, CaptureFailures,
-    ::testing::Values(
-        BoxCase{"FindAllDevs", ERR_FINDALLDEVS, -1, 0, LANG_ENGLISH, "pcap_findalldevs() Error"},
-        BoxCase{"FindAllDevsJapanese", ERR_FINDALLDEVS, -1, 0, LANG_JAPANESE,
-                "pcap_findalldevs()でエラーが発生しました。"},
-        BoxCase{"OtherEnumError", ERR_RECEIVE, -1, 0, LANG_ENGLISH, "WinPcap Error"},
-        BoxCase{"OpenLiveSecondSlot", 0, 1, ERR_OPEN_LIVE, LANG_ENGLISH, "pcap_open_live() Error"},
-        BoxCase{"SlotInUse", 0, 0, ERR_SLOT_IN_USE, LANG_JAPANESE,
-                "WinPcapオブジェクトを使用中です。"},
-        BoxCase{"OtherOpenError", 0, 0, ERR_SLOT_CLOSED, LANG_ENGLISH, "WinPcap Error"}),
+    ::testing::Values(BoxCase{"FindAllDevs", ERR_FINDALLDEVS, -1, 0, LANG_ENGLISH,
+                              FailureCode::CaptureListFailed, "pcap_findalldevs() Error"},
+                      BoxCase{"FindAllDevsJapanese", ERR_FINDALLDEVS, -1, 0, LANG_JAPANESE,
+                              FailureCode::CaptureListFailed,
+                              "pcap_findalldevs()でエラーが発生しました。"},
+                      BoxCase{"OtherEnumError", ERR_RECEIVE, -1, 0, LANG_ENGLISH,
+                              FailureCode::CaptureFailed, "WinPcap Error"},
+                      BoxCase{"OpenLiveSecondSlot", 0, 1, ERR_OPEN_LIVE, LANG_ENGLISH,
+                              FailureCode::CaptureOpenFailed, "pcap_open_live() Error"},
+                      BoxCase{"SlotInUse", 0, 0, ERR_SLOT_IN_USE, LANG_JAPANESE,
+                              FailureCode::CaptureInUse, "WinPcapオブジェクトを使用中です。"},
+                      BoxCase{"OtherOpenError", 0, 0, ERR_SLOT_CLOSED, LANG_ENGLISH,
+                              FailureCode::CaptureFailed, "WinPcap Error"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 void WaitUntil(const std::function<bool()>& done) {
@@ -79,7 +84,7 @@ void WaitUntil(const std::function<bool()>& done) {
 
 TEST(FrameCapture, OpensTheSearchsOwnInterfacesAndRecordsWhereEachAnswerCameIn) {
     CameraTable table;
-    FakeUi ui;
+    RecordingSink sink;
     FakeCaptureDriver driver;
     // The capture library lists adapters in its own order, loopback among them.
     driver.adapters = {{"eth2", 3}, {"lo", 4}, {"eth0", 1}, {"eth1", 2}};
@@ -88,7 +93,7 @@ TEST(FrameCapture, OpensTheSearchsOwnInterfacesAndRecordsWhereEachAnswerCameIn) 
     driver.Push(0, reply);
     driver.Push(2, reply);  // the same camera seen through another interface
     driver.Push(2, other);
-    FrameCapture capture(table, ui, driver, LANG_ENGLISH);
+    FrameCapture capture(table, sink, driver);
     const auto nics = Nics({"eth0", "wlan0", "eth1"});
     capture.StartCapture(nics);
     EXPECT_EQ(capture.m_nAdapterCount, 3);
@@ -103,16 +108,16 @@ TEST(FrameCapture, OpensTheSearchsOwnInterfacesAndRecordsWhereEachAnswerCameIn) 
     EXPECT_EQ(table.m_cameraTable[1].nPrefixLen, 16);
     EXPECT_EQ(table.m_cameraTable[1].dwIfIndex, nics[2].dwIfIndex);
     EXPECT_FALSE(table.m_cameraTable[2].IsValid());
-    EXPECT_TRUE(ui.Boxes().empty());
+    EXPECT_TRUE(sink.Failures().empty());
 }
 
 TEST(FrameCapture, EmptySlotsAreNeitherOpenedNorRead) {
     CameraTable table;
-    FakeUi ui;
+    RecordingSink sink;
     FakeCaptureDriver driver;
     NIC_INFO nics[kNicSlots];
     nics[0] = NIC_INFO{5, "10.77.0.1", "pc0"};
-    FrameCapture capture(table, ui, driver, LANG_ENGLISH);
+    FrameCapture capture(table, sink, driver);
     capture.StartCapture(nics);
     EXPECT_EQ(capture.m_nAdapterCount, 1);
     EXPECT_EQ(driver.opened, std::vector<std::string>{"pc0"});
@@ -124,9 +129,9 @@ TEST(FrameCapture, EmptySlotsAreNeitherOpenedNorRead) {
 // holds a frame, so each interface added costs nothing while the link is quiet.
 TEST(FrameCapture, OneWaitCoversEveryAdapter) {
     CameraTable table;
-    FakeUi ui;
+    RecordingSink sink;
     FakeCaptureDriver driver;
-    FrameCapture capture(table, ui, driver, LANG_ENGLISH);
+    FrameCapture capture(table, sink, driver);
     capture.StartCapture(Nics({"a0", "a1", "a2", "a3", "a4", "a5", "a6", "a7"}));
     WaitUntil([&] { return driver.waits.load() >= 5; });
     for (int slot = 0; slot < kNicSlots; ++slot) EXPECT_EQ(driver.emptyReads[slot].load(), 0);
@@ -139,13 +144,13 @@ TEST(FrameCapture, OneWaitCoversEveryAdapter) {
 
 TEST(FrameCapture, AQuietSecondAdapterDoesNotStarveTheBusyOne) {
     CameraTable table;
-    FakeUi ui;
+    RecordingSink sink;
     FakeCaptureDriver driver;
     for (int i = 0; i < kCameraRows; ++i)
         driver.Push(0, UdpFrame({2, 0, 0, 0, 0, std::uint8_t(i)},
                                 {10, 77, std::uint8_t(1 + i / 250), std::uint8_t(i % 250 + 1)},
                                 Reply("TR-Y81", "24")));
-    FrameCapture capture(table, ui, driver, LANG_ENGLISH);
+    FrameCapture capture(table, sink, driver);
     capture.StartCapture(Nics({"eth0", "eth1"}));
     WaitUntil([&] { return driver.Drained(); });
     const int quietReads = driver.emptyReads[1].load();
@@ -159,10 +164,10 @@ TEST(FrameCapture, AQuietSecondAdapterDoesNotStarveTheBusyOne) {
 // on, and the others go on being read without the thread spinning on the broken one.
 TEST(FrameCapture, AnAdapterThatFailsIsLeftOutAndTheOthersGoOn) {
     CameraTable table;
-    FakeUi ui;
+    RecordingSink sink;
     FakeCaptureDriver driver;
     driver.failReadAtSlot = 0;
-    FrameCapture capture(table, ui, driver, LANG_ENGLISH);
+    FrameCapture capture(table, sink, driver);
     capture.StartCapture(Nics({"gone0", "eth1"}));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     driver.Push(1, UdpFrame({2, 0, 0, 0, 0, 1}, {10, 77, 0, 11}, Reply("TR-Y81", "24")));
@@ -178,9 +183,9 @@ TEST(FrameCapture, AnAdapterThatFailsIsLeftOutAndTheOthersGoOn) {
 
 TEST(FrameCapture, WithoutAdaptersTheThreadStillStartsAndStops) {
     CameraTable table;
-    FakeUi ui;
+    RecordingSink sink;
     FakeCaptureDriver driver;
-    FrameCapture capture(table, ui, driver, LANG_ENGLISH);
+    FrameCapture capture(table, sink, driver);
     capture.StartCapture({});
     EXPECT_TRUE(capture.m_bCapturing.load());
     EXPECT_EQ(capture.m_nAdapterCount, 0);
@@ -189,7 +194,7 @@ TEST(FrameCapture, WithoutAdaptersTheThreadStillStartsAndStops) {
     // A second search after the stop opens nothing twice and reports nothing.
     capture.StartCapture({});
     capture.StopCapture();
-    EXPECT_TRUE(ui.Boxes().empty());
+    EXPECT_TRUE(sink.Failures().empty());
 }
 
 }  // namespace

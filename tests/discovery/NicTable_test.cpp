@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <ostream>
 #include <sstream>
@@ -185,6 +186,50 @@ INSTANTIATE_TEST_SUITE_P(
         RefreshCase{"EmptyList", {}, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The kernel names a search asks for narrow the selection; an interface named but not
+// connected, or a name no interface has, adds nothing.
+struct NarrowCase {
+    const char* name;
+    std::vector<std::string> only;
+    std::vector<std::uint32_t> taken;
+};
+
+class NicTableNarrowing : public NicTableFake, public ::testing::WithParamInterface<NarrowCase> {};
+
+TEST_P(NicTableNarrowing, TakesOnlyTheNamedConnectedInterfacesInListOrder) {
+    const NarrowCase& c = GetParam();
+    m_tables.links = {Loopback(1), Connected(2, "wlan0"), Link(3, "docker0", true, false, true),
+                      Connected(4, "enx00e04c"), Connected(5, "eth1")};
+    m_tables.addrRows = {{Addr("127.0.0.1"), 1},
+                         {Addr("192.0.2.10"), 2},
+                         {Addr("172.17.0.1"), 3},
+                         {Addr("10.77.0.1"), 4},
+                         {Addr("10.78.0.1"), 5}};
+    m_nic.RefreshNicTable(c.only);
+    std::vector<std::uint32_t> taken;
+    taken.reserve(kNicSlots);
+    for (int slot = 0; slot < m_nic.SelectedCount(); ++slot)
+        taken.push_back(m_nic.m_nicTable[slot].dwIfIndex);
+    EXPECT_EQ(taken, c.taken);
+    EXPECT_EQ(m_nic.m_nicTable[c.taken.size()].dwIfIndex, 0u);
+    // Only what is taken is flushed.
+    std::vector<std::string> expected{"addr", "links"};
+    for (const std::uint32_t index : c.taken) expected.push_back("flush " + std::to_string(index));
+    EXPECT_EQ(m_tables.calls, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NicTableNarrowing,
+                         ::testing::Values(NarrowCase{"NoNameTakesEvery", {}, {2, 4, 5}},
+                                           NarrowCase{"OneName", {"enx00e04c"}, {4}},
+                                           NarrowCase{
+                                               "TwoNamesInAnotherOrder", {"eth1", "wlan0"}, {2, 5}},
+                                           NarrowCase{"NamedButWithoutCarrier", {"docker0"}, {}},
+                                           NarrowCase{"NamedLoopback", {"lo"}, {}},
+                                           NarrowCase{"UnknownName", {"eth9"}, {}},
+                                           NarrowCase{"NamesAreExact", {"WLAN0", "enx"}, {}},
+                                           NarrowCase{"KnownAndUnknown", {"eth9", "eth1"}, {5}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(NicTableFake, UnreadableTablesEmptyEverySlot) {
     for (const bool addrOk : {false, true}) {
         m_nic.m_nicTable[0] = NIC_INFO{3, "10.1.1.1", "eth0"};
@@ -206,7 +251,7 @@ TEST_F(NicTableFake, UnreadableTablesEmptyEverySlot) {
 TEST_F(NicTableFake, StaticEntryGoesToTheCamerasOwnInterfaceOnly) {
     m_nic.m_nicTable[0] = NIC_INFO{3, "10.1.1.1", "eth0"};
     m_nic.m_nicTable[1] = NIC_INFO{4, "10.2.1.1", "eth1"};
-    m_nic.AddStaticArpEntry("10.2.1.50", "00-11-22-aa-bb-cc", 4);
+    EXPECT_TRUE(m_nic.AddStaticArpEntry("10.2.1.50", "00-11-22-aa-bb-cc", 4));
     EXPECT_EQ(m_tables.calls, (std::vector<std::string>{"flush 4", "create 4"}));
     ASSERT_EQ(m_tables.created.size(), 1u);
     const IpNetRow& row = m_tables.created[0];
@@ -229,7 +274,7 @@ TEST_F(NicTableFake, UpperCaseMacGivesTheSameBytes) {
 TEST_F(NicTableFake, AnInterfaceTheSearchDidNotTakeIsNeverTouched) {
     m_nic.m_nicTable[0] = NIC_INFO{3, "10.1.1.1", "eth0"};
     for (const std::uint32_t index : {0u, 2u, 4u}) {
-        m_nic.AddStaticArpEntry("10.1.1.50", "00-11-22-aa-bb-cc", index);
+        EXPECT_FALSE(m_nic.AddStaticArpEntry("10.1.1.50", "00-11-22-aa-bb-cc", index));
     }
     EXPECT_TRUE(m_tables.calls.empty());
 }
@@ -245,7 +290,7 @@ class NicTableMalformed : public NicTableFake,
 
 TEST_P(NicTableMalformed, WritesNothingAndFlushesNothing) {
     m_nic.m_nicTable[0] = NIC_INFO{3, "10.1.1.1", "eth0"};
-    m_nic.AddStaticArpEntry(GetParam().ip, GetParam().mac, 3);
+    EXPECT_FALSE(m_nic.AddStaticArpEntry(GetParam().ip, GetParam().mac, 3));
     EXPECT_TRUE(m_tables.calls.empty());
 }
 
@@ -289,6 +334,47 @@ TEST_F(NicTableFake, UnreadableNeighbourTableGivesEmptyText) {
     m_tables.netOk = false;
     EXPECT_EQ(m_nic.LookupArpMac("10.1.1.50"), "");
 }
+
+// The whole neighbour table in one read: each address with the MAC of its last row.
+struct ReadCase {
+    const char* name;
+    std::vector<IpNetRow> rows;
+    bool readable;
+    std::map<std::string, std::string> macs;
+};
+
+class NicTableReadArpMacs : public NicTableFake, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(NicTableReadArpMacs, TheLastRowOfAnAddressWins) {
+    const ReadCase& c = GetParam();
+    m_tables.netRows = c.rows;
+    m_tables.netOk = c.readable;
+    EXPECT_EQ(m_nic.ReadArpMacs(), c.macs);
+    EXPECT_EQ(m_tables.calls, std::vector<std::string>{"neigh"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NicTableReadArpMacs,
+    ::testing::Values(
+        ReadCase{"Empty", {}, true, {}},
+        ReadCase{
+            "OneRow", {NetRow(3, "10.1.1.50", 0x01)}, true, {{"10.1.1.50", "00-80-45-0a-bc-01"}}},
+        ReadCase{"TwoAddresses",
+                 {NetRow(3, "10.1.1.50", 0x01), NetRow(3, "10.1.1.51", 0x02)},
+                 true,
+                 {{"10.1.1.50", "00-80-45-0a-bc-01"}, {"10.1.1.51", "00-80-45-0a-bc-02"}}},
+        ReadCase{"SameAddressOnTwoInterfaces",
+                 {NetRow(3, "10.1.1.50", 0x01), NetRow(3, "10.1.1.51", 0x02),
+                  NetRow(4, "10.1.1.50", 0xef)},
+                 true,
+                 {{"10.1.1.50", "00-80-45-0a-bc-ef"}, {"10.1.1.51", "00-80-45-0a-bc-02"}}},
+        ReadCase{"LaterRowBackToTheFirstMac",
+                 {NetRow(3, "10.1.1.50", 0x01), NetRow(4, "10.1.1.50", 0xef),
+                  NetRow(5, "10.1.1.50", 0x01)},
+                 true,
+                 {{"10.1.1.50", "00-80-45-0a-bc-01"}}},
+        ReadCase{"Unreadable", {NetRow(3, "10.1.1.50", 0x01)}, false, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The real kernel tables, in a namespace with a veth pair va/vb built by the test.
 class NicTableNetns : public nt_test::NetnsTest {
@@ -472,8 +558,30 @@ TEST_F(NicTableNetns, LaterRowDecidesWhenTwoInterfacesHoldTheAddress) {
     ASSERT_NE(last.find("lladdr 02:00:00:00:00:0"), std::string::npos) << last;
     const char digit = last[last.find("lladdr ") + 7 + 16];
     std::string found;
-    InNs([&](NicTable& nic) { found = nic.LookupArpMac("10.83.1.60"); });
+    std::map<std::string, std::string> all;
+    InNs([&](NicTable& nic) {
+        found = nic.LookupArpMac("10.83.1.60");
+        all = nic.ReadArpMacs();
+    });
     EXPECT_EQ(found, std::string("02-00-00-00-00-0") + digit);
+    EXPECT_EQ(all["10.83.1.60"], found) << "the whole read agrees with the lookup";
+}
+
+TEST_F(NicTableNetns, NamingOneInterfaceTakesAndFlushesOnlyIt) {
+    ASSERT_TRUE(Ip(m_ns, "addr add 10.83.1.1/24 dev " + m_first));
+    ASSERT_TRUE(Ip(m_ns, "addr add 10.83.2.1/24 dev " + m_second));
+    ASSERT_TRUE(Ip(
+        m_ns, "neigh add 10.83.1.70 lladdr 02:00:00:00:00:70 dev " + m_first + " nud permanent"));
+    ASSERT_TRUE(Ip(
+        m_ns, "neigh add 10.83.2.72 lladdr 02:00:00:00:00:72 dev " + m_second + " nud permanent"));
+    const std::vector<std::string> only{m_second};
+    InNs([&](NicTable& nic) { nic.RefreshNicTable(only); });
+    ASSERT_EQ(m_nic.SelectedCount(), 1);
+    EXPECT_EQ(m_nic.m_nicTable[0].strName, m_second);
+    EXPECT_EQ(m_nic.m_nicTable[0].strIp, "10.83.2.1");
+    EXPECT_EQ(Neighbours(m_first),
+              std::vector<std::string>{"10.83.1.70 lladdr 02:00:00:00:00:70 PERMANENT"});
+    EXPECT_TRUE(Neighbours(m_second).empty());
 }
 
 TEST_F(NicTableNetns, MalformedTextsWriteNothing) {

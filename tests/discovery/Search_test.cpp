@@ -12,9 +12,10 @@
 #include "platform/DebugLog.h"
 #include "res/Texts.h"
 #include "result_list/ListText.h"
-#include "support/FakeUi.h"
 #include "support/Fakes.h"
 #include "support/Frames.h"
+#include "support/RecordingNetTables.h"
+#include "support/RecordingSink.h"
 
 namespace {
 
@@ -31,6 +32,22 @@ std::array<std::uint8_t, 4> CameraIp(int i) {
 std::array<std::uint8_t, 6> CameraMac(int i) {
     return {2, 0, 0, 0, 0, std::uint8_t(i)};
 }
+
+// The neighbour entry of camera address ip on interface ifIndex, with MAC 02-00-00-00-00-last.
+IpNetRow Neighbour(const char* ip, std::uint8_t last, std::uint32_t ifIndex = 2) {
+    IpNetRow row;
+    row.dwIndex = ifIndex;
+    row.dwPhysAddrLen = 6;
+    const std::uint8_t mac[6] = {2, 0, 0, 0, 0, last};
+    std::memcpy(row.bPhysAddr, mac, 6);
+    row.dwAddr = InetAddr(ip);
+    row.dwType = IPNET_TYPE_STATIC;
+    return row;
+}
+
+// The state sequence of one whole search, however it ended.
+const std::vector<CoreState> kOneSearch = {CoreState::Searching, CoreState::Completing,
+                                           CoreState::Idle};
 
 class SearchTest : public ::testing::Test {
   protected:
@@ -65,12 +82,16 @@ class SearchTest : public ::testing::Test {
         driver.Push(slot, UdpFrame(CameraMac(i), CameraIp(i), Reply(model, "24")));
     }
 
+    // The sink of a language: what a front-end in that language would show.
+    RecordingSink& SinkFor(int lang) { return lang == LANG_JAPANESE ? japanese : sink; }
+
     // Runs one whole search on this thread's clock and waits for its end.
-    void RunSearch(int lang = LANG_ENGLISH) {
-        SearchRun run(table, nics, ui, driver, queries, clock, lang, sockets);
+    void RunSearch(int lang = LANG_ENGLISH) { RunSearchOn(nics, SinkFor(lang)); }
+    void RunSearchOn(NicTable& nicTable, RecordingSink& to) {
+        SearchRun run(table, nicTable, to, driver, queries, clock, sockets);
         clock.ResetSlept();
         search = &run;
-        run.OnSearch();
+        run.OnSearch(request);
         run.WaitForSearchEnd();
         queriesSent = run.QueriesSent();
         search = nullptr;
@@ -87,7 +108,9 @@ class SearchTest : public ::testing::Test {
     CameraTable table;
     FakeNetTables net;
     NicTable nics{net};
-    FakeUi ui;
+    RecordingSink sink{LANG_ENGLISH};
+    RecordingSink japanese{LANG_JAPANESE};
+    SearchRequest request;
     FakeCaptureDriver driver;
     FakeDatagramSockets sockets;
     FakeDetailQueries queries;
@@ -106,8 +129,8 @@ TEST_F(SearchTest, WithoutAConnectedInterfaceTheBroadcastStillGoesOutAndTheStatu
         EXPECT_TRUE(SendLines().empty()) << "no interface socket, so no per-slot line";
         EXPECT_EQ(sockets.OpenCount(), 0u);
         EXPECT_TRUE(driver.opened.empty());
-        EXPECT_EQ(ui.ControlText(IDC_STATUS), Text(TXT_NO_INTERFACE, lang));
-        EXPECT_TRUE(ui.IsEnabled(IDC_SEARCH));
+        EXPECT_EQ(SinkFor(lang).StatusLine(), Text(TXT_NO_INTERFACE, lang));
+        EXPECT_EQ(SinkFor(lang).States(), kOneSearch);
     }
     const auto calls = sockets.Calls();
     const auto sends = std::count_if(calls.begin(), calls.end(), [](const std::string& c) {
@@ -129,11 +152,10 @@ TEST_F(SearchTest, AnEmptySearchSendsThreeRoundsAndEndsAfterAboutThreeSeconds) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].rfind("nicNum:0, sendto:", 0), 0u);
     EXPECT_EQ(lines[1].rfind("nicNum:1, sendto:", 0), 0u);
-    EXPECT_EQ(ui.ListItemCount(), 0);
-    EXPECT_EQ(ui.ControlText(IDC_STATUS), "");
-    EXPECT_TRUE(ui.IsEnabled(IDC_SEARCH));
-    EXPECT_FALSE(ui.IsEnabled(IDC_CANCEL_SEARCH));
-    EXPECT_TRUE(ui.IsEnabled(IDC_LIST));
+    EXPECT_TRUE(sink.Items().empty());
+    EXPECT_EQ(sink.RowUpdates(), 0);
+    EXPECT_EQ(sink.StatusLine(), "");
+    EXPECT_EQ(sink.States(), kOneSearch);
     EXPECT_EQ(table.m_nCameraCount, 0);
 }
 
@@ -173,13 +195,63 @@ TEST_F(SearchTest, EachInterfaceGetsItsOwnSocketAndTheThreeRoundsOfTheQuery) {
     EXPECT_EQ(lines, (std::vector<std::string>{"nicNum:0, sendto:11\n", "nicNum:1, sendto:11\n"}));
 }
 
+// The interfaces named in the request narrow the selection: only they are flushed, get a
+// socket and are captured on; a name that matches nothing leaves the broadcast alone.
+struct NarrowCase {
+    const char* name;
+    std::vector<std::string> interfaces;
+    std::vector<std::string> bound;   // the addresses the interface sockets are bound to
+    std::vector<std::string> opened;  // the adapters captured on
+    std::vector<std::uint32_t> flushed;
+    bool noInterface;  // the status says why nothing was searched
+};
+
+class InterfaceNarrowing : public SearchTest, public ::testing::WithParamInterface<NarrowCase> {};
+
+TEST_P(InterfaceNarrowing, OnlyTheNamedInterfacesGetASocketACaptureAndAFlush) {
+    const NarrowCase& c = GetParam();
+    request.interfaces = c.interfaces;
+    RunSearch();
+    EXPECT_EQ(queriesSent, 3);
+    std::vector<std::string> bound;
+    int groupSends = 0;
+    for (const std::string& call : sockets.Calls()) {
+        if (call.rfind("bind ", 0) == 0) bound.push_back(call.substr(call.find(' ', 5) + 1));
+        if (call.rfind("send ", 0) == 0 && call.find(" 239.0.255.255:80 ") != std::string::npos)
+            ++groupSends;
+    }
+    EXPECT_EQ(bound, c.bound);
+    EXPECT_EQ(groupSends, 3 * static_cast<int>(c.bound.size()));
+    EXPECT_EQ(driver.opened, c.opened);
+    EXPECT_EQ(net.flushes, c.flushed);
+    EXPECT_EQ(sink.StatusLine(), c.noInterface ? Text(TXT_NO_INTERFACE, LANG_ENGLISH) : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, InterfaceNarrowing,
+    ::testing::Values(NarrowCase{"NoneNamedTakesEvery",
+                                 {},
+                                 {"10.77.0.1:80", "10.78.0.1:80"},
+                                 {"eth2", "eth3"},
+                                 {2, 3},
+                                 false},
+                      NarrowCase{"OneNamed", {"eth3"}, {"10.78.0.1:80"}, {"eth3"}, {3}, false},
+                      NarrowCase{"BothNamedInAnotherOrder",
+                                 {"eth3", "eth2"},
+                                 {"10.77.0.1:80", "10.78.0.1:80"},
+                                 {"eth2", "eth3"},
+                                 {2, 3},
+                                 false},
+                      NarrowCase{"UnknownName", {"wlan0"}, {}, {}, {}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SearchTest, TheMinuteWrapNeitherStretchesNorShortensTheSearch) {
     FakeClock early(0), late(59500);
     long long slept[2] = {-1, -2};  // differ unless both searches ran and took as long
     int index = 0;
     for (FakeClock* c : {&early, &late}) {
-        SearchRun run(table, nics, ui, driver, queries, *c, LANG_ENGLISH, sockets);
-        run.OnSearch();
+        SearchRun run(table, nics, sink, driver, queries, *c, sockets);
+        run.OnSearch(request);
         run.WaitForSearchEnd();
         EXPECT_EQ(run.QueriesSent(), 3);
         slept[index++] = c->Slept();
@@ -192,14 +264,15 @@ TEST_F(SearchTest, CancelInTheFirstSecondSendsNoSecondQuery) {
         if (slept == 300 && search != nullptr) search->OnCancelSearch();
     };
     AddCamera(1, "TR-Y81");
-    ui.SetText(IDC_PASSWORD, "secret");
+    request.password = "secret";
     RunSearch();
     EXPECT_EQ(queriesSent, 1);
     EXPECT_LT(clock.Slept(), 320);
     // A cancelled search asks nothing but still shows what it found and the count.
     EXPECT_TRUE(queries.asked.empty());
-    EXPECT_EQ(ui.ListItemCount(), 1);
-    EXPECT_EQ(ui.ControlText(IDC_STATUS), "Detected 1 product.");
+    EXPECT_EQ(sink.Items().size(), 1u);
+    EXPECT_EQ(sink.StatusLine(), "Detected 1 product.");
+    EXPECT_EQ(sink.States(), kOneSearch);
 }
 
 struct CountCase {
@@ -210,8 +283,11 @@ struct CountCase {
 
 class SearchCount : public SearchTest, public ::testing::WithParamInterface<CountCase> {};
 
+// Without a password, every pass after the one that found a camera finds its row unchanged:
+// the sink hears of each row once over the whole search, not once a pass.
 TEST_P(SearchCount, ListsTheCamerasOnceAndShowsTheCount) {
     const CountCase& c = GetParam();
+    RecordingSink& shown = SinkFor(c.lang);
     for (int i = 0; i < c.cameras; ++i) AddCamera(i, "TR-Y81", i % 2);
     // Later answers of the same cameras arrive during the search.
     atSleep = [this, c](long long slept) {
@@ -221,11 +297,12 @@ TEST_P(SearchCount, ListsTheCamerasOnceAndShowsTheCount) {
         if (slept == 1510) WaitForRows(c.cameras);
     };
     RunSearch(c.lang);
-    EXPECT_EQ(ui.ListItemCount(), c.cameras);
+    EXPECT_EQ(shown.Items().size(), static_cast<std::size_t>(c.cameras));
     EXPECT_EQ(table.m_nCameraCount, c.cameras);
-    EXPECT_EQ(ui.ControlText(IDC_STATUS), c.status);
+    EXPECT_EQ(shown.StatusLine(), c.status);
+    EXPECT_EQ(shown.RowUpdates(), c.cameras);
     if (c.cameras > 0) {
-        const auto items = ui.Items();
+        const auto items = shown.Items();
         EXPECT_EQ(items[0],
                   (std::vector<std::string>{"001", "TR-Y81", "10.77.0.10", "255.255.255.0",
                                             "02-00-00-00-00-00", "", "", ""}));
@@ -240,6 +317,7 @@ TEST_P(SearchCount, ListsTheCamerasOnceAndShowsTheCount) {
 INSTANTIATE_TEST_SUITE_P(Counts, SearchCount,
                          ::testing::Values(CountCase{1, LANG_ENGLISH, "Detected 1 product."},
                                            CountCase{3, LANG_ENGLISH, "Detected 3 products."},
+                                           CountCase{40, LANG_ENGLISH, "Detected 40 products."},
                                            CountCase{2, LANG_JAPANESE, "2台の機器を検出しました。"},
                                            CountCase{0, LANG_JAPANESE, ""}));
 
@@ -247,7 +325,7 @@ TEST_F(SearchTest, WithAPasswordTheFinalPassAsksEachCameraInOrder) {
     AddCamera(0, "TR-Y81");  // answers everything
     AddCamera(1, "TR-A5");   // gives no version, which is not reported for it
     AddCamera(2, "TR-S94");  // gives no version, which is reported
-    ui.SetText(IDC_PASSWORD, "secret");
+    request.password = "secret";
     queries.version = [this](int row) {
         if (row != 0) return false;
         CopyText(table.m_cameraTable[row].szVersion, "1.23");
@@ -264,12 +342,14 @@ TEST_F(SearchTest, WithAPasswordTheFinalPassAsksEachCameraInOrder) {
     RunSearch();
     EXPECT_EQ(queries.asked, (std::vector<std::string>{"version 0", "gateway 0", "dhcp 0",
                                                        "version 1", "version 2"}));
-    const auto items = ui.Items();
+    const auto items = sink.Items();
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0][5], "10.77.0.1");
     EXPECT_EQ(items[0][6], "DHCP Disable");
     EXPECT_EQ(items[0][7], "1.23");
-    EXPECT_EQ(ui.ControlText(IDC_STATUS), Text(TXT_VERSION_FAILED, LANG_ENGLISH));
+    EXPECT_EQ(sink.StatusLine(), Text(TXT_VERSION_FAILED, LANG_ENGLISH));
+    // Each row once when found, and once more only for the camera whose details came.
+    EXPECT_EQ(sink.RowUpdates(), 3 + 1);
     // Each camera got its static entry on the interface it answered on, flushed first; the
     // search's other interface was flushed once at the start and never touched again.
     EXPECT_EQ(std::count(net.calls.begin(), net.calls.end(), "add 2"), 3);
@@ -278,30 +358,39 @@ TEST_F(SearchTest, WithAPasswordTheFinalPassAsksEachCameraInOrder) {
     EXPECT_EQ(std::count(net.calls.begin(), net.calls.end(), "flush 3"), 1);
 }
 
-TEST_F(SearchTest, AnArpCacheThatMapsTheAddressElsewhereTurnsTheAnswersIntoDashes) {
+// Neighbour tables that refuse the static entry of one address, as a kernel may.
+class RefusingNetTables : public FakeNetTables {
+  public:
+    using FakeNetTables::FakeNetTables;
+    bool CreateIpNetEntry(const IpNetRow& row) override {
+        if (row.dwAddr == refused) return false;
+        return FakeNetTables::CreateIpNetEntry(row);
+    }
+    std::uint32_t refused = 0;
+};
+
+TEST_F(SearchTest, ANeighbourTableThatMapsTheAddressElsewhereTurnsTheAnswersIntoDashes) {
+    RefusingNetTables refusing({{InetAddr("10.77.0.1"), 2}, {InetAddr("10.78.0.1"), 3}});
+    refusing.refused = InetAddr("10.77.0.10");
+    NicTable refusingNics(refusing);
     AddCamera(0, "TR-Y81");
     AddCamera(1, "TR-A5");
-    ui.SetText(IDC_PASSWORD, "secret");
+    request.password = "secret";
+    // Something else answers for the first camera's address during the search, and the
+    // camera's own entry cannot be written over it.
+    atSleep = [&refusing](long long slept) {
+        if (slept == 1500) refusing.neighbours.push_back(Neighbour("10.77.0.10", 0x99));
+    };
     queries.version = [this](int row) {
         CopyText(table.m_cameraTable[row].szVersion, "1.23");
-        if (row == 0) {
-            // Something else answers for the first camera's address meanwhile.
-            IpNetRow other;
-            other.dwIndex = 2;
-            other.dwPhysAddrLen = 6;
-            const std::uint8_t mac[6] = {2, 0, 0, 0, 0, 0x99};
-            std::memcpy(other.bPhysAddr, mac, 6);
-            other.dwAddr = InetAddr("10.77.0.10");
-            net.CreateIpNetEntry(other);
-        }
         return true;
     };
     queries.gateway = [this](int row) {
         CopyText(table.m_cameraTable[row].szGateway, "10.77.0.1");
         return true;
     };
-    RunSearch();
-    const auto items = ui.Items();
+    RunSearchOn(refusingNics, sink);
+    const auto items = sink.Items();
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0][5], "-");
     EXPECT_EQ(items[0][6], "");  // never known, so not replaced
@@ -309,17 +398,111 @@ TEST_F(SearchTest, AnArpCacheThatMapsTheAddressElsewhereTurnsTheAnswersIntoDashe
     EXPECT_EQ(items[1][5], "10.77.0.1");
     EXPECT_EQ(items[1][7], "1.23");
     EXPECT_STREQ(table.m_cameraTable[0].szVersion, "-");
-    EXPECT_EQ(ui.ControlText(IDC_STATUS), "Detected 2 products.");
+    EXPECT_EQ(sink.StatusLine(), "Detected 2 products.");
+    // The fact behind the dashes, in the table and as reported.
+    EXPECT_EQ(table.m_cameraTable[0].bNeighbourMismatch, 1);
+    EXPECT_EQ(table.m_cameraTable[1].bNeighbourMismatch, 0);
+    const auto rows = sink.Rows();
+    EXPECT_EQ(rows.at(0).bNeighbourMismatch, 1);
+    EXPECT_EQ(rows.at(1).bNeighbourMismatch, 0);
 }
+
+// One camera at 10.77.0.10 (MAC ...-00) and a neighbour entry for its address that appears
+// during the search: whether the details stay, and the mismatch fact behind them.
+struct MismatchCase {
+    const char* name;
+    bool password;
+    std::uint8_t entryMac;  // last byte of the entry's MAC; the camera's own is 0x00
+    bool writeRefused;      // the camera's static entry cannot be written
+    std::int32_t mismatch;
+    const char* versionCell;
+};
+
+class NeighbourMismatch : public SearchTest, public ::testing::WithParamInterface<MismatchCase> {};
+
+TEST_P(NeighbourMismatch, TheFlagFollowsTheNeighbourTableAndTheDashesFollowTheFlag) {
+    const MismatchCase& c = GetParam();
+    RefusingNetTables tables({{InetAddr("10.77.0.1"), 2}});
+    if (c.writeRefused) tables.refused = InetAddr("10.77.0.10");
+    NicTable tableNics(tables);
+    AddCamera(0, "TR-Y81");
+    if (c.password) request.password = "secret";
+    const std::uint8_t entryMac = c.entryMac;
+    atSleep = [&tables, entryMac](long long slept) {
+        if (slept == 1500) tables.neighbours.push_back(Neighbour("10.77.0.10", entryMac));
+    };
+    queries.version = [this](int row) {
+        CopyText(table.m_cameraTable[row].szVersion, "1.23");
+        return true;
+    };
+    RunSearchOn(tableNics, sink);
+    const auto items = sink.Items();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0][7], c.versionCell);
+    EXPECT_EQ(table.m_cameraTable[0].bNeighbourMismatch, c.mismatch);
+    EXPECT_EQ(sink.Rows().at(0).bNeighbourMismatch, c.mismatch);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NeighbourMismatch,
+    ::testing::Values(MismatchCase{"OwnEntryWithoutPassword", false, 0x00, false, 0, ""},
+                      MismatchCase{"ForeignEntryWithoutPassword", false, 0x99, false, 1, ""},
+                      MismatchCase{"ForeignEntryReplacedByTheStaticOne", true, 0x99, false, 0,
+                                   "1.23"},
+                      MismatchCase{"ForeignEntryThatStays", true, 0x99, true, 1, "-"},
+                      MismatchCase{"OwnEntryThatStays", true, 0x00, true, 0, "1.23"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The neighbour table is read once for each pass, however many cameras the pass goes through;
+// the entries are there, so no detail is dashed.
+struct ReadCase {
+    const char* name;
+    int cameras;
+    bool password;
+};
+
+class NeighbourReads : public SearchTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(NeighbourReads, OncePerPassNotOncePerRow) {
+    const ReadCase& c = GetParam();
+    RecordingTables recording;
+    recording.addrRows = {{InetAddr("10.77.0.1"), 2}, {InetAddr("10.78.0.1"), 3}};
+    recording.links = {FakeNetTables::Ethernet(2), FakeNetTables::Ethernet(3)};
+    for (int i = 0; i < c.cameras; ++i) {
+        AddCamera(i, "TR-Y81", i % 2);
+        const std::string ip = "10.77.0." + std::to_string(10 + i);
+        recording.netRows.push_back(
+            Neighbour(ip.c_str(), static_cast<std::uint8_t>(i), i % 2 == 0 ? 2 : 3));
+    }
+    NicTable recordingNics(recording);
+    if (c.password) request.password = "secret";
+    queries.version = [this](int row) {
+        CopyText(table.m_cameraTable[row].szVersion, "1.23");
+        return true;
+    };
+    RunSearchOn(recordingNics, sink);
+    ASSERT_EQ(queriesSent, 3);
+    // A pass after each of the three rounds and the final pass.
+    EXPECT_EQ(std::count(recording.calls.begin(), recording.calls.end(), "neigh"), 4);
+    const auto items = sink.Items();
+    ASSERT_EQ(items.size(), static_cast<std::size_t>(c.cameras));
+    for (const auto& item : items) EXPECT_EQ(item[7], c.password ? "1.23" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NeighbourReads,
+                         ::testing::Values(ReadCase{"OneCamera", 1, false},
+                                           ReadCase{"FortyCameras", 40, false},
+                                           ReadCase{"FortyCamerasWithDetails", 40, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SearchTest, ASecondSearchClearsTheTableAndFindsTheCamerasAgain) {
     AddCamera(0, "TR-Y81");
     RunSearch();
-    ASSERT_EQ(ui.ListItemCount(), 1);
+    ASSERT_EQ(sink.Items().size(), 1u);
     expectedRows = 0;
     AddCamera(5, "TR-S94");
     RunSearch();
-    const auto items = ui.Items();
+    const auto items = sink.Items();
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0][1], "TR-S94");
     EXPECT_FALSE(table.m_cameraTable[1].IsValid());
@@ -335,8 +518,8 @@ TEST_F(SearchTest, ClosingDuringASearchCancelsItAndWaitsForBothThreads) {
     atSleep = [&slow](long long) {
         if (slow.load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     };
-    SearchRun run(table, nics, ui, driver, queries, clock, LANG_ENGLISH, sockets);
-    run.OnSearch();
+    SearchRun run(table, nics, sink, driver, queries, clock, sockets);
+    run.OnSearch(request);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     run.Shutdown();
     EXPECT_FALSE(run.IsSearching());
@@ -344,6 +527,7 @@ TEST_F(SearchTest, ClosingDuringASearchCancelsItAndWaitsForBothThreads) {
     EXPECT_FALSE(run.m_capture.m_bCapturing.load());
     EXPECT_FALSE(driver.IsOpen(0));
     EXPECT_FALSE(driver.IsOpen(1));
+    EXPECT_EQ(sink.States(), kOneSearch);
 }
 
 }  // namespace

@@ -17,9 +17,8 @@
 #include "platform/NetTables.h"
 #include "res/Texts.h"
 #include "result_list/Csv.h"
-#include "result_list/ListText.h"
-#include "support/FakeUi.h"
 #include "support/LanSearch.h"
+#include "support/RecordingSink.h"
 #include "support/Rfc4180.h"
 #include "support/TestLan.h"
 
@@ -44,7 +43,7 @@ class HostileLan : public ::testing::Test {
 
     std::unique_ptr<TestLan> lan;
     CameraTable table;
-    FakeUi ui;
+    RecordingSink sink{LANG_ENGLISH};
 };
 
 // A camera that answers a question a byte at a time, or not at all, holds the search for one
@@ -64,25 +63,25 @@ TEST_P(SlowCamera, HoldsTheSearchForOneExchangeAtMost) {
     Bring({std::string("model=TR-Y81 mac=02:00:00:00:00:11 ip=10.77.0.11 version=1.23 "
                        "password=secret ") +
            GetParam().fault});
-    ui.SetText(IDC_PASSWORD, "secret");
     const auto start = Clock::now();
     lan->RunInPc([&] {
         NicTable nics(SystemNetTables());
         // The engine's own time-outs and deadline.
-        CameraApi api(table, ui, LANG_ENGLISH);
-        SearchWithRealStack(table, nics, api, ui);
+        CameraApi api(table, sink, LANG_ENGLISH);
+        SearchWithRealStack(table, nics, api, sink, "secret");
     });
     // A search with this camera took minutes before its exchanges had a deadline; now about
     // three seconds plus one exchange. The bound only proves that it does not hang.
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(60));
-    ASSERT_EQ(ui.ListItemCount(), 1);
-    EXPECT_EQ(ui.Items()[0][1], "TR-Y81");
-    EXPECT_EQ(ui.Items()[0][2], "10.77.0.11");
-    EXPECT_EQ(ui.Items()[0][7], "");
-    EXPECT_EQ(ui.ControlText(IDC_STATUS), Text(TXT_VERSION_FAILED, LANG_ENGLISH));
+    const auto items = sink.Items();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0][1], "TR-Y81");
+    EXPECT_EQ(items[0][2], "10.77.0.11");
+    EXPECT_EQ(items[0][7], "");
+    EXPECT_EQ(sink.StatusLine(), Text(TXT_VERSION_FAILED, LANG_ENGLISH));
     // The version question only: without a version the gateway is not asked.
     EXPECT_EQ(HttpRequests(), 1u);
-    EXPECT_TRUE(ui.Boxes().empty());
+    EXPECT_TRUE(sink.Failures().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, SlowCamera,
@@ -101,15 +100,16 @@ TEST_F(HostileLan, CancelDuringTheFinalPassListsEveryCameraAndAsksNothingMore) {
          "fault=trickle trickle_bps=1",
          "model=TR-Y81 mac=02:00:00:00:00:12 ip=10.77.0.12 version=2.00 gw=10.77.0.1 "
          "password=secret"});
-    ui.SetText(IDC_PASSWORD, "secret");
     std::size_t askedBeforeCancel = 0;
     Clock::duration cancelToEnd{};
     bool trickleAsked = false;
     lan->RunInPc([&] {
         NicTable nics(SystemNetTables());
-        CameraApi api(table, ui, LANG_ENGLISH);
-        SearchRun run(table, nics, ui, SystemCaptureDriver(), api, SystemClock(), LANG_ENGLISH);
-        run.OnSearch();
+        CameraApi api(table, sink, LANG_ENGLISH);
+        SearchRun run(table, nics, sink, SystemCaptureDriver(), api, SystemClock());
+        SearchRequest request;
+        request.password = "secret";
+        run.OnSearch(request);
         // The trickling camera's version question is in flight once the camera has it; its
         // answer would take minutes, its deadline ten seconds.
         const auto giveUp = Clock::now() + std::chrono::seconds(30);
@@ -129,9 +129,9 @@ TEST_F(HostileLan, CancelDuringTheFinalPassListsEveryCameraAndAsksNothingMore) {
     // to its end.
     EXPECT_LT(cancelToEnd, std::chrono::seconds(5));
     EXPECT_EQ(HttpRequests(), askedBeforeCancel);
-    ASSERT_EQ(ui.ListItemCount(), 2);
+    ASSERT_EQ(sink.Items().size(), 2u);
     std::vector<std::string> ips;
-    for (const auto& item : ui.Items()) {
+    for (const auto& item : sink.Items()) {
         ips.push_back(item[2]);
         if (item[2] == "10.77.0.11") {
             EXPECT_EQ(item[7], "");
@@ -139,9 +139,10 @@ TEST_F(HostileLan, CancelDuringTheFinalPassListsEveryCameraAndAsksNothingMore) {
     }
     std::sort(ips.begin(), ips.end());
     EXPECT_EQ(ips, (std::vector<std::string>{"10.77.0.11", "10.77.0.12"}));
-    EXPECT_EQ(ui.ControlText(IDC_STATUS), "Detected 2 products.");
-    EXPECT_TRUE(ui.IsEnabled(IDC_SEARCH));
-    EXPECT_TRUE(ui.Boxes().empty());
+    EXPECT_EQ(sink.StatusLine(), "Detected 2 products.");
+    EXPECT_EQ(sink.States(), (std::vector<CoreState>{CoreState::Searching, CoreState::Completing,
+                                                     CoreState::Idle}));
+    EXPECT_TRUE(sink.Failures().empty());
 }
 
 // A discovery reply whose model is a spreadsheet formula followed by CR LF: the list shows the
@@ -152,19 +153,14 @@ TEST_F(HostileLan, AFormulaAndALineBreakInAModelNameAreShownAndCopiedSafely) {
          "reply_model=%3DHYPERLINK(%22http://x%22)%0D%0A"});
     lan->RunInPc([&] {
         NicTable nics(SystemNetTables());
-        CameraApi api(table, ui, LANG_ENGLISH);
+        CameraApi api(table, sink, LANG_ENGLISH);
         UseLanTimeouts(api);
-        SearchWithRealStack(table, nics, api, ui);
+        SearchWithRealStack(table, nics, api, sink, "");
     });
-    ASSERT_EQ(ui.ListItemCount(), 1);
-    EXPECT_EQ(ui.Items()[0][1], "=HYPERLINK(\"http://x\")  ");
+    ASSERT_EQ(sink.Items().size(), 1u);
+    EXPECT_EQ(sink.Items()[0][1], "=HYPERLINK(\"http://x\")  ");
 
-    std::vector<std::string> headers;
-    headers.reserve(kListColumnCount);
-    for (int c = 0; c < kListColumnCount; ++c)
-        headers.push_back(ListHeaderTextFor(c, LANG_ENGLISH));
-    ui.SetHeaders(headers);
-    const std::string csv = BuildListCsv(ui);
+    const std::string csv = BuildCsv(table, LANG_ENGLISH);
     const std::optional<CsvRecords> records = ParseRfc4180(csv);
     ASSERT_TRUE(records.has_value()) << csv;
     ASSERT_EQ(records->size(), 2u) << csv;

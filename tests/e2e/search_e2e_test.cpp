@@ -1,5 +1,5 @@
 // Whole searches on a test LAN: the real capture, the real sockets, the real neighbour table
-// and the real HTTP engine against simulated cameras, with a recording window.
+// and the real HTTP engine against simulated cameras, reporting to a recording sink.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,12 +13,16 @@
 #include "platform/CaptureDriver.h"
 #include "platform/NetTables.h"
 #include "res/Texts.h"
-#include "support/FakeUi.h"
 #include "support/LanSearch.h"
 #include "support/Netns.h"
+#include "support/RecordingSink.h"
 #include "support/TestLan.h"
 
 namespace {
+
+// The state sequence of one whole search, however it ended.
+const std::vector<CoreState> kOneSearch = {CoreState::Searching, CoreState::Completing,
+                                           CoreState::Idle};
 
 // What a shell command run inside the LAN's PC namespace printed.
 std::string PcShell(const TestLan& lan, const std::string& command) {
@@ -40,46 +44,48 @@ class SearchOnLan : public ::testing::Test {
 
     // One search from the PC's namespace; cancelAfterMs >= 0 presses Cancel then.
     void Search(const std::string& password, int cancelAfterMs = -1) {
-        ui.SetText(IDC_PASSWORD, password);
         lan->RunInPc([&] {
             NicTable nics(SystemNetTables());
-            CameraApi api(table, ui, LANG_ENGLISH);
+            CameraApi api(table, sink, LANG_ENGLISH);
             UseLanTimeouts(api);
-            queriesSent = SearchWithRealStack(table, nics, api, ui, cancelAfterMs);
+            queriesSent = SearchWithRealStack(table, nics, api, sink, password, cancelAfterMs);
         });
     }
 
     std::vector<std::string> Row(const std::string& ip) {
-        for (const auto& item : ui.Items())
+        for (const auto& item : sink.Items())
             if (item[2] == ip) return item;
         return {};
     }
 
     std::unique_ptr<TestLan> lan;
     CameraTable table;
-    FakeUi ui;
+    RecordingSink sink{LANG_ENGLISH};
     int queriesSent = 0;
 };
 
 TEST_F(SearchOnLan, NoCameraLeavesAnEmptyListAndAnEmptyStatus) {
     Bring({});
-    ui.SetText(IDC_STATUS, Text(TXT_HINT_PASSWORD, LANG_ENGLISH));
+    sink.SetStatusLine(Text(TXT_HINT_PASSWORD, LANG_ENGLISH));
     Search("");
     EXPECT_EQ(queriesSent, 3);
-    EXPECT_EQ(ui.ListItemCount(), 0);
-    EXPECT_EQ(ui.ControlText(IDC_STATUS), "");
-    EXPECT_TRUE(ui.IsEnabled(IDC_SEARCH));
+    EXPECT_TRUE(sink.Items().empty());
+    EXPECT_EQ(sink.StatusLine(), "");
+    EXPECT_EQ(sink.States(), kOneSearch);
 }
 
 TEST_F(SearchOnLan, OneCameraWithoutPasswordIsListedFromItsReplyAlone) {
     Bring({"model=TR-Y81 mac=02:00:00:00:00:11 ip=10.77.0.11 prefix=16 password=secret"});
     Search("");
-    ASSERT_EQ(ui.ListItemCount(), 1);
-    EXPECT_EQ(ui.Items()[0], (std::vector<std::string>{"001", "TR-Y81", "10.77.0.11", "255.255.0.0",
-                                                       "02-00-00-00-00-11", "", "", ""}));
-    EXPECT_EQ(ui.ControlText(IDC_STATUS), "Detected 1 product.");
+    ASSERT_EQ(sink.Items().size(), 1u);
+    EXPECT_EQ(sink.Items()[0],
+              (std::vector<std::string>{"001", "TR-Y81", "10.77.0.11", "255.255.0.0",
+                                        "02-00-00-00-00-11", "", "", ""}));
+    EXPECT_EQ(sink.StatusLine(), "Detected 1 product.");
     EXPECT_TRUE(lan->RecordEntries("http").empty());  // no password, no question
-    EXPECT_TRUE(ui.Boxes().empty());
+    EXPECT_TRUE(sink.Failures().empty());
+    // Found once, reported once: the later passes find the row unchanged.
+    EXPECT_EQ(sink.RowUpdates(), 1);
 }
 
 TEST_F(SearchOnLan, EveryFamilyAnswersItsDetailsAndTheWireCarriesExactlyWhatWeSend) {
@@ -93,11 +99,11 @@ TEST_F(SearchOnLan, EveryFamilyAnswersItsDetailsAndTheWireCarriesExactlyWhatWeSe
         "password=secret",
     });
     Search("secret");
-    ASSERT_EQ(ui.ListItemCount(), 4);
+    ASSERT_EQ(sink.Items().size(), 4u);
     // The cameras answer from their own namespaces, so the rows follow arrival order: the
     // numbers are 001..004 in list order, whichever camera came first.
     std::vector<std::string> numbers;
-    for (const auto& item : ui.Items()) numbers.push_back(item[0]);
+    for (const auto& item : sink.Items()) numbers.push_back(item[0]);
     EXPECT_EQ(numbers, (std::vector<std::string>{"001", "002", "003", "004"}));
     const auto y81 = Row("10.77.0.11");
     EXPECT_EQ(std::vector<std::string>(y81.begin() + 1, y81.end()),
@@ -109,8 +115,9 @@ TEST_F(SearchOnLan, EveryFamilyAnswersItsDetailsAndTheWireCarriesExactlyWhatWeSe
     EXPECT_EQ(t303[6], "DHCP Enable");
     EXPECT_EQ(t303[7], "1.00/ 2.00/ 3.00/ 4.00");
     EXPECT_EQ(Row("10.77.0.14")[7], "0.9");
-    EXPECT_EQ(ui.ControlText(IDC_STATUS), "Detected 4 products.");
-    EXPECT_TRUE(ui.Boxes().empty());
+    EXPECT_EQ(sink.StatusLine(), "Detected 4 products.");
+    EXPECT_TRUE(sink.Failures().empty());
+    for (int row = 0; row < 4; ++row) EXPECT_EQ(table.m_cameraTable[row].bNeighbourMismatch, 0);
 
     // Three query rounds, 11 bytes each, to the group from the camera interface, TTL 32. The
     // unbound broadcast follows the PC's default route to the uplink, as on a real laptop, so
@@ -155,7 +162,7 @@ TEST_F(SearchOnLan, EveryFamilyAnswersItsDetailsAndTheWireCarriesExactlyWhatWeSe
               }));
 
     // Each camera's static entry replaced the one before: only the last row's stays.
-    const auto last = ui.Items().back();
+    const auto last = sink.Items().back();
     std::string lastMac = last[4];
     std::replace(lastMac.begin(), lastMac.end(), '-', ':');
     const std::string neigh = PcShell(*lan, "ip neigh show dev pc0 nud permanent");
@@ -169,10 +176,10 @@ TEST_F(SearchOnLan, AWrongPasswordAndALegacyModelWithoutVersionGiveTheWarning) {
         {"model=TR-Y81 mac=02:00:00:00:00:11 ip=10.77.0.11 gw=10.77.0.1 version=1.23 "
          "password=other"});
     Search("secret");
-    ASSERT_EQ(ui.ListItemCount(), 1);
-    EXPECT_EQ(ui.Items()[0][5], "");
-    EXPECT_EQ(ui.Items()[0][7], "");
-    EXPECT_EQ(ui.ControlText(IDC_STATUS), Text(TXT_VERSION_FAILED, LANG_ENGLISH));
+    ASSERT_EQ(sink.Items().size(), 1u);
+    EXPECT_EQ(sink.Items()[0][5], "");
+    EXPECT_EQ(sink.Items()[0][7], "");
+    EXPECT_EQ(sink.StatusLine(), Text(TXT_VERSION_FAILED, LANG_ENGLISH));
     EXPECT_EQ(lan->RecordEntries("http").size(), 1u);  // no gateway or DHCP question after it
 }
 
@@ -191,9 +198,9 @@ TEST_F(SearchOnLan, ACameraThatAnswersOnlyTheSecondQueryIsFoundOnce) {
     Bring({"model=TR-Y81 mac=02:00:00:00:00:11 ip=10.77.0.11 fault=second-query",
            "model=TR-S94 mac=02:00:00:00:00:12 ip=10.77.0.12"});
     Search("");
-    EXPECT_EQ(ui.ListItemCount(), 2);
+    EXPECT_EQ(sink.Items().size(), 2u);
     EXPECT_EQ(Row("10.77.0.11")[1], "TR-Y81");
-    EXPECT_EQ(ui.ControlText(IDC_STATUS), "Detected 2 products.");
+    EXPECT_EQ(sink.StatusLine(), "Detected 2 products.");
 }
 
 // --- the interfaces of a laptop -------------------------------------------------------------
@@ -232,7 +239,7 @@ TEST_F(SearchOnLan, CamerasOnTwoSegmentsAreFoundOnceEachWithEntriesOnTheirOwnInt
               "ok\n");
 
     Search("secret");
-    ASSERT_EQ(ui.ListItemCount(), 3);
+    ASSERT_EQ(sink.Items().size(), 3u);
     EXPECT_EQ(Row("10.77.0.11")[7], "1.23");
     EXPECT_EQ(Row("10.77.0.12")[7], "2.1");  // the legacy page gives three characters
     const auto far = Row("10.78.0.21");
@@ -241,7 +248,7 @@ TEST_F(SearchOnLan, CamerasOnTwoSegmentsAreFoundOnceEachWithEntriesOnTheirOwnInt
     EXPECT_EQ(far[5], "10.78.0.1");
     EXPECT_EQ(far[6], "DHCP Enable");
     EXPECT_EQ(far[7], "1.24");
-    EXPECT_EQ(ui.ControlText(IDC_STATUS), "Detected 3 products.");
+    EXPECT_EQ(sink.StatusLine(), "Detected 3 products.");
     EXPECT_EQ(table.m_cameraTable[3].IsValid(), false);
 
     // Each segment heard the group query from its own interface, three times.
@@ -262,6 +269,37 @@ TEST_F(SearchOnLan, CamerasOnTwoSegmentsAreFoundOnceEachWithEntriesOnTheirOwnInt
     EXPECT_NE(Neighbours(*lan, "docker0").find(bridgeEntry), std::string::npos);
 }
 
+// A search asked for one interface by name: only that segment hears the query, and only
+// the camera behind it is listed.
+TEST_F(SearchOnLan, ASearchNarrowedToOneInterfaceQueriesAndListsOnlyThatSegment) {
+    TestLan::Options options;
+    options.twoNics = true;
+    Bring({"model=TR-Y81 mac=02:00:00:00:00:11 ip=10.77.0.11",
+           "model=TR-S94 mac=02:00:00:00:00:21 ip=10.78.0.21 lan=2"},
+          options);
+    lan->RunInPc([&] {
+        NicTable nics(SystemNetTables());
+        CameraApi api(table, sink, LANG_ENGLISH);
+        UseLanTimeouts(api);
+        SearchRun run(table, nics, sink, SystemCaptureDriver(), api, SystemClock());
+        SearchRequest request;
+        request.interfaces = {"pc1"};
+        run.OnSearch(request);
+        run.WaitForSearchEnd();
+        queriesSent = run.QueriesSent();
+    });
+    EXPECT_EQ(queriesSent, 3);
+    const auto items = sink.Items();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0][2], "10.78.0.21");
+    EXPECT_EQ(sink.StatusLine(), "Detected 1 product.");
+    std::map<std::string, int> groupFrom;
+    for (const auto& e : lan->RecordEntries("udp"))
+        if (e.Field("to") == "239.0.255.255") ++groupFrom[e.Field("from")];
+    EXPECT_EQ(groupFrom["10.78.0.1:80"], 3);
+    EXPECT_EQ(groupFrom["10.77.0.1:80"], 0);
+}
+
 TEST_F(SearchOnLan, AnInterfaceTakenDownDuringASearchLetsItEndNormally) {
     TestLan::Options options;
     options.twoNics = true;
@@ -270,10 +308,10 @@ TEST_F(SearchOnLan, AnInterfaceTakenDownDuringASearchLetsItEndNormally) {
           options);
     lan->RunInPc([&] {
         NicTable nics(SystemNetTables());
-        CameraApi api(table, ui, LANG_ENGLISH);
+        CameraApi api(table, sink, LANG_ENGLISH);
         UseLanTimeouts(api);
-        SearchRun run(table, nics, ui, SystemCaptureDriver(), api, SystemClock(), LANG_ENGLISH);
-        run.OnSearch();
+        SearchRun run(table, nics, sink, SystemCaptureDriver(), api, SystemClock());
+        run.OnSearch(SearchRequest{});
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         EXPECT_EQ(PcShell(*lan, "ip link set pc1 down && echo ok"), "ok\n");
         run.WaitForSearchEnd();
@@ -281,9 +319,8 @@ TEST_F(SearchOnLan, AnInterfaceTakenDownDuringASearchLetsItEndNormally) {
     });
     EXPECT_EQ(queriesSent, 3);
     EXPECT_EQ(Row("10.77.0.11")[1], "TR-Y81");
-    EXPECT_TRUE(ui.IsEnabled(IDC_SEARCH));
-    EXPECT_FALSE(ui.IsEnabled(IDC_CANCEL_SEARCH));
-    EXPECT_TRUE(ui.Boxes().empty());
+    EXPECT_EQ(sink.States(), kOneSearch);
+    EXPECT_TRUE(sink.Failures().empty());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // libFuzzer target: any discovery replies, through the frame parser into the camera table, the
-// list's cell texts and the CSV copy. No camera (IP address and MAC address) is listed twice, no
-// cell holds a control character, and the CSV reads back (RFC 4180) into the list's cells, a
-// cell that a spreadsheet would run as a formula with its leading apostrophe.
+// list a front-end shows from the rows the core reports, and the CSV copy built from the table.
+// No camera (IP address and MAC address) is listed twice, no cell holds a control character,
+// and the CSV reads back (RFC 4180) into the list's cells, a cell that a spreadsheet would run
+// as a formula with its leading apostrophe.
 //
 // Input: records of a selector byte and a length byte, then that many bytes. Selector bit 7
 // set: the bytes are a whole frame; clear: they are the payload of a camera's UDP frame, with
@@ -19,8 +20,8 @@
 #include "res/Texts.h"
 #include "result_list/Csv.h"
 #include "result_list/ListText.h"
-#include "support/FakeUi.h"
 #include "support/Frames.h"
+#include "support/RecordingSink.h"
 #include "support/Rfc4180.h"
 
 namespace {
@@ -57,21 +58,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ParseFrame(table, frame.data(), static_cast<std::uint32_t>(frame.size()));
     }
 
-    // The list as the completion pass writes it: one item per row in use, rows in use first.
-    FakeUi ui;
+    // The list as the completion pass reports it: each row in use once, rows in use first.
+    RecordingSink sink(LANG_ENGLISH);
     std::vector<std::string> headers;
     for (int c = 0; c < kListColumnCount; ++c)
         headers.push_back(ListHeaderTextFor(c, LANG_ENGLISH));
-    ui.SetHeaders(headers);
     int count = 0;
     for (int d = 0; d < kCameraRows && table.m_cameraTable[d].IsValid(); ++d) {
-        ui.ListInsertItem(d, NumberText(d));
+        sink.RowChanged(d, table.m_cameraTable[d]);
         count = d + 1;
     }
     table.m_nCameraCount = count;
-    RefreshList(table, ui);
 
-    const auto items = ui.Items();
+    const auto items = sink.Items();
     Check(static_cast<int>(items.size()) == count);
     std::set<std::pair<std::string, std::string>> cameras;
     for (const auto& item : items) {
@@ -83,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    const auto records = ParseRfc4180(BuildListCsv(ui));
+    const auto records = ParseRfc4180(BuildCsv(table, LANG_ENGLISH));
     Check(records.has_value());
     Check(records->size() == items.size() + 1);
     for (std::size_t r = 0; r < records->size(); ++r) {

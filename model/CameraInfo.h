@@ -33,8 +33,9 @@ struct CAMERA_INFO {
     // The interface the camera's answer came in on: its neighbour entries go there only.
     std::uint32_t dwIfIndex;
     // Facts behind the texts above: the DHCP state the camera told (kDhcpUnknown, kDhcpOff,
-    // kDhcpOn), and whether the neighbour table maps the address to another MAC, in which case
-    // the details may be another device's and show as "-".
+    // kDhcpOn), and whether the neighbour table does not vouch for the camera: it maps the
+    // address to another MAC, or has no entry for an address whose details were asked, in which
+    // case the details may be another device's and show as "-".
     std::int32_t nDhcpState;
     std::int32_t bNeighbourMismatch;
 

@@ -450,11 +450,15 @@ INSTANTIATE_TEST_SUITE_P(
                       MismatchCase{"ForeignEntryReplacedByTheStaticOne", true, 0x99, false, 0,
                                    "1.23"},
                       MismatchCase{"ForeignEntryThatStays", true, 0x99, true, 1, "-"},
-                      MismatchCase{"OwnEntryThatStays", true, 0x00, true, 0, "1.23"}),
+                      // Writing the static entry flushes the interface first: when the write
+                      // is refused, the table no longer vouches for the camera.
+                      MismatchCase{"OwnEntryFlushedAndNotWrittenAgain", true, 0x00, true, 1, "-"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The neighbour table is read once for each pass, however many cameras the pass goes through;
-// the entries are there, so no detail is dashed.
+// Without details the neighbour table is read at most once for each of the four passes,
+// however many cameras a pass goes through (a pass that meets no camera reads nothing). With
+// details each camera asked is also looked up once after its questions. The entries are there,
+// so no detail is dashed.
 struct ReadCase {
     const char* name;
     int cameras;
@@ -482,8 +486,10 @@ TEST_P(NeighbourReads, OncePerPassNotOncePerRow) {
     };
     RunSearchOn(recordingNics, sink);
     ASSERT_EQ(queriesSent, 3);
-    // A pass after each of the three rounds and the final pass.
-    EXPECT_EQ(std::count(recording.calls.begin(), recording.calls.end(), "neigh"), 4);
+    const long reads = std::count(recording.calls.begin(), recording.calls.end(), "neigh");
+    const long asked = c.password ? c.cameras : 0;
+    EXPECT_GE(reads, asked + 1);
+    EXPECT_LE(reads, asked + 4);
     const auto items = sink.Items();
     ASSERT_EQ(items.size(), static_cast<std::size_t>(c.cameras));
     for (const auto& item : items) EXPECT_EQ(item[7], c.password ? "1.23" : "");

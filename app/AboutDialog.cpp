@@ -7,9 +7,9 @@
 #include <string>
 
 #include "app/DialogTemplate.h"
+#include "app/Resource.h"
 #include "app/WindowIcon.h"
 #include "platform/System.h"
-#include "app/Resource.h"
 #include "res/Texts.h"
 #include "res/Version.h"
 

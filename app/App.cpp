@@ -2,8 +2,8 @@
 
 #include "app/MainDialog.h"
 #include "app/MessageBoxes.h"
-#include "platform/System.h"
 #include "app/Resource.h"
+#include "platform/System.h"
 #include "res/Texts.h"
 
 bool CTr_g2_ip_searchApp::InitInstance() {

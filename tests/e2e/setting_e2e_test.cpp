@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "camera_api/CameraApi.h"
 #include "camera_api/NetworkSetting.h"
@@ -204,10 +205,22 @@ TEST_F(SettingOnLan, TheCameraIsVerifiedAtItsNewAddressOnAnotherSubnet) {
     const auto restarts = lan->RecordEntries("restart");
     ASSERT_EQ(restarts.size(), 1u);
     EXPECT_EQ(restarts[0].Field("ip"), "10.61.0.77");
+    // This thread, free while the writes ran, saw the line move through them.
     const std::set<std::string> seen(statusSeen.begin(), statusSeen.end());
-    for (const char* expected :
-         {"Setting 2 of 5 ...", "Setting 5 of 5 ...", "Waiting for the camera at 10.61.0.77 ..."})
+    for (const char* expected : {"Setting 2 of 5 ...", "Setting 5 of 5 ..."})
         EXPECT_TRUE(seen.count(expected)) << expected;
+    // The wait may last less than one look at the line (the camera is back within the pause
+    // after the restart), so its order is read from what the sink was told.
+    std::vector<std::string> reported;
+    for (const CoreStatus& status : sink.Statuses())
+        reported.push_back(StatusText(status, LANG_ENGLISH));
+    const std::vector<std::string> tail = {"Setting 5 of 5 ...",
+                                           "Waiting for the camera at 10.61.0.77 ...",
+                                           "The camera answers at 10.61.0.77."};
+    ASSERT_GE(reported.size(), tail.size());
+    EXPECT_EQ(std::vector<std::string>(reported.end() - static_cast<long>(tail.size()),
+                                       reported.end()),
+              tail);
     EXPECT_EQ(sink.StatusLine(), "The camera answers at 10.61.0.77.");
     EXPECT_EQ(sink.Items()[0][2], "10.61.0.77");
     EXPECT_EQ(sink.Questions().size(), 1u);  // the confirmation alone

@@ -1,14 +1,16 @@
 #include "discovery/Capture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 namespace {
 constexpr int kMaxAdapters = 10;  // room in the adapter list
 // Frames taken from one adapter before the other gets its turn, so neither waits long.
 constexpr int kFramesPerSlotPass = 1000;
 // The longest wait for a frame, so a stop request is seen within this time.
-constexpr int kReadTimeoutMs = 20;
+constexpr int kReadTimeoutMs = 5;
 static_assert(kNicSlots <= kCaptureSlots, "every interface of a search needs a capture slot");
 }  // namespace
 
@@ -17,11 +19,14 @@ FrameCapture::FrameCapture(CameraTable& table, CoreSink& sink, CaptureDriver& dr
 
 FrameCapture::~FrameCapture() {
     StopCapture();
+    JoinCaptureThread();
 }
 
 void FrameCapture::StartCapture(std::span<const NIC_INFO> nics) {
     // A capture thread that still runs keeps its adapters; a new one must not start beside it.
-    if (m_bCapturing.load() || m_hCaptureThread.joinable()) return;
+    if (m_bCapturing.load()) return;
+    // The last search's thread may still be closing its adapters; their slots are needed.
+    JoinCaptureThread();
 
     // The adapter list is read for its diagnostics and to report a capture library that
     // cannot list adapters at all; the adapters opened are the search's own interfaces.
@@ -42,27 +47,40 @@ void FrameCapture::StartCapture(std::span<const NIC_INFO> nics) {
            nics[count].dwIfIndex != 0) {
         ++count;
     }
-    for (int slot = 0; slot < count; ++slot) {
-        // The capture library names an adapter as the kernel names the interface.
-        if (m_driver.OpenAdapter(nics[slot].strName.c_str(), slot)) {
-            m_slotIfIndex[slot] = nics[slot].dwIfIndex;
-            continue;
-        }
-        const int error = m_driver.LastError();
+    // The kernel takes some 20 ms to set up each adapter's ring; opened side by side, a
+    // laptop's four take about as long as one. The capture library names an adapter as the
+    // kernel names the interface.
+    int openError[kNicSlots] = {};  // 0: opened
+    {
+        auto open = [&](int slot) {
+            if (!m_driver.OpenAdapter(nics[slot].strName.c_str(), slot))
+                openError[slot] = m_driver.LastError();  // the opening thread's code
+        };
+        std::vector<std::thread> openers;
+        openers.reserve(count > 1 ? static_cast<std::size_t>(count - 1) : 0);
+        for (int slot = 1; slot < count; ++slot) openers.emplace_back(open, slot);
+        if (count > 0) open(0);
+        for (std::thread& opener : openers) opener.join();
+    }
+    const int* failed = std::find_if(openError, openError + count, [](int e) { return e != 0; });
+    if (failed != openError + count) {
         // Close what this search opened, so the next search does not find the slots in use.
-        for (int opened = 0; opened < slot; ++opened) m_driver.CloseAdapter(opened);
+        for (int slot = 0; slot < count; ++slot)
+            if (openError[slot] == 0) m_driver.CloseAdapter(slot);
         CoreFailure failure;
-        failure.code = error == ERR_SLOT_IN_USE ? FailureCode::CaptureInUse
-                       : error == ERR_OPEN_LIVE ? FailureCode::CaptureOpenFailed
-                                                : FailureCode::CaptureFailed;
+        failure.code = *failed == ERR_SLOT_IN_USE ? FailureCode::CaptureInUse
+                       : *failed == ERR_OPEN_LIVE ? FailureCode::CaptureOpenFailed
+                                                  : FailureCode::CaptureFailed;
         m_sink.Failure(failure);
         return;
     }
+    for (int slot = 0; slot < count; ++slot) m_slotIfIndex[slot] = nics[slot].dwIfIndex;
     m_nAdapterCount = count;
 
     // The thread runs even without an adapter, as the search expects one to stop.
     m_bStop.store(false);
     m_bCapturing.store(true);
+    m_bReading.store(true);
     m_hCaptureThread = std::thread([this] { CaptureThreadProc(); });
 }
 
@@ -102,13 +120,34 @@ int FrameCapture::CaptureThreadProc() {
         }
         liveCount = kept;
     }
-    for (int slot = 0; slot < adapters; ++slot) m_driver.CloseAdapter(slot);
+    // Nothing is written to the table from here on; whoever waits for the stop may go on.
+    m_bReading.store(false);
+    m_bReading.notify_all();
+    CloseAdapters(adapters);
     return 1;
+}
+
+void FrameCapture::CloseAdapters(int adapters) {
+    // The kernel lets every packet socket's readers drain before it is gone, some 20 ms or
+    // more per socket; closed one after the other, a laptop's four would take a tenth of a
+    // second. Closed side by side, they take about as long as one.
+    std::vector<std::thread> closers;
+    closers.reserve(adapters > 1 ? static_cast<std::size_t>(adapters - 1) : 0);
+    for (int slot = 1; slot < adapters; ++slot)
+        closers.emplace_back([this, slot] { m_driver.CloseAdapter(slot); });
+    if (adapters > 0) m_driver.CloseAdapter(0);
+    for (std::thread& closer : closers) closer.join();
 }
 
 void FrameCapture::StopCapture() {
     m_bStop.store(true);
     // Each wait lasts at most kReadTimeoutMs, so the thread sees the request within one pass.
-    if (m_hCaptureThread.joinable()) m_hCaptureThread.join();
+    // Its adapters are still being closed when this returns; the next start and the
+    // destructor wait for that.
+    if (m_hCaptureThread.joinable()) m_bReading.wait(true);
     m_bCapturing.store(false);
+}
+
+void FrameCapture::JoinCaptureThread() {
+    if (m_hCaptureThread.joinable()) m_hCaptureThread.join();
 }

@@ -24,19 +24,24 @@ class FrameCapture {
     // Opens the adapter of each interface of the search (the slots in use come first) and
     // starts the capture thread; reports failures in a box.
     void StartCapture(std::span<const NIC_INFO> nics);
-    // Asks the capture thread to end and waits until it has.
+    // Asks the capture thread to end and waits until it reads no more frames; it then closes
+    // its adapters on its own.
     void StopCapture();
+    // Waits until the capture thread of the last capture has closed its adapters and ended.
+    void JoinCaptureThread();
 
     std::atomic<bool> m_bCapturing{false};
     int m_nAdapterCount = 0;
 
   private:
     int CaptureThreadProc();
+    void CloseAdapters(int adapters);
 
     CameraTable& m_table;
     CoreSink& m_sink;
     CaptureDriver& m_driver;
     std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bReading{false};  // the capture thread may still write the table
     std::uint32_t m_slotIfIndex[kCaptureSlots] = {};  // the interface each slot captures on
     std::thread m_hCaptureThread;
 };

@@ -1,5 +1,6 @@
 #include "discovery/Search.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -163,7 +164,17 @@ int SearchRun::SearchLoop() {
             }
         }
         if (m_bCancel.load() != 0) finished = true;
-        m_clock.SleepMs(kCycleMs);
+        if (finished) break;
+        // The sockets are drained every cycle; the cycle is cut short where the next query or
+        // the end falls due, so neither waits for the rest of a cycle.
+        const int later = m_clock.MillisecondsOfMinute();
+        int dueIn = kCycleMs;
+        if (sent < kQueryCount) {
+            dueIn = kQueryIntervalMs + 1 - ElapsedMs(later, lastQuery);
+        } else if (endMark != 0) {
+            dueIn = kEndDelayMs + 1 - ElapsedMs(later, endMark);
+        }
+        m_clock.SleepMs(std::clamp(dueIn, 1, kCycleMs));
     }
 
     m_sink.StateChanged(CoreState::Completing);

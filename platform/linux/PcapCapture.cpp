@@ -34,9 +34,9 @@ class PcapCaptureDriver final : public CaptureDriver {
 
     int EnumAdapter(std::uint32_t* addresses, char (*names)[kAdapterNameSize], int& count,
                     int capacity) override {
-        std::lock_guard<std::mutex> lock(m_errbufMutex);
+        char errbuf[PCAP_ERRBUF_SIZE] = {};
         pcap_if_t* devices = nullptr;
-        if (pcap_findalldevs(&devices, m_errbuf) == -1) {
+        if (pcap_findalldevs(&devices, errbuf) == -1) {
             DebugOutput("EnumAdapter: pcap_findalldevs Error\n");
             return Fail(ERR_FINDALLDEVS);
         }
@@ -76,18 +76,23 @@ class PcapCaptureDriver final : public CaptureDriver {
         if (m_handles[slot] != nullptr) return Fail(ERR_SLOT_IN_USE);
         if (name == nullptr) return Fail(ERR_OPEN_LIVE);
 
-        std::lock_guard<std::mutex> lock(m_errbufMutex);
+        // Adapters are opened side by side (the kernel takes some 20 ms to set up each one's
+        // ring), so each open has its own error buffer.
+        char errbuf[PCAP_ERRBUF_SIZE] = {};
         pcap_t* handle =
-            pcap_open_live(name, kSnapshotLength, kPromiscuous, kReadTimeoutMs, m_errbuf);
+            pcap_open_live(name, kSnapshotLength, kPromiscuous, kReadTimeoutMs, errbuf);
         if (handle == nullptr) return Fail(ERR_OPEN_LIVE);
         // With the kernel's block ring a blocking read on a quiet link never returns, whatever
         // the read time-out; the capture waits on the descriptors of all its adapters at once
         // (WaitForFrames) and then reads each without blocking.
-        if (pcap_setnonblock(handle, 1, m_errbuf) != 0 || pcap_get_selectable_fd(handle) < 0) {
+        if (pcap_setnonblock(handle, 1, errbuf) != 0 || pcap_get_selectable_fd(handle) < 0) {
             pcap_close(handle);
             return Fail(ERR_OPEN_LIVE);
         }
-        InstallFilter(handle);
+        {
+            std::lock_guard<std::mutex> lock(m_compileMutex);
+            InstallFilter(handle);
+        }
         m_handles[slot] = handle;
         return 1;
     }
@@ -147,7 +152,7 @@ class PcapCaptureDriver final : public CaptureDriver {
         return 0;
     }
 
-    // Caller holds m_errbufMutex. A link type the filter does not fit (no Ethernet header) is
+    // Caller holds m_compileMutex. A link type the filter does not fit (no Ethernet header) is
     // captured unfiltered; every frame is still checked when it is read.
     static void InstallFilter(pcap_t* handle) {
         bpf_program program{};
@@ -156,11 +161,11 @@ class PcapCaptureDriver final : public CaptureDriver {
         pcap_freecode(&program);
     }
 
-    // Lock order: a slot's mutex before m_errbufMutex.
+    // Lock order: a slot's mutex before m_compileMutex.
     std::mutex m_slotMutex[kCaptureSlots];
     pcap_t* m_handles[kCaptureSlots] = {};
-    std::mutex m_errbufMutex;
-    char m_errbuf[PCAP_ERRBUF_SIZE] = {};
+    // The filter compiler is not known to be safe on two threads at once.
+    std::mutex m_compileMutex;
 };
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <initializer_list>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,11 +99,12 @@ TEST(FrameCapture, OpensTheSearchsOwnInterfacesAndRecordsWhereEachAnswerCameIn) 
     const auto nics = Nics({"eth0", "wlan0", "eth1"});
     capture.StartCapture(nics);
     EXPECT_EQ(capture.m_nAdapterCount, 3);
-    EXPECT_EQ(driver.opened, (std::vector<std::string>{"eth0", "wlan0", "eth1"}));
+    EXPECT_EQ(driver.Opened(), (std::vector<std::string>{"eth0", "wlan0", "eth1"}));
     WaitUntil([&] { return driver.Drained(); });
     capture.StopCapture();
+    capture.JoinCaptureThread();
     for (int slot = 0; slot < 3; ++slot) EXPECT_FALSE(driver.IsOpen(slot));
-    EXPECT_EQ(driver.closes, 3);
+    EXPECT_EQ(driver.closes.load(), 3);
     EXPECT_STREQ(table.m_cameraTable[0].szModel, "TR-Y81");
     EXPECT_EQ(table.m_cameraTable[0].dwIfIndex, nics[0].dwIfIndex);
     EXPECT_STREQ(table.m_cameraTable[1].szModel, "TR-S94");
@@ -120,9 +123,10 @@ TEST(FrameCapture, EmptySlotsAreNeitherOpenedNorRead) {
     FrameCapture capture(table, sink, driver);
     capture.StartCapture(nics);
     EXPECT_EQ(capture.m_nAdapterCount, 1);
-    EXPECT_EQ(driver.opened, std::vector<std::string>{"pc0"});
+    EXPECT_EQ(driver.Opened(), std::vector<std::string>{"pc0"});
     capture.StopCapture();
-    EXPECT_EQ(driver.closes, 1);
+    capture.JoinCaptureThread();
+    EXPECT_EQ(driver.closes.load(), 1);
 }
 
 // Eight quiet interfaces: the thread waits on all of them at once and reads none until one
@@ -176,9 +180,71 @@ TEST(FrameCapture, AnAdapterThatFailsIsLeftOutAndTheOthersGoOn) {
     capture.StopCapture();
     EXPECT_TRUE(table.m_cameraTable[0].IsValid());
     // A spinning thread would wait thousands of times in 200 ms; one that waits out its
-    // 20 ms each time, a dozen or so.
+    // 5 ms each time, forty or so.
     EXPECT_LT(waits, 100);
-    EXPECT_EQ(driver.closes, 2);
+    capture.JoinCaptureThread();
+    EXPECT_EQ(driver.closes.load(), 2);
+}
+
+// Holds every thread that arrives until released (or 5 s have passed), and counts them: a
+// count of four while all are held shows four calls under way at once.
+class Gate {
+  public:
+    void Arrive() {
+        std::unique_lock lock(m_mutex);
+        ++m_arrived;
+        m_changed.notify_all();
+        m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_released; });
+    }
+    // True once `n` threads are held at the same time.
+    bool Holds(int n) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_arrived >= n; });
+    }
+    void Release() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_changed.notify_all();
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_arrived = 0;
+    bool m_released = false;
+};
+
+// The kernel takes some 20 ms to set up and to close each packet socket. The adapters are
+// opened and closed side by side, so a laptop's four take as long as one; the stop waits only
+// until no more frames are read, and the next start waits for the closes.
+TEST(FrameCapture, AdaptersOpenAndCloseSideBySideAndTheStopDoesNotWaitForTheCloses) {
+    CameraTable table;
+    RecordingSink sink;
+    FakeCaptureDriver driver;
+    Gate opening, closing;
+    driver.beforeOpen = [&](int) { opening.Arrive(); };
+    driver.beforeClose = [&](int) { closing.Arrive(); };
+    FrameCapture capture(table, sink, driver);
+    std::thread starter([&] { capture.StartCapture(Nics({"eth0", "eth1", "eth2", "eth3"})); });
+    EXPECT_TRUE(opening.Holds(4)) << "the opens came one after the other";
+    opening.Release();
+    starter.join();
+    EXPECT_EQ(driver.Opened(), (std::vector<std::string>{"eth0", "eth1", "eth2", "eth3"}));
+    capture.StopCapture();
+    EXPECT_FALSE(capture.m_bCapturing.load());
+    EXPECT_EQ(driver.closes.load(), 0) << "the stop came back only after the closes";
+    EXPECT_TRUE(closing.Holds(4)) << "the closes came one after the other";
+    closing.Release();
+    // The next capture starts only once the last one's slots are free again.
+    driver.beforeOpen = nullptr;
+    capture.StartCapture(Nics({"eth0"}));
+    EXPECT_EQ(driver.closes.load(), 4);
+    EXPECT_TRUE(sink.Failures().empty()) << "a slot still in use when the next capture opened it";
+    capture.StopCapture();
+    capture.JoinCaptureThread();
+    EXPECT_EQ(driver.closes.load(), 5);
 }
 
 TEST(FrameCapture, WithoutAdaptersTheThreadStillStartsAndStops) {

@@ -63,9 +63,15 @@ class SearchTest : public ::testing::Test {
         // the first cycle waits until it has entered the cameras pushed so far.
         clock.onSleep = [this](long long slept) {
             if (slept == 10) WaitForRows(expectedRows);
+            m_sleptNow = slept;
             if (atSleep) atSleep(slept);
+            m_sleptBefore = slept;
         };
     }
+
+    // True in atSleep for the one pause that reached `markMs` of the search: the pauses are
+    // cut short where a query falls due, so the search's time does not step in tens.
+    bool Reached(long long markMs) const { return m_sleptBefore < markMs && m_sleptNow >= markMs; }
 
     void WaitForRows(int rows) {
         for (int i = 0; i < 1000; ++i) {
@@ -90,6 +96,7 @@ class SearchTest : public ::testing::Test {
     void RunSearchOn(NicTable& nicTable, RecordingSink& to) {
         SearchRun run(table, nicTable, to, driver, queries, clock, sockets);
         clock.ResetSlept();
+        m_sleptBefore = m_sleptNow = 0;
         search = &run;
         run.OnSearch(request);
         run.WaitForSearchEnd();
@@ -118,6 +125,7 @@ class SearchTest : public ::testing::Test {
     SearchRun* search = nullptr;
     int queriesSent = 0;
     int expectedRows = 0;
+    long long m_sleptBefore = 0, m_sleptNow = 0;
     std::function<void(long long)> atSleep;
 };
 
@@ -128,7 +136,7 @@ TEST_F(SearchTest, WithoutAConnectedInterfaceTheBroadcastStillGoesOutAndTheStatu
         EXPECT_EQ(queriesSent, 3);
         EXPECT_TRUE(SendLines().empty()) << "no interface socket, so no per-slot line";
         EXPECT_EQ(sockets.OpenCount(), 0u);
-        EXPECT_TRUE(driver.opened.empty());
+        EXPECT_TRUE(driver.Opened().empty());
         EXPECT_EQ(SinkFor(lang).StatusLine(), Text(TXT_NO_INTERFACE, lang));
         EXPECT_EQ(SinkFor(lang).States(), kOneSearch);
     }
@@ -144,9 +152,10 @@ TEST_F(SearchTest, WithoutAConnectedInterfaceTheBroadcastStillGoesOutAndTheStatu
 TEST_F(SearchTest, AnEmptySearchSendsThreeRoundsAndEndsAfterAboutThreeSeconds) {
     RunSearch();
     EXPECT_EQ(queriesSent, 3);
-    // Queries just past 1 s apart, the end just past 1 s after the third, in 10 ms cycles.
+    // Queries just past 1 s apart, the end just past 1 s after the third: the 10 ms cycles are
+    // cut short where a query or the end falls due, and nothing is slept after the end.
     EXPECT_GT(clock.Slept(), 3000);
-    EXPECT_LT(clock.Slept(), 3100);
+    EXPECT_LE(clock.Slept(), 3003);
     // Only the first round writes debug lines, one per interface of the search.
     const auto lines = SendLines();
     ASSERT_EQ(lines.size(), 2u);
@@ -222,7 +231,7 @@ TEST_P(InterfaceNarrowing, OnlyTheNamedInterfacesGetASocketACaptureAndAFlush) {
     }
     EXPECT_EQ(bound, c.bound);
     EXPECT_EQ(groupSends, 3 * static_cast<int>(c.bound.size()));
-    EXPECT_EQ(driver.opened, c.opened);
+    EXPECT_EQ(driver.Opened(), c.opened);
     EXPECT_EQ(net.flushes, c.flushed);
     EXPECT_EQ(sink.StatusLine(), c.noInterface ? Text(TXT_NO_INTERFACE, LANG_ENGLISH) : "");
 }
@@ -260,8 +269,8 @@ TEST_F(SearchTest, TheMinuteWrapNeitherStretchesNorShortensTheSearch) {
 }
 
 TEST_F(SearchTest, CancelInTheFirstSecondSendsNoSecondQuery) {
-    atSleep = [this](long long slept) {
-        if (slept == 300 && search != nullptr) search->OnCancelSearch();
+    atSleep = [this](long long) {
+        if (Reached(300) && search != nullptr) search->OnCancelSearch();
     };
     AddCamera(1, "TR-Y81");
     request.password = "secret";
@@ -290,11 +299,11 @@ TEST_P(SearchCount, ListsTheCamerasOnceAndShowsTheCount) {
     RecordingSink& shown = SinkFor(c.lang);
     for (int i = 0; i < c.cameras; ++i) AddCamera(i, "TR-Y81", i % 2);
     // Later answers of the same cameras arrive during the search.
-    atSleep = [this, c](long long slept) {
-        if (slept == 1500)
+    atSleep = [this, c](long long) {
+        if (Reached(1500))
             for (int i = 0; i < c.cameras; ++i)
                 driver.Push(0, UdpFrame(CameraMac(i), CameraIp(i), Reply("TR-Y81", "24")));
-        if (slept == 1510) WaitForRows(c.cameras);
+        if (Reached(1510)) WaitForRows(c.cameras);
     };
     RunSearch(c.lang);
     EXPECT_EQ(shown.Items().size(), static_cast<std::size_t>(c.cameras));
@@ -378,8 +387,8 @@ TEST_F(SearchTest, ANeighbourTableThatMapsTheAddressElsewhereTurnsTheAnswersInto
     request.password = "secret";
     // Something else answers for the first camera's address during the search, and the
     // camera's own entry cannot be written over it.
-    atSleep = [&refusing](long long slept) {
-        if (slept == 1500) refusing.neighbours.push_back(Neighbour("10.77.0.10", 0x99));
+    atSleep = [this, &refusing](long long) {
+        if (Reached(1500)) refusing.neighbours.push_back(Neighbour("10.77.0.10", 0x99));
     };
     queries.version = [this](int row) {
         CopyText(table.m_cameraTable[row].szVersion, "1.23");
@@ -428,8 +437,8 @@ TEST_P(NeighbourMismatch, TheFlagFollowsTheNeighbourTableAndTheDashesFollowTheFl
     AddCamera(0, "TR-Y81");
     if (c.password) request.password = "secret";
     const std::uint8_t entryMac = c.entryMac;
-    atSleep = [&tables, entryMac](long long slept) {
-        if (slept == 1500) tables.neighbours.push_back(Neighbour("10.77.0.10", entryMac));
+    atSleep = [this, &tables, entryMac](long long) {
+        if (Reached(1500)) tables.neighbours.push_back(Neighbour("10.77.0.10", entryMac));
     };
     queries.version = [this](int row) {
         CopyText(table.m_cameraTable[row].szVersion, "1.23");

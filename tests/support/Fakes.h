@@ -63,14 +63,16 @@ class FakeCaptureDriver : public CaptureDriver {
         return 1;
     }
     int OpenAdapter(const char* name, int slot) override {
+        if (beforeOpen) beforeOpen(slot);
         std::lock_guard lock(m_mutex);
         if (slot == failOpenAtSlot) return Fail(failOpenWith);
         if (m_open[slot]) return Fail(ERR_SLOT_IN_USE);
         m_open[slot] = true;
-        opened.push_back(name);
+        m_openedName[slot] = name;
         return 1;
     }
     int CloseAdapter(int slot) override {
+        if (beforeClose) beforeClose(slot);
         std::lock_guard lock(m_mutex);
         if (!m_open[slot]) return Fail(ERR_SLOT_CLOSED);
         m_open[slot] = false;
@@ -130,8 +132,19 @@ class FakeCaptureDriver : public CaptureDriver {
         return true;
     }
 
-    std::vector<std::string> opened;
-    int closes = 0;
+    // The adapters opened, in slot order (they may be opened side by side): the last name
+    // each slot was opened with.
+    std::vector<std::string> Opened() {
+        std::lock_guard lock(m_mutex);
+        std::vector<std::string> names;
+        for (const std::string& name : m_openedName)
+            if (!name.empty()) names.push_back(name);
+        return names;
+    }
+    std::atomic<int> closes{0};
+    // Run at the start of each open and close, on that thread, before the adapter is touched.
+    std::function<void(int slot)> beforeOpen;
+    std::function<void(int slot)> beforeClose;
     int failReadAtSlot = -1;  // ReadPacket fails on this slot, as on an interface taken away
     std::atomic<int> waits{0};
     std::atomic<int> emptyReads[kCaptureSlots] = {};
@@ -146,6 +159,7 @@ class FakeCaptureDriver : public CaptureDriver {
     std::mutex m_mutex;
     std::condition_variable m_arrived;
     bool m_open[kCaptureSlots] = {};
+    std::string m_openedName[kCaptureSlots];
     std::deque<std::vector<std::uint8_t>> m_frames[kCaptureSlots];
 };
 

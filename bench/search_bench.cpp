@@ -16,6 +16,12 @@
 //                           entry for every camera
 //   BM_Search255UnderNoise  the search with the password while lan-noise sends UDP and non-UDP
 //                           traffic at the given packet rate from the cameras' segment
+//   BM_CliSearch255         the command-line tool as a user runs it, without a display:
+//                           `nalder-tarvex-cli search --format csv` (password:0) or with
+//                           `--password-stdin` (password:1), from start to exit; the CSV it
+//                           printed is judged like the list. floor_ratio as above;
+//                           netns_exec_ms is what `ip netns exec` alone costs (the bench's way
+//                           into the PC's namespace, not part of the tool's time)
 // Each run checks what it found: all 255 cameras listed, every detail cell filled when the
 // password was given, no row that is not a camera. A shortfall ends the run with an error that
 // names it. Needs root for the network namespaces; without it every run ends with that reason.
@@ -161,15 +167,17 @@ struct Outcome {
     int foreignRows = 0;     // list rows that are no camera of the LAN
     int boxes = 0;           // failures reported
     std::string status;      // the status text
+    bool hasStatus = true;   // false where the front-end shows none (the tool into a file)
     std::string firstEmpty;  // the first camera with an empty or "-" detail cell
 };
 
-Outcome Judge(RecordingSink& sink, bool twoSegments) {
+// The list's rows (one text per column) judged; failures and status are the caller's.
+Outcome JudgeItems(const std::vector<std::vector<std::string>>& items, bool twoSegments) {
     std::set<std::string> expected;
     for (int i = 0; i < kCameras; ++i) expected.insert(CameraIp(i, twoSegments));
     Outcome o;
     std::set<std::string> seen;
-    for (const auto& item : sink.Items()) {
+    for (const auto& item : items) {
         if (item.size() < 8 || !expected.count(item[2]) || !seen.insert(item[2]).second) {
             ++o.foreignRows;
             continue;
@@ -185,6 +193,11 @@ Outcome Judge(RecordingSink& sink, bool twoSegments) {
                 item[1] + " " + item[2] + " [" + item[5] + "|" + item[6] + "|" + item[7] + "]";
         }
     }
+    return o;
+}
+
+Outcome Judge(RecordingSink& sink, bool twoSegments) {
+    Outcome o = JudgeItems(sink.Items(), twoSegments);
     o.boxes = static_cast<int>(sink.Failures().size());
     o.status = sink.StatusLine();
     return o;
@@ -200,7 +213,7 @@ std::string Shortfall(const Outcome& o, bool wantDetails) {
     if (o.foreignRows) why << o.foreignRows << " rows that are no camera; ";
     if (o.boxes) why << o.boxes << " failures; ";
     const std::string expectedStatus = "Detected " + std::to_string(kCameras) + " products.";
-    if (o.status != expectedStatus) why << "status \"" << o.status << "\"; ";
+    if (o.hasStatus && o.status != expectedStatus) why << "status \"" << o.status << "\"; ";
     return why.str();
 }
 
@@ -332,7 +345,9 @@ class WorstOutcome {
     // Judges one iteration's list; false (with the benchmark skipped) when it fell short.
     bool Add(benchmark::State& state, RecordingSink& sink, const char* what,
              bool twoSegments = false, bool wantDetails = true) {
-        const Outcome o = Judge(sink, twoSegments);
+        return Add(state, Judge(sink, twoSegments), what, wantDetails);
+    }
+    bool Add(benchmark::State& state, const Outcome& o, const char* what, bool wantDetails) {
         if (m_first || o.listed < m_worst.listed ||
             (o.listed == m_worst.listed && o.detailsFilled < m_worst.detailsFilled))
             m_worst = o;
@@ -516,6 +531,104 @@ void BM_Search255UnderNoise(benchmark::State& state) {
         noiseSeconds > 0 ? static_cast<double>(noiseSent) / noiseSeconds : 0;
 }
 
+// Runs argv with stdin from inPath and stdout to outPath (stderr dropped); the exit status, or
+// -1 when it could not start or did not exit.
+int RunProgram(std::vector<std::string> args, const std::string& inPath,
+               const std::string& outPath) {
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// The CSV the tool printed, read back as the list it stands for: one row per line after the
+// header, the quoted cells split at their separators (the cameras' texts hold no quote or comma).
+std::vector<std::vector<std::string>> ReadCsvItems(const std::string& path) {
+    std::vector<std::vector<std::string>> items;
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);  // the header
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        std::vector<std::string>& cells = items.emplace_back();
+        std::size_t start = 0;
+        while (start <= line.size()) {
+            std::size_t end = line.find(',', start);
+            if (end == std::string::npos) end = line.size();
+            std::string cell = line.substr(start, end - start);
+            if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"')
+                cell = cell.substr(1, cell.size() - 2);
+            cells.push_back(std::move(cell));
+            start = end + 1;
+        }
+    }
+    return items;
+}
+
+double TimeCommand(const std::vector<std::string>& args, const std::string& inPath,
+                   const std::string& outPath, int* rc) {
+    const auto start = std::chrono::steady_clock::now();
+    *rc = RunProgram(args, inPath, outPath);
+    return Seconds(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_CliSearch255(benchmark::State& state) {
+    TestLan* lan = LanFor(state, false);
+    if (!lan) return;
+    const bool withPassword = state.range(0) == 1;
+    const std::string cli = EnvOr("NT_CLI", NT_BENCH_CLI);
+    const std::string in = "/tmp/nt-cli-bench-" + lan->Name() + ".in";
+    const std::string out = "/tmp/nt-cli-bench-" + lan->Name() + ".csv";
+    {
+        std::ofstream password(in, std::ios::trunc);
+        password << kPassword << "\n";
+    }
+    std::vector<std::string> args = {
+        "ip",           "netns",          "exec", lan->PcNamespace(), "env",
+        "LANG=C.UTF-8", "LC_ALL=C.UTF-8", cli,    "search",           "--format",
+        "csv"};
+    if (withPassword) args.emplace_back("--password-stdin");
+    int rc = 0;
+    const double netnsExec =
+        TimeCommand({"ip", "netns", "exec", lan->PcNamespace(), "true"}, in, "/dev/null", &rc);
+    WorstOutcome worst;
+    double total = 0, slowest = 0;
+    for (auto _ : state) {
+        const double seconds = TimeCommand(args, in, out, &rc);
+        state.SetIterationTime(seconds);
+        total += seconds;
+        slowest = std::max(slowest, seconds);
+        if (rc != 0) {
+            state.SkipWithError(("the tool ended with " + std::to_string(rc)).c_str());
+            break;
+        }
+        // Exit code 0 says no failure; the count line goes to a terminal only.
+        Outcome o = JudgeItems(ReadCsvItems(out), false);
+        o.hasStatus = false;
+        if (!worst.Add(state, o, "command-line search", withPassword)) break;
+    }
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+    worst.SetCounters(state);
+    state.counters["floor_ratio"] = total / Iterations(state) / kSearchFloorSeconds;
+    state.counters["worst_ratio"] = slowest / kSearchFloorSeconds;
+    state.counters["netns_exec_ms"] = netnsExec * 1000.0;
+}
+
 }  // namespace
 
 BENCHMARK(BM_Search255)
@@ -541,6 +654,13 @@ BENCHMARK(BM_Search255UnderNoise)
     ->Arg(100000)
     ->UseManualTime()
     ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CliSearch255)
+    ->ArgName("password")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

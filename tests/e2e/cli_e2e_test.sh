@@ -10,8 +10,9 @@
 #     output;
 #   - `set` with a wrong password: exit code 1 and the window's message, nothing moved;
 #   - `set` moves a camera (progress on stderr, verified), and a new search finds it there;
-#   - `search --format csv` is byte for byte the window's Ctrl+C copy of the same search (the
-#     real window on Xvfb, through tools/demo.sh).
+#   - `search --format csv` is byte for byte the window's Ctrl+C copy of a search of the same
+#     cameras (the real window on Xvfb, through tools/demo.sh): the same header, numbering and
+#     rows, though two searches may list cameras of two segments in another order.
 #
 #   cli_e2e_test.sh CLI
 # Skipped (exit 77; a failure under CI) without root, python3 or the window's test tools.
@@ -186,11 +187,22 @@ secret=$password
     cat "$work/demo.log"
     fail "the window and the tool did not both list the cameras"
 }
+# The two are searches of their own: cameras on two segments answer in either order, so the
+# rows may come in another order (each numbered from 001 in its own). Header, numbering, line
+# ends and every row's bytes must match.
+rows_unnumbered() { tail -n +2 "$1" | sed -E 's/^"[0-9]{3}",//' | LC_ALL=C sort; }
+numbers() { tail -n +2 "$1" | cut -d, -f1; }
 if [[ -s "$work/demo/cameras.csv" && -s "$work/demo/cli.csv" ]]; then
-    cmp -s "$work/demo/cameras.csv" "$work/demo/cli.csv" || {
-        fail "the tool's CSV differs from the window's copy"
-        diff <(tr -d '\r' <"$work/demo/cameras.csv") <(tr -d '\r' <"$work/demo/cli.csv")
-    }
+    if ! cmp -s "$work/demo/cameras.csv" "$work/demo/cli.csv"; then
+        [[ "$(head -n 1 "$work/demo/cameras.csv")" == "$(head -n 1 "$work/demo/cli.csv")" ]] ||
+            fail "the tool's CSV header differs from the window's copy"
+        [[ "$(numbers "$work/demo/cameras.csv")" == "$(numbers "$work/demo/cli.csv")" ]] ||
+            fail "the tool numbers its rows unlike the window's copy"
+        cmp -s <(rows_unnumbered "$work/demo/cameras.csv") <(rows_unnumbered "$work/demo/cli.csv") || {
+            fail "the tool's CSV differs from the window's copy"
+            diff <(tr -d '\r' <"$work/demo/cameras.csv") <(tr -d '\r' <"$work/demo/cli.csv")
+        }
+    fi
     grep -qF -- "$secret" "$work/demo/cli.csv" && fail "the password shows in the CSV"
 else
     fail "no CSV from the window or from the tool"

@@ -218,9 +218,9 @@ TEST_F(SettingOnLan, TheCameraIsVerifiedAtItsNewAddressOnAnotherSubnet) {
                                            "Waiting for the camera at 10.61.0.77 ...",
                                            "The camera answers at 10.61.0.77."};
     ASSERT_GE(reported.size(), tail.size());
-    EXPECT_EQ(std::vector<std::string>(reported.end() - static_cast<long>(tail.size()),
-                                       reported.end()),
-              tail);
+    EXPECT_EQ(
+        std::vector<std::string>(reported.end() - static_cast<long>(tail.size()), reported.end()),
+        tail);
     EXPECT_EQ(sink.StatusLine(), "The camera answers at 10.61.0.77.");
     EXPECT_EQ(sink.Items()[0][2], "10.61.0.77");
     EXPECT_EQ(sink.Questions().size(), 1u);  // the confirmation alone

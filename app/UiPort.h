@@ -32,5 +32,5 @@ class UiPort {
 
     // Runs `work` where the controls live, in one go, and returns when it has run (or, once the
     // window is closing, without running it). The calls it makes to this port run directly.
-    virtual void RunOnWindow(std::function<void()> work) { work(); }
+    virtual void RunOnWindow(std::function<void()> work) = 0;
 };

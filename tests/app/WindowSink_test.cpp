@@ -101,7 +101,7 @@ TEST(WindowSinkStatus, TheLineIsWrittenWhenItChangesAndRestoredAfterASetting) {
     sink.StateChanged(CoreState::Setting);
     sink.Status({StatusCode::SettingProgress, 2, "10.0.0.9"});
     EXPECT_NE(ui.ControlText(IDC_STATUS), detected);
-    EXPECT_NE(ui.ControlText(IDC_STATUS).find("2"), std::string::npos);
+    EXPECT_NE(ui.ControlText(IDC_STATUS).find('2'), std::string::npos);
     sink.Status({StatusCode::Restore, 0, {}});
     EXPECT_EQ(ui.ControlText(IDC_STATUS), detected);
     sink.StateChanged(CoreState::Idle);

@@ -48,6 +48,8 @@ void SearchRun::Shutdown() {
     OnCancelSearch();
     JoinWorker();
     m_capture.StopCapture();
+    // Closing leaves no thread behind, not even one still closing its adapters.
+    m_capture.JoinCaptureThread();
 }
 
 void SearchRun::SetPassword(const std::string& password) {

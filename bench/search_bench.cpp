@@ -53,6 +53,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "camera_api/CameraApi.h"
@@ -283,6 +284,28 @@ int HttpRequests(TestLan& lan) {
     return static_cast<int>(lan.RecordEntries("http").size());
 }
 
+// Starts args[0] (looked up in PATH) with stdout to outPath and, when inPath is given, stdin
+// from it and stderr dropped; the child's pid, or -1 when it could not start.
+pid_t Spawn(std::vector<std::string> args, const std::string& outPath,
+            const std::string& inPath = {}) {
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!inPath.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
 // lan-noise running in the cameras' namespace, started and ended by this process.
 class Noise {
   public:
@@ -292,16 +315,7 @@ class Noise {
         std::vector<std::string> args = {
             "ip",     "netns",     "exec", lan.CamNamespace(), tool,  "--dst", kPcAddress, "--rate",
             rateText, "--seconds", "120",  "--ifname",         "lan1"};
-        std::vector<char*> argv;
-        argv.reserve(args.size() + 1);
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        if (posix_spawnp(&m_pid, "ip", &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        m_pid = Spawn(std::move(args), m_out);
     }
     ~Noise() { Stop(); }
 
@@ -531,24 +545,12 @@ void BM_Search255UnderNoise(benchmark::State& state) {
         noiseSeconds > 0 ? static_cast<double>(noiseSent) / noiseSeconds : 0;
 }
 
-// Runs argv with stdin from inPath and stdout to outPath (stderr dropped); the exit status, or
+// Runs args with stdin from inPath and stdout to outPath (stderr dropped); the exit status, or
 // -1 when it could not start or did not exit.
 int RunProgram(std::vector<std::string> args, const std::string& inPath,
                const std::string& outPath) {
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
+    const pid_t pid = Spawn(std::move(args), outPath, inPath);
+    if (pid <= 0) return -1;
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);

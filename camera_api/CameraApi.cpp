@@ -29,12 +29,6 @@ constexpr WinsockName kWinsockNames[] = {
 
 constexpr int kWsaENotSock = 10038;
 
-// The text of a fixed field, never reading past the field.
-template <std::size_t N>
-std::string FieldText(const char (&field)[N]) {
-    return std::string(field, strnlen(field, N));
-}
-
 // Hands an outcome to the caller: the value, when there is one, cut to the destination and
 // with the camera's control characters blanked; the destination on success, null on failure.
 char* Conclude(const AnswerOutcome& outcome, char* destination, std::size_t capacity) {
@@ -65,25 +59,25 @@ std::string CameraApi::Password() {
     return m_password;
 }
 
-void CameraApi::ShowConnectError(int cameraIndex, int errorCode) {
+CoreFailure CameraApi::FailureOf(int cameraIndex, FailureCode code) const {
     const CAMERA_INFO& row = m_table.m_cameraTable[cameraIndex];
     CoreFailure failure;
-    failure.code = FailureCode::ConnectFailed;
+    failure.code = code;
     failure.row = cameraIndex;
     failure.model = FieldText(row.szModel);
     failure.ip = FieldText(row.szIp);
+    return failure;
+}
+
+void CameraApi::ShowConnectError(int cameraIndex, int errorCode) {
+    CoreFailure failure = FailureOf(cameraIndex, FailureCode::ConnectFailed);
     failure.errorName = WinsockErrorName(errorCode);
     m_sink.Failure(failure);
 }
 
 void CameraApi::ShowSettingFailure(int cameraIndex, bool unauthorized) {
-    const CAMERA_INFO& row = m_table.m_cameraTable[cameraIndex];
-    CoreFailure failure;
-    failure.row = cameraIndex;
-    failure.model = FieldText(row.szModel);
-    failure.ip = FieldText(row.szIp);
-    failure.code = unauthorized ? FailureCode::SettingRefusedPassword : FailureCode::SettingRefused;
-    m_sink.Failure(failure);
+    m_sink.Failure(FailureOf(cameraIndex, unauthorized ? FailureCode::SettingRefusedPassword
+                                                       : FailureCode::SettingRefused));
 }
 
 char* CameraApi::SendCameraRequest(int cameraIndex, const char* parameter, char* destination,

@@ -69,6 +69,8 @@ class CameraApi : public DetailQueries {
     char* Request(int cameraIndex, const char* parameter, char* destination, std::size_t capacity,
                   int pauseMs, bool detailQuery);
     bool Stopped(bool detailQuery) const;
+    // A failure about camera row cameraIndex: its model and present address filled in.
+    CoreFailure FailureOf(int cameraIndex, FailureCode code) const;
     void ShowConnectError(int cameraIndex, int errorCode);
     void ShowSettingFailure(int cameraIndex, bool unauthorized);
     std::string Password();

@@ -75,7 +75,7 @@ std::optional<SettingPlan> PrepareNetworkSetting(CameraTable& table, CoreSink& s
         return std::nullopt;
     }
     CAMERA_INFO& info = table.m_cameraTable[row];
-    const std::string model(info.szModel, strnlen(info.szModel, sizeof info.szModel));
+    const std::string model = FieldText(info.szModel);
     if (!IsSettingSupported(model.c_str())) {
         Refuse(sink, FailureCode::SettingUnsupported, row);
         return std::nullopt;
@@ -94,8 +94,8 @@ std::optional<SettingPlan> PrepareNetworkSetting(CameraTable& table, CoreSink& s
 
     // The camera keeps its present address until the last write, so the PC must reach it there
     // by its MAC address; the entry stays even when the user cancels.
-    const std::string ip(info.szIp, strnlen(info.szIp, sizeof info.szIp));
-    const std::string mac(info.szMac, strnlen(info.szMac, sizeof info.szMac));
+    const std::string ip = FieldText(info.szIp);
+    const std::string mac = FieldText(info.szMac);
     nics.AddStaticArpEntry(ip.c_str(), mac.c_str(), info.dwIfIndex);
 
     SettingQuestion question;

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+#include "discovery/ArpFrame.h"
+
 namespace {
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -61,22 +63,12 @@ ParsedArgs Fail(std::string error) {
 }  // namespace
 
 std::optional<std::string> NormaliseMac(std::string_view text) {
-    if (text.size() != 17) return std::nullopt;
-    const char separator = text[2];
-    if (separator != ':' && separator != '-') return std::nullopt;
-    std::string mac(text);
-    for (std::size_t i = 0; i < mac.size(); ++i) {
-        char& c = mac[i];
-        if (i % 3 == 2) {
-            if (c != separator) return std::nullopt;
-            c = '-';
-            continue;
-        }
-        if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
-        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-        if (!hex) return std::nullopt;
-    }
-    return mac;
+    const std::optional<MacAddress> mac = ParseMacText(text);
+    if (!mac) return std::nullopt;
+    // One separator throughout, not a mix of the two.
+    for (std::size_t at = 5; at < text.size(); at += 3)
+        if (text[at] != text[2]) return std::nullopt;
+    return MacText(*mac);
 }
 
 std::optional<std::uint32_t> ParseDottedQuad(std::string_view text) {

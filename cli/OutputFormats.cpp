@@ -103,11 +103,6 @@ bool InRanges(const std::array<Range, N>& ranges, char32_t c) {
                        [c](const Range& r) { return c >= r.first && c <= r.last; });
 }
 
-template <std::size_t N>
-std::string FieldText(const char (&field)[N]) {
-    return std::string(field, strnlen(field, N));
-}
-
 // The header without the list's own padding ("    Version").
 std::string HeaderText(int column, int lang) {
     std::string text = ListHeaderTextFor(column, lang);
@@ -118,13 +113,6 @@ std::string HeaderText(int column, int lang) {
 std::string JsonTextOrNull(std::string_view text, bool unknown) {
     if (unknown || text.empty() || text == "-") return "null";
     return JsonString(text);
-}
-
-template <typename Visit>
-void ForEachShownRow(const CameraTable& table, Visit visit) {
-    const int count = std::min(table.m_nCameraCount, kCameraRows);
-    for (int k = 0; k < count; ++k)
-        if (table.m_cameraTable[k].IsValid()) visit(k, table.m_cameraTable[k]);
 }
 
 }  // namespace

@@ -76,8 +76,7 @@ PasswordOrExit GetPassword(const CliOptions& options, CliServices& services, boo
 
 int CountShownRows(const CameraTable& table) {
     int shown = 0;
-    for (int k = 0; k < table.m_nCameraCount && k < kCameraRows; ++k)
-        if (table.m_cameraTable[k].IsValid()) ++shown;
+    ForEachShownRow(table, [&](int, const CAMERA_INFO&) { ++shown; });
     return shown;
 }
 

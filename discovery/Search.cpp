@@ -53,16 +53,10 @@ void SearchRun::Shutdown() {
 }
 
 void SearchRun::SetPassword(const std::string& password) {
-    {
-        std::lock_guard lock(m_passwordMutex);
-        m_password = password;
-    }
+    // The password itself stays with the queries that send it; the search only needs to know
+    // whether there is one.
+    m_bHasPassword.store(!password.empty());
     m_queries.SetPassword(password);
-}
-
-bool SearchRun::HasPassword() {
-    std::lock_guard lock(m_passwordMutex);
-    return !m_password.empty();
 }
 
 void SearchRun::OnSearch(const SearchRequest& request) {
@@ -81,7 +75,7 @@ void SearchRun::OnSearch(const SearchRequest& request) {
     m_nNicCount = 0;
     m_table.ClearRows();
     for (bool& published : m_bPublished) published = false;
-    m_bStatusPublished = false;
+    m_lastStatus.reset();
     SetPassword(request.password);
 
     m_sink.StateChanged(CoreState::Searching);
@@ -180,7 +174,7 @@ int SearchRun::SearchLoop() {
     }
 
     m_sink.StateChanged(CoreState::Completing);
-    CompleteSearch(HasPassword());
+    CompleteSearch(m_bHasPassword.load());
 
     for (int slot = 0; slot < m_nNicCount; ++slot) {
         m_sockets.LeaveGroup(m_sockNic[slot], kMemberGroup, m_mreqNic[slot]);
@@ -221,11 +215,8 @@ void SearchRun::Publish(int d) {
 }
 
 void SearchRun::PublishStatus(const CoreStatus& status) {
-    if (m_bStatusPublished && m_lastStatus.code == status.code &&
-        m_lastStatus.count == status.count && m_lastStatus.address == status.address)
-        return;
+    if (m_lastStatus == status) return;
     m_lastStatus = status;
-    m_bStatusPublished = true;
     m_sink.Status(status);
 }
 

@@ -2,7 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -61,7 +61,6 @@ class SearchRun {
     // Reports row d when it is new or differs from what was reported last.
     void Publish(int d);
     void PublishStatus(const CoreStatus& status);
-    bool HasPassword();
 
     CameraTable& m_table;
     NicTable& m_nics;
@@ -70,14 +69,12 @@ class SearchRun {
     Clock& m_clock;
     DatagramSockets& m_sockets;
 
-    std::mutex m_passwordMutex;
-    std::string m_password;
+    std::atomic<bool> m_bHasPassword{false};
     // What the sink was told last, per row and of the status (worker thread, or the calling
     // thread before the worker starts).
     CAMERA_INFO m_published[kCameraRows];
     bool m_bPublished[kCameraRows] = {};
-    CoreStatus m_lastStatus;
-    bool m_bStatusPublished = false;
+    std::optional<CoreStatus> m_lastStatus;
 
     SOCKET m_sockBroadcast = INVALID_SOCKET;
     SOCKET m_sockNic[kNicSlots] = {INVALID_SOCKET, INVALID_SOCKET, INVALID_SOCKET, INVALID_SOCKET,

@@ -15,6 +15,12 @@ void CopyText(char (&field)[N], std::string_view text) {
     std::memset(field + n, 0, N - n);
 }
 
+// The text of a fixed field, never reading past the field.
+template <std::size_t N>
+std::string FieldText(const char (&field)[N]) {
+    return std::string(field, strnlen(field, N));
+}
+
 // One discovered camera. Text fields are NUL-terminated 8-bit text of fixed width.
 // A row becomes visible to other threads through nValid: the writer fills the fields first and
 // stores nValid = 1 last with release order; readers load it with acquire order.
@@ -119,6 +125,14 @@ struct CameraTable {
         for (auto& row : m_cameraTable) row.Clear();
     }
 };
+
+// Calls visit(index, row) for each row the list shows: the valid rows below the count.
+template <typename Visit>
+void ForEachShownRow(const CameraTable& table, Visit visit) {
+    const int count = std::min(table.m_nCameraCount, kCameraRows);
+    for (int k = 0; k < count; ++k)
+        if (table.m_cameraTable[k].IsValid()) visit(k, table.m_cameraTable[k]);
+}
 
 // One local IPv4 interface of a search; index 0 and empty text = empty entry.
 struct NIC_INFO {

@@ -51,6 +51,8 @@ struct CoreStatus {
     StatusCode code = StatusCode::Clear;
     int count = 0;
     std::string address;
+
+    bool operator==(const CoreStatus&) const = default;
 };
 
 enum class FailureCode {

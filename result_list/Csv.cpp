@@ -37,15 +37,12 @@ std::string BuildCsv(const CameraTable& table, int lang) {
         AppendField(csv, ListHeaderTextFor(column, lang));
         csv.append(column < kListColumnCount - 1 ? "," : "\r\n");
     }
-    const int count = std::min(table.m_nCameraCount, kCameraRows);
-    for (int item = 0; item < count; ++item) {
-        const CAMERA_INFO& row = table.m_cameraTable[item];
-        if (!row.IsValid()) continue;
+    ForEachShownRow(table, [&](int item, const CAMERA_INFO& row) {
         for (int column = 0; column < kListColumnCount; ++column) {
             AppendField(csv, column == 0 ? NumberText(item) : CellText(row, column));
             csv.append(column < kListColumnCount - 1 ? "," : "\r\n");
         }
-    }
+    });
     return csv;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "catalogue/ModelRules.h"
+#include "res/Messages.h"
 #include "res/Texts.h"
 
 const ListColumn kListColumns[kListColumnCount] = {
@@ -13,15 +14,6 @@ const ListColumn kListColumns[kListColumnCount] = {
     {TXT_MAC_ADDRESS, 100, ListAlignCenter}, {TXT_DEFAULT_GATEWAY, 100, ListAlignCenter},
     {TXT_IP_SETTING, 100, ListAlignCenter},  {TXT_VERSION, 350, ListAlignLeft},
 };
-
-namespace {
-
-template <std::size_t N>
-std::string FieldText(const char (&field)[N]) {
-    return std::string(field, strnlen(field, N));
-}
-
-}  // namespace
 
 std::string ListHeaderTextFor(int column, int lang) {
     if (column < 0 || column >= kListColumnCount) return {};
@@ -34,11 +26,7 @@ std::string MaskText(int prefixLen) {
         mask = 0xFFFFFFFFu;
     else if (prefixLen > 0)
         mask = ~(0xFFFFFFFFu >> prefixLen);
-    char text[16];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", static_cast<unsigned>(mask >> 24),
-                  static_cast<unsigned>((mask >> 16) & 0xFF),
-                  static_cast<unsigned>((mask >> 8) & 0xFF), static_cast<unsigned>(mask & 0xFF));
-    return text;
+    return DottedText(mask);
 }
 
 std::string NumberText(int item) {

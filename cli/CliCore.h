@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "cli/CliSink.h"
 #include "model/CameraInfo.h"
 #include "model/CoreSink.h"
@@ -28,4 +31,6 @@ class CliCore {
     virtual CliSearchOutcome Search(const SearchRequest& request, CliSink& sink,
                                     CameraTable& out) = 0;
     virtual CliSettingOutcome Set(const SettingRequest& request, CliSink& sink) = 0;
+    // The kernel's name of an interface the last search took, "" for any other.
+    virtual std::string InterfaceName(std::uint32_t /*ifIndex*/) const { return {}; }
 };

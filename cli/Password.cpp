@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <csignal>
 
-namespace {
-
 bool WriteAll(int fd, const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {
@@ -19,6 +17,8 @@ bool WriteAll(int fd, const std::string& text) {
     }
     return true;
 }
+
+namespace {
 
 // What a signal handler needs to give the terminal its settings back. A signal handler can see
 // nothing but globals; these are set only while a prompt has echo off.

@@ -21,6 +21,10 @@ struct PasswordResult {
     std::string password;
 };
 
+// Writes all of `text` to `fd`, going on after an interrupted or partial write; false when a
+// write fails.
+bool WriteAll(int fd, const std::string& text);
+
 // One line from `fd`: the bytes up to LF, CR LF or the end of input, the line end not part of
 // it. Reads byte by byte, so nothing after the line is taken from the descriptor. An empty
 // line is an empty password.

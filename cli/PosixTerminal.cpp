@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
 
 #include "cli/Password.h"
 
@@ -53,14 +52,7 @@ std::optional<std::string> PosixTerminal::PromptPassword(const std::string& prom
 std::optional<bool> PosixTerminal::AskYesNo(const std::string& question) {
     const TtyFd tty;
     if (tty.Get() < 0) return std::nullopt;
-    const std::string text = question + " [y/N] ";
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(tty.Get(), text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return std::nullopt;
-        done += static_cast<std::size_t>(n);
-    }
+    if (!WriteAll(tty.Get(), question + " [y/N] ")) return std::nullopt;
     // The same bounded line reader as the password's; a line too long is no "yes".
     const PasswordResult answer = ReadPasswordLine(tty.Get());
     return answer.status == PasswordStatus::Ok && IsYesAnswer(answer.password);

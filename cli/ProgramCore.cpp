@@ -62,6 +62,12 @@ class ProgramCore : public CliCore {
         return CliSettingOutcome::WriteFailed;
     }
 
+    std::string InterfaceName(std::uint32_t ifIndex) const override {
+        // A row's interface is always one the search took, so the search's own table names it.
+        const NIC_INFO* slot = m_session ? m_session->Interfaces().FindSlot(ifIndex) : nullptr;
+        return slot != nullptr ? slot->strName : std::string();
+    }
+
   private:
     int m_nLang;
     std::unique_ptr<CoreSession> m_session;

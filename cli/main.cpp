@@ -1,4 +1,3 @@
-#include <net/if.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -17,9 +16,8 @@ int main(int argc, char* argv[]) {
     CliServices services{*core, terminal, std::cout, std::cerr};
     services.stdinFd = STDIN_FILENO;
     services.lang = lang;
-    services.interfaceName = [](std::uint32_t ifIndex) {
-        char name[IF_NAMESIZE] = {};
-        return if_indextoname(ifIndex, name) != nullptr ? std::string(name) : std::string();
+    services.interfaceName = [&core](std::uint32_t ifIndex) {
+        return core->InterfaceName(ifIndex);
     };
     return RunCli(argc, argv, services);
 }

@@ -1,17 +1,25 @@
 #include "res/Messages.h"
 
+#include <array>
 #include <cstdio>
 
 #include "res/Texts.h"
 
 namespace {
 
-// A text of the table with its %s and %d filled in.
+std::string Piece(std::string_view text) {
+    return std::string(text);
+}
+std::string Piece(int number) {
+    return std::to_string(number);
+}
+
+// A text of the table with its %s and %d filled in. The table is data, so it is never handed
+// to printf as a format: a placeholder without a value stays as it stands.
 template <class... Args>
-std::string Format(int textId, int lang, Args... args) {
-    char text[1024];
-    std::snprintf(text, sizeof text, Text(textId, lang), args...);
-    return text;
+std::string Format(int textId, int lang, const Args&... args) {
+    const std::array<std::string, sizeof...(Args)> values{Piece(args)...};
+    return FillText(Text(textId, lang), values);
 }
 
 int FailureTextId(FailureCode code) {
@@ -55,6 +63,29 @@ int FailureTextId(FailureCode code) {
 }
 
 }  // namespace
+
+std::string FillText(std::string_view text, std::span<const std::string> values) {
+    std::string out;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '%' || i + 1 == text.size()) {
+            out += c;
+            continue;
+        }
+        const char kind = text[i + 1];
+        if (kind == '%') {
+            out += '%';
+            ++i;
+        } else if ((kind == 's' || kind == 'd') && next < values.size()) {
+            out += values[next++];
+            ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
 
 std::string DottedText(std::uint32_t address) {
     char text[16];

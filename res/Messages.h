@@ -1,12 +1,18 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "model/CoreSink.h"
 
 // The words for what the core reports, in one language: the status line, the text of a
 // failure's box and the setting's question. The window and the command-line tool show the same.
+
+// A text of the table with its placeholders ("%s", "%d") replaced by the values in order, and
+// "%%" by "%". A placeholder without a value, or of another kind, stays as it stands.
+std::string FillText(std::string_view text, std::span<const std::string> values);
 
 // "192.168.0.20": the four bytes of a host-order address, most significant first.
 std::string DottedText(std::uint32_t address);

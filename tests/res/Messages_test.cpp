@@ -235,4 +235,61 @@ TEST(DottedText, MostSignificantByteFirst) {
     EXPECT_EQ(DottedText(Ip(10, 0, 255, 1)), "10.0.255.1");
 }
 
+// The table's texts are data, filled in without printf: what a text holds can never make the
+// fill read an argument that is not there.
+struct FillCase {
+    const char* name;
+    const char* text;
+    std::vector<std::string> values;
+    const char* expected;
+};
+
+void PrintTo(const FillCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const FillCase kFills[] = {
+    {"InOrder", "Setting %d of %d ...", {"2", "5"}, "Setting 2 of 5 ..."},
+    {"StringAndNumber", "at %s within %d s", {"10.0.0.1", "30"}, "at 10.0.0.1 within 30 s"},
+    {"MissingValueStays", "%s and %s", {"a"}, "a and %s"},
+    {"OtherKindsStay", "%n%x%p %s", {"a"}, "%n%x%p a"},
+    {"PercentSign", "100%% %s", {"done"}, "100% done"},
+    {"TrailingPercent", "50%", {}, "50%"},
+    {"ValueNotRescanned", "%s %s", {"%s", "b"}, "%s b"},
+    {"ExtraValuesIgnored", "plain", {"a", "b"}, "plain"},
+};
+
+class FillTextCases : public ::testing::TestWithParam<FillCase> {};
+
+TEST_P(FillTextCases, ReplacesPlaceholdersInOrder) {
+    const FillCase& c = GetParam();
+    EXPECT_EQ(FillText(c.text, c.values), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, FillTextCases, ::testing::ValuesIn(kFills),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The placeholders of a text in order ("sd" for "%s ... %d"), "%%" left out.
+std::string Placeholders(const std::string& text) {
+    std::string kinds;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '%') continue;
+        if (text[i + 1] != '%') kinds += text[i + 1];
+        ++i;
+    }
+    return kinds;
+}
+
+TEST(TextTable, BothLanguagesOfAPairTakeTheSameValues) {
+    for (int id = 0; id < TXT_COUNT; ++id) {
+        const std::string english = Text(id, LANG_ENGLISH);
+        const std::string japanese = Text(id, LANG_JAPANESE);
+        EXPECT_EQ(Placeholders(english), Placeholders(japanese))
+            << "text " << id << ": " << english;
+        for (const char kind : Placeholders(english)) {
+            EXPECT_TRUE(kind == 's' || kind == 'd') << "text " << id << ": " << english;
+        }
+    }
+}
+
 }  // namespace

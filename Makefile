@@ -1,7 +1,9 @@
-# make demo   - install, build, and show the program finding simulated cameras
-# make test   - install, build, and run every test: plain, the lint gate (clang-format,
-#               clang-tidy), ASan+UBSan, TSan, the fuzzers, and the Debian package gate (lintian,
-#               desktop entry, AppStream, one version)
+# make demo   - install what the program and the demo need, build the program and the simulator
+#               (nothing else), and show the program finding simulated cameras
+# make test   - install the rest, build everything and run every check: plain build and tests,
+#               the lint gate (clang-format, clang-tidy), ASan+UBSan, TSan, the fuzzers, the
+#               Debian package gate (lintian, desktop entry, AppStream, one version) and the
+#               Windows stage; each stage prints its time at its end, and a table of them closes
 # make check  - the quick daily loop: plain build and its tests
 SHELL := /bin/bash
 JOBS ?= 2
@@ -12,53 +14,115 @@ export LSAN_OPTIONS := suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions
 export UBSAN_OPTIONS := print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS := halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp
 
-.PHONY: deps build check lint test test-plain test-asan test-tsan test-fuzz test-package demo run install package bench clean
+# One compiler cache for all the build trees of this checkout, kept beside them (build-ccache/,
+# which `make clean` leaves), so a fresh clone needs nothing of the machine's own ccache set-up
+# and a second run of any stage compiles only what changed. Depend mode: a miss costs no extra
+# preprocessor run, so a first build is not slowed down.
+ifneq ($(shell command -v ccache),)
+export CCACHE_DIR ?= $(CURDIR)/build-ccache
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_DEPEND := 1
+LAUNCHER := -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+endif
+CONFIGURE := cmake -S . -G Ninja $(LAUNCHER)
+PLAIN := $(CONFIGURE) -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+# The sanitizer builds are unoptimised, with line tables only (-g1): every report still names
+# the file and line, and the full debug information of every test costs minutes to compile and
+# link. Neither builds the benchmarks, which they could not check.
+SANITIZED := -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DNT_WITH_BENCH=OFF
 
+# Every stage runs through scripts/stage, which prints its time at its end.
+STAGE := scripts/stage
+STAGE_LOG := $(CURDIR)/build/stages.log
+
+.PHONY: deps deps-all build check lint test test-plain asan-build test-asan tsan-build test-tsan \
+        fuzz-build test-fuzz test-package windows-build test-windows demo run install package \
+        bench clean
+
+# What building the program and the demo need; the rest for everything else.
 deps:
 	scripts/install-deps
+deps-all:
+	scripts/install-deps --all
 
-build/build.ninja:
-	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
-
-build: deps build/build.ninja
-	cmake --build build -j$(JOBS)
+# The plain tree with everything in it. A tree that `make demo` configured without the tests
+# is configured again with them, keeping what it built.
+build: deps-all
+	@$(STAGE) build '[[ -f build/build.ninja ]] && ! grep -q "^NT_WITH_TESTS:BOOL=OFF" build/CMakeCache.txt || \
+	    $(PLAIN) -DNT_WITH_TESTS=ON; \
+	    $(LANE1) cmake --build build -j$(JOBS)'
 
 check: build
-	cd build && $(CTEST)
+	@$(STAGE) tests 'cd build && $(CTEST)'
 
 test-plain: check
 
-# clang-format over the tracked sources, clang-tidy over the plain build; any finding fails.
+# clang-format over the tracked sources, clang-tidy over the plain build's compile database.
 lint: build
-	JOBS=$(JOBS) scripts/lint build
+	@$(STAGE) lint 'JOBS=$(JOBS) $(LANE1) scripts/lint build'
 
-test-asan: deps
-	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNT_SANITIZE=address -DNT_WITH_BENCH=OFF $(CMAKE_FLAGS)
-	cmake --build build-asan -j$(JOBS)
-	cd build-asan && $(CTEST)
+asan-build: deps-all
+	@$(STAGE) build-asan '$(CONFIGURE) -B build-asan $(SANITIZED) -DNT_SANITIZE=address $(CMAKE_FLAGS); \
+	    $(LANE1) cmake --build build-asan -j$(JOBS)'
+test-asan: asan-build
+	@$(STAGE) test-asan 'cd build-asan && $(CTEST)'
 
-test-tsan: deps
-	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNT_SANITIZE=thread -DNT_WITH_BENCH=OFF $(CMAKE_FLAGS)
-	cmake --build build-tsan -j$(JOBS)
-	cd build-tsan && setarch $$(uname -m) -R $(CTEST)
+tsan-build: deps-all
+	@$(STAGE) build-tsan '$(CONFIGURE) -B build-tsan $(SANITIZED) -DNT_SANITIZE=thread $(CMAKE_FLAGS); \
+	    $(LANE1) cmake --build build-tsan -j$(JOBS)'
+test-tsan: tsan-build
+	@$(STAGE) test-tsan 'cd build-tsan && setarch $$(uname -m) -R $(CTEST)'
 
-test-fuzz: deps
-	cmake -S . -B build-fuzz -G Ninja -DNT_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build build-fuzz -j$(JOBS)
-	cd build-fuzz && $(CTEST)
+fuzz-build: deps-all
+	@$(STAGE) build-fuzz '$(CONFIGURE) -B build-fuzz -DNT_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++-14 \
+	        -DCMAKE_BUILD_TYPE=RelWithDebInfo; \
+	    $(LANE1) cmake --build build-fuzz -j$(JOBS)'
+test-fuzz: fuzz-build
+	@$(STAGE) test-fuzz 'cd build-fuzz && $(CTEST)'
 
 # Builds the package afresh and checks it as Debian's tools would.
 test-package: build
-	rm -f build/nalder-tarvex_*.deb
-	cd build && cpack -G DEB
-	scripts/check-package build/nalder-tarvex_*.deb
+	@$(STAGE) package 'rm -f build/nalder-tarvex_*.deb; (cd build && cpack -G DEB); \
+	    scripts/check-package build/nalder-tarvex_*.deb'
 
-test: test-plain lint test-asan test-tsan test-fuzz test-package
+# The Windows stage: the mingw-w64 cross build of the core and the command-line tool
+# (windows-build, in the compilers' lane) and its tests under Wine (test-windows, in the tests'
+# lane). Both go here.
+windows-build: deps-all
+test-windows: windows-build
+
+# `make test` runs the stages in two lanes side by side: the compilers' lane (every build and
+# the lint, one after the other, at a lower priority) and the tests' lane (every test run, one
+# after the other, each as soon as its tree is built). The tests mostly wait on the simulated
+# networks and timers, so the next tree compiles meanwhile. Output is kept per stage.
+ifeq ($(LANES),1)
+LANE1 := nice -n 10
+lint: | build
+asan-build: | lint
+tsan-build: | asan-build
+fuzz-build: | tsan-build
+windows-build: | fuzz-build
+test-asan: | test-plain
+test-tsan: | test-asan
+test-fuzz: | test-tsan
+test-package: | test-fuzz
+test-windows: | test-package
+endif
+
+test: deps-all
+	@mkdir -p build && rm -f $(STAGE_LOG) && touch $(STAGE_LOG).start
+	@rc=0; $(MAKE) --no-print-directory -j2 --output-sync=target LANES=1 NT_STAGE_LOG=$(STAGE_LOG) \
+	    test-plain lint test-asan test-tsan test-fuzz test-package test-windows || rc=$$?; \
+	    $(STAGE) --summary $(STAGE_LOG); exit $$rc
 
 bench: build
 	build/bench/parse_frame_bench
 
-demo: build
+# The first run: the program and the simulator alone, then the demo. A tree configured for
+# `make test` already is used as it is.
+demo: deps
+	@$(STAGE) build-demo '[[ -f build/build.ninja ]] || $(PLAIN) -DNT_WITH_TESTS=OFF; \
+	    cmake --build build -j$(JOBS) --target nalder-tarvex camera-sim'
 	tools/demo.sh
 
 run: demo

@@ -67,11 +67,21 @@ asan-build: deps-all
 test-asan: asan-build
 	@$(STAGE) test-asan 'cd build-asan && $(CTEST)'
 
+# TSan finds races between threads: the tests of code that runs on one thread alone (texts,
+# tables, parsers, encoders) give it nothing to check, and its tree neither builds nor runs them.
+# The plain and the ASan+UBSan trees run them.
+TSAN_SINGLE_THREADED := res_text_table_test res_help_file_test res_messages_test catalogue_test \
+    result_list_test nt_platform_locale_test camera_api_base64_test camera_api_answer_test \
+    discovery_parse_test
+space := $(subst ,, )
+TSAN_SKIP := $(subst $(space),|,$(strip $(TSAN_SINGLE_THREADED)))
 tsan-build: deps-all
 	@$(STAGE) build-tsan '$(CONFIGURE) -B build-tsan $(SANITIZED) -DNT_SANITIZE=thread $(CMAKE_FLAGS); \
-	    $(LANE1) cmake --build build-tsan -j$(JOBS)'
+	    targets=$$(scripts/build-targets build-tsan "$(TSAN_SKIP)"); \
+	    $(LANE1) cmake --build build-tsan -j$(JOBS) --target $$targets'
 test-tsan: tsan-build
-	@$(STAGE) test-tsan 'cd build-tsan && setarch $$(uname -m) -R $(CTEST)'
+	@$(STAGE) test-tsan 'cd build-tsan && \
+	    setarch $$(uname -m) -R $(CTEST) -E "^($(TSAN_SKIP))(_.*)?$$"'
 
 fuzz-build: deps-all
 	@$(STAGE) build-fuzz '$(CONFIGURE) -B build-fuzz -DNT_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++-14 \
@@ -91,22 +101,23 @@ test-package: build
 windows-build: deps-all
 test-windows: windows-build
 
-# `make test` runs the stages in two lanes side by side: the compilers' lane (every build and
+# `make test` runs the stages in two lanes side by side: the compilers' lane (every build, then
 # the lint, one after the other, at a lower priority) and the tests' lane (every test run, one
 # after the other, each as soon as its tree is built). The tests mostly wait on the simulated
-# networks and timers, so the next tree compiles meanwhile. Output is kept per stage.
+# networks and their timers, so the next tree compiles meanwhile; the lint comes last, beside
+# the last test runs. Each stage's output is printed in one piece when it ends.
 ifeq ($(LANES),1)
 LANE1 := nice -n 10
-lint: | build
-asan-build: | lint
+asan-build: | build
 tsan-build: | asan-build
 fuzz-build: | tsan-build
 windows-build: | fuzz-build
-test-asan: | test-plain
+lint: | windows-build
+test-package: | test-plain
+test-asan: | test-package
 test-tsan: | test-asan
 test-fuzz: | test-tsan
-test-package: | test-fuzz
-test-windows: | test-package
+test-windows: | test-fuzz
 endif
 
 test: deps-all

@@ -105,8 +105,10 @@ lan_up() {
     dir=$(state_dir "$name")
     rm -rf "$dir"
     mkdir -p "$dir"
-    # From here on an error or an interruption takes everything down again.
-    trap 'lan_down "$name"' EXIT
+    # From here on an error or an interruption takes everything down again. The name goes into
+    # the trap now: the trap runs after this function's locals are gone (check_name allowed
+    # only letters, digits, dots, dashes and underscores in it).
+    trap "lan_down '$name'" EXIT
     trap 'exit 130' INT TERM HUP
 
     # The cameras' interfaces, built in one batch.

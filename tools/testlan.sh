@@ -108,6 +108,7 @@ lan_up() {
     # From here on an error or an interruption takes everything down again. The name goes into
     # the trap now: the trap runs after this function's locals are gone (check_name allowed
     # only letters, digits, dots, dashes and underscores in it).
+    # shellcheck disable=SC2064  # expanded now on purpose
     trap "lan_down '$name'" EXIT
     trap 'exit 130' INT TERM HUP
 

@@ -38,7 +38,8 @@ std::string CameraAddress(int i) {
 // has no listener. The servers count the connections open at once and remember the most.
 class LoopbackCameras {
   public:
-    LoopbackCameras(int count, bool silent, std::set<int> refusing = {}) : m_bSilent(silent) {
+    LoopbackCameras(int count, bool silent, const std::set<int>& refusing = {})
+        : m_bSilent(silent) {
         for (int i = 0; i < count; ++i) {
             if (refusing.count(i) != 0) continue;
             const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);

@@ -16,7 +16,7 @@
 //                           entry for every camera
 //   BM_Search255UnderNoise  the search with the password while lan-noise sends UDP and non-UDP
 //                           traffic at the given packet rate from the cameras' segment
-//   BM_Search255Late        the search with the admin password on a LAN whose cameras each
+//   BM_Search255 late:1     the search with the admin password on a LAN whose cameras each
 //                           answer every HTTP request 50 ms late, as the small web servers of
 //                           real cameras do: the final pass asks several cameras at once
 //   BM_FrameToRow255        a search without password with a clock on the wire: for each camera
@@ -29,7 +29,7 @@
 //                           printed is judged like the list. floor_ratio as above;
 //                           netns_exec_ms is what `ip netns exec` alone costs (the bench's way
 //                           into the PC's namespace, not part of the tool's time); late:1 on
-//                           the LAN of BM_Search255Late
+//                           the LAN of the late cameras
 // Each run checks what it found: all 255 cameras listed, every detail cell filled when the
 // password was given, no row that is not a camera. A shortfall ends the run with an error that
 // names it. Needs root for the network namespaces; without it every run ends with that reason.
@@ -424,7 +424,8 @@ double g_meanSearch[2] = {0, 0};
 
 void BM_Search255(benchmark::State& state) {
     const bool laptop = state.range(0) == 4;
-    TestLan* lan = LanFor(state, laptop ? Shape::Laptop : Shape::Pc);
+    const bool late = state.range(1) == 1;
+    TestLan* lan = LanFor(state, late ? Shape::LatePc : laptop ? Shape::Laptop : Shape::Pc);
     if (!lan) return;
     WorstOutcome worst;
     int requests = 0;
@@ -441,8 +442,10 @@ void BM_Search255(benchmark::State& state) {
     }
     worst.SetCounters(state);
     state.counters["http_requests"] = requests;
-    g_meanSearch[laptop ? 1 : 0] = total / Iterations(state);
+    if (!late) g_meanSearch[laptop ? 1 : 0] = total / Iterations(state);
     state.counters["setup_ms"] = setup / Iterations(state) * 1000.0;
+    state.counters["answer_ms"] = late ? kLateAnswerMs : 0;
+    state.counters["floor_ratio"] = total / Iterations(state) / kSearchFloorSeconds;
 }
 
 void BM_Search255NoPassword(benchmark::State& state) {
@@ -573,27 +576,6 @@ void BM_Search255UnderNoise(benchmark::State& state) {
     state.counters["noise_err"] = static_cast<double>(noiseErrors) / n;
     state.counters["noise_pps"] =
         noiseSeconds > 0 ? static_cast<double>(noiseSent) / noiseSeconds : 0;
-}
-
-void BM_Search255Late(benchmark::State& state) {
-    TestLan* lan = LanFor(state, Shape::LatePc);
-    if (!lan) return;
-    WorstOutcome worst;
-    int requests = 0;
-    double total = 0;
-    for (auto _ : state) {
-        RecordingSink sink(LANG_ENGLISH);
-        const int before = HttpRequests(*lan);
-        const SearchTimes t = RunSearch(*lan, sink, Mode::WithPassword);
-        state.SetIterationTime(t.search);
-        total += t.search;
-        requests = HttpRequests(*lan) - before;
-        if (!worst.Add(state, sink, "search of late cameras")) break;
-    }
-    worst.SetCounters(state);
-    state.counters["http_requests"] = requests;
-    state.counters["answer_ms"] = kLateAnswerMs;
-    state.counters["floor_ratio"] = total / Iterations(state) / kSearchFloorSeconds;
 }
 
 double RealSeconds() {
@@ -841,9 +823,9 @@ void BM_CliSearch255(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Search255)
-    ->ArgName("interfaces")
-    ->Arg(1)
-    ->Arg(4)
+    ->ArgNames({"interfaces", "late"})
+    ->Args({1, 0})
+    ->Args({4, 0})
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
@@ -871,7 +853,12 @@ BENCHMARK(BM_CliSearch255)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Search255Late)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Search255)
+    ->ArgNames({"interfaces", "late"})
+    ->Args({1, 1})
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CliSearch255)
     ->ArgNames({"password", "late"})
     ->Args({1, 1})

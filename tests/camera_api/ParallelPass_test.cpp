@@ -25,6 +25,7 @@
 #include "support/Fakes.h"
 #include "support/Frames.h"
 #include "support/RecordingSink.h"
+#include "support/TestRows.h"
 
 namespace {
 
@@ -196,14 +197,7 @@ class ParallelPassTest : public ::testing::Test {
         request.password = "secret";
     }
 
-    void WaitForRows(int rows) {
-        for (int i = 0; i < 1000; ++i) {
-            int valid = 0;
-            for (const auto& row : table.m_cameraTable) valid += row.IsValid() ? 1 : 0;
-            if (valid >= rows) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
+    void WaitForRows(int rows) { WaitForValidRows(table, rows); }
 
     void AddCameras(int count) {
         cameras = count;

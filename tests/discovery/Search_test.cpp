@@ -17,6 +17,7 @@
 #include "support/Frames.h"
 #include "support/RecordingNetTables.h"
 #include "support/RecordingSink.h"
+#include "support/TestRows.h"
 
 namespace {
 
@@ -74,14 +75,7 @@ class SearchTest : public ::testing::Test {
     // cut short where a query falls due, so the search's time does not step in tens.
     bool Reached(long long markMs) const { return m_sleptBefore < markMs && m_sleptNow >= markMs; }
 
-    void WaitForRows(int rows) {
-        for (int i = 0; i < 1000; ++i) {
-            int valid = 0;
-            for (const auto& row : table.m_cameraTable) valid += row.IsValid() ? 1 : 0;
-            if (valid >= rows) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
+    void WaitForRows(int rows) { WaitForValidRows(table, rows); }
     void TearDown() override { SetDebugSinkForTest(nullptr); }
 
     void AddCamera(int i, const std::string& model, int slot = 0) {

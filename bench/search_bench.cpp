@@ -16,12 +16,20 @@
 //                           entry for every camera
 //   BM_Search255UnderNoise  the search with the password while lan-noise sends UDP and non-UDP
 //                           traffic at the given packet rate from the cameras' segment
+//   BM_Search255 late:1     the search with the admin password on a LAN whose cameras each
+//                           answer every HTTP request 50 ms late, as the small web servers of
+//                           real cameras do: the final pass asks several cameras at once
+//   BM_FrameToRow255        a search without password with a clock on the wire: for each camera
+//                           the time from its first reply frame's arrival on the PC's interface
+//                           (the kernel's receive stamp) to the row's first report to the
+//                           front-end; median_ms, p99_ms and max_ms over the 255 cameras
 //   BM_CliSearch255         the command-line tool as a user runs it, without a display:
 //                           `nalder-tarvex-cli search --format csv` (password:0) or with
 //                           `--password-stdin` (password:1), from start to exit; the CSV it
 //                           printed is judged like the list. floor_ratio as above;
 //                           netns_exec_ms is what `ip netns exec` alone costs (the bench's way
-//                           into the PC's namespace, not part of the tool's time)
+//                           into the PC's namespace, not part of the tool's time); late:1 on
+//                           the LAN of the late cameras
 // Each run checks what it found: all 255 cameras listed, every detail cell filled when the
 // password was given, no row that is not a camera. A shortfall ends the run with an error that
 // names it. Needs root for the network namespaces; without it every run ends with that reason.
@@ -36,22 +44,34 @@
 //   sudo build/bench/search_bench --benchmark_counters_tabular=true
 //
 // An interrupted run may leave its LAN behind: tools/testlan.sh down ntbench<pid>.
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <linux/if_packet.h>
+#include <net/ethernet.h>
+#include <net/if.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -74,6 +94,8 @@ constexpr char kPassword[] = "secret";
 constexpr char kPcAddress[] = "10.77.0.1";
 // The shortest search the protocol allows: the third round 2 s after the first, then 1 s.
 constexpr double kSearchFloorSeconds = 3.0;
+// How late the cameras of the late LAN answer each HTTP request.
+constexpr int kLateAnswerMs = 50;
 
 // Camera i (0 to 254): 10.77.1.(i+1)/16, or on a PC with two camera segments the upper half
 // 10.78.1.(i+1)/16 on the second. Most are TR-Y81; every 32nd is a multi-revision TR-T303H and
@@ -110,19 +132,22 @@ std::string EnvOr(const char* name, const char* fallback) {
 }
 
 // The test LANs of this process, built on first use and taken down in main: [0] the PC with
-// one interface, [1] the laptop with four.
-std::unique_ptr<TestLan> g_lans[2];
+// one interface, [1] the laptop with four, [2] the PC with one interface whose cameras answer
+// HTTP late.
+enum class Shape { Pc, Laptop, LatePc };
+std::unique_ptr<TestLan> g_lans[3];
 
 bool Sh(const std::string& command) {
     return nt_test::RunCommand(command + " >/dev/null 2>&1").Ok();
 }
 
-TestLan* Lan(bool laptop, std::string* error) {
-    std::unique_ptr<TestLan>& slot = g_lans[laptop ? 1 : 0];
+TestLan* Lan(Shape shape, std::string* error) {
+    const bool laptop = shape == Shape::Laptop;
+    std::unique_ptr<TestLan>& slot = g_lans[static_cast<int>(shape)];
     if (slot) return slot.get();
     // A LAN brought up beforehand (testlan.sh up NAME with the same cameras) is used as it is.
     const std::string existing = EnvOr("NT_BENCH_LAN", "");
-    if (!existing.empty() && !laptop) {
+    if (!existing.empty() && shape == Shape::Pc) {
         slot = std::make_unique<TestLan>(existing, std::vector<std::string>{});
         return slot.get();
     }
@@ -133,7 +158,10 @@ TestLan* Lan(bool laptop, std::string* error) {
     }
     std::vector<std::string> lines;
     lines.reserve(kCameras);
-    for (int i = 0; i < kCameras; ++i) lines.push_back(CameraLine(i, laptop));
+    for (int i = 0; i < kCameras; ++i) {
+        lines.push_back(CameraLine(i, laptop));
+        if (shape == Shape::LatePc) lines.back() += " latency_ms=" + std::to_string(kLateAnswerMs);
+    }
     TestLan::Options options;
     options.script = EnvOr("NT_SOURCE_DIR", NT_BENCH_SOURCE_DIR) + "/tools/testlan.sh";
     options.sim = EnvOr("NT_CAMERA_SIM", NT_BENCH_CAMERA_SIM);
@@ -141,7 +169,8 @@ TestLan* Lan(bool laptop, std::string* error) {
     options.pc2Ip = "10.78.0.1/16";
     options.twoNics = laptop;
     options.bare = !laptop;
-    auto lan = std::make_unique<TestLan>(TestLan::UniqueName(laptop ? "bl" : "b1"), lines, options);
+    const char* tag = shape == Shape::Laptop ? "bl" : shape == Shape::LatePc ? "bs" : "b1";
+    auto lan = std::make_unique<TestLan>(TestLan::UniqueName(tag), lines, options);
     if (!lan->Up(error)) return nullptr;
     if (laptop) {
         // A spare wired port with its own link, as a docking station adds: the fourth
@@ -262,9 +291,10 @@ SearchTimes RunSearch(TestLan& lan, RecordingSink& sink, Mode mode) {
 }
 
 // The LAN for a run; null (and the run ended with the reason) when there is none.
-TestLan* LanFor(benchmark::State& state, bool laptop) {
+TestLan* LanFor(benchmark::State& state, Shape shape) {
+    const bool laptop = shape == Shape::Laptop;
     std::string error;
-    TestLan* lan = Lan(laptop, &error);
+    TestLan* lan = Lan(shape, &error);
     if (!lan) {
         state.SkipWithError(("no test LAN: " + error).c_str());
         return nullptr;
@@ -394,7 +424,8 @@ double g_meanSearch[2] = {0, 0};
 
 void BM_Search255(benchmark::State& state) {
     const bool laptop = state.range(0) == 4;
-    TestLan* lan = LanFor(state, laptop);
+    const bool late = state.range(1) == 1;
+    TestLan* lan = LanFor(state, late ? Shape::LatePc : laptop ? Shape::Laptop : Shape::Pc);
     if (!lan) return;
     WorstOutcome worst;
     int requests = 0;
@@ -411,12 +442,14 @@ void BM_Search255(benchmark::State& state) {
     }
     worst.SetCounters(state);
     state.counters["http_requests"] = requests;
-    g_meanSearch[laptop ? 1 : 0] = total / Iterations(state);
+    if (!late) g_meanSearch[laptop ? 1 : 0] = total / Iterations(state);
     state.counters["setup_ms"] = setup / Iterations(state) * 1000.0;
+    state.counters["answer_ms"] = late ? kLateAnswerMs : 0;
+    state.counters["floor_ratio"] = total / Iterations(state) / kSearchFloorSeconds;
 }
 
 void BM_Search255NoPassword(benchmark::State& state) {
-    TestLan* lan = LanFor(state, false);
+    TestLan* lan = LanFor(state, Shape::Pc);
     if (!lan) return;
     WorstOutcome worst;
     double total = 0, slowest = 0, setup = 0;
@@ -456,7 +489,7 @@ bool FillNeighbours(TestLan& lan) {
 }
 
 void BM_FinalPass255(benchmark::State& state) {
-    TestLan* lan = LanFor(state, false);
+    TestLan* lan = LanFor(state, Shape::Pc);
     if (!lan) return;
     WorstOutcome worst;
     double searchSeconds = 0, passSeconds = 0;
@@ -475,7 +508,7 @@ void BM_FinalPass255(benchmark::State& state) {
 }
 
 void BM_FinalPassNoDetails255(benchmark::State& state) {
-    TestLan* lan = LanFor(state, false);
+    TestLan* lan = LanFor(state, Shape::Pc);
     if (!lan) return;
     RecordingSink sink(LANG_ENGLISH);
     auto table = std::make_unique<CameraTable>();
@@ -510,7 +543,7 @@ void BM_FinalPassNoDetails255(benchmark::State& state) {
 }
 
 void BM_Search255UnderNoise(benchmark::State& state) {
-    TestLan* lan = LanFor(state, false);
+    TestLan* lan = LanFor(state, Shape::Pc);
     if (!lan) return;
     const int rate = static_cast<int>(state.range(0));
     WorstOutcome worst;
@@ -543,6 +576,162 @@ void BM_Search255UnderNoise(benchmark::State& state) {
     state.counters["noise_err"] = static_cast<double>(noiseErrors) / n;
     state.counters["noise_pps"] =
         noiseSeconds > 0 ? static_cast<double>(noiseSent) / noiseSeconds : 0;
+}
+
+double RealSeconds() {
+    return Seconds(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// The kernel's receive time (the real-time clock) of the first discovery reply from each camera
+// address, read on one interface of the PC through a packet socket of its own.
+class WireClock {
+  public:
+    ~WireClock() { Stop(); }
+
+    // Opens the socket on interface ifname of the calling thread's namespace and reads on.
+    bool Start(const char* ifname) {
+        m_fd = ::socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, htons(ETH_P_IP));
+        if (m_fd < 0) return false;
+        sockaddr_ll where{};
+        where.sll_family = AF_PACKET;
+        where.sll_protocol = htons(ETH_P_IP);
+        where.sll_ifindex = static_cast<int>(if_nametoindex(ifname));
+        const int on = 1;
+        if (where.sll_ifindex == 0 ||
+            ::bind(m_fd, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0 ||
+            ::setsockopt(m_fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) != 0)
+            return false;
+        m_reader = std::thread([this] { Read(); });
+        return true;
+    }
+    void Stop() {
+        m_stop.store(true);
+        if (m_reader.joinable()) m_reader.join();
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+    }
+    std::map<std::string, double> FirstReplies() {
+        std::lock_guard lock(m_mutex);
+        return m_first;
+    }
+
+  private:
+    void Read() {
+        std::vector<std::uint8_t> frame(2048);
+        while (!m_stop.load()) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            iovec iov{frame.data(), frame.size()};
+            alignas(cmsghdr) char control[256];
+            msghdr msg{};
+            msg.msg_iov = &iov;
+            msg.msg_iovlen = 1;
+            msg.msg_control = control;
+            msg.msg_controllen = sizeof control;
+            const ssize_t n = ::recvmsg(m_fd, &msg, MSG_DONTWAIT);
+            // An IPv4/UDP frame with room for the addresses and a reply's key.
+            if (n < 52 || frame[12] != 0x08 || frame[13] != 0x00 || frame[23] != 17) continue;
+            const std::string_view bytes(reinterpret_cast<const char*>(frame.data()),
+                                         static_cast<std::size_t>(n));
+            if (bytes.find("system.id=") == std::string_view::npos) continue;
+            double stamp = -1;
+            for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+                if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+                timespec ts{};
+                std::memcpy(&ts, CMSG_DATA(c), sizeof ts);
+                stamp = static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+            }
+            if (stamp < 0) continue;
+            char ip[32];
+            std::snprintf(ip, sizeof ip, "%d.%d.%d.%d", frame[26], frame[27], frame[28], frame[29]);
+            std::lock_guard lock(m_mutex);
+            m_first.emplace(ip, stamp);  // the first reply of each address counts
+        }
+    }
+
+    int m_fd = -1;
+    std::atomic<bool> m_stop{false};
+    std::thread m_reader;
+    std::mutex m_mutex;
+    std::map<std::string, double> m_first;
+};
+
+// A recording sink that also notes when each camera address was first reported.
+class StampingSink : public RecordingSink {
+  public:
+    using RecordingSink::RecordingSink;
+    void RowChanged(int index, const CAMERA_INFO& row) override {
+        const double now = RealSeconds();
+        {
+            std::lock_guard lock(m_stampMutex);
+            m_first.emplace(FieldText(row.szIp), now);
+        }
+        RecordingSink::RowChanged(index, row);
+    }
+    std::map<std::string, double> FirstReports() {
+        std::lock_guard lock(m_stampMutex);
+        return m_first;
+    }
+
+  private:
+    std::mutex m_stampMutex;
+    std::map<std::string, double> m_first;
+};
+
+// The value below which the fraction q of the sorted values lie.
+double Quantile(const std::vector<double>& sorted, double q) {
+    if (sorted.empty()) return 0;
+    const auto rank = static_cast<std::size_t>(std::ceil(q * static_cast<double>(sorted.size())));
+    return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
+}
+
+void BM_FrameToRow255(benchmark::State& state) {
+    TestLan* lan = LanFor(state, Shape::Pc);
+    if (!lan) return;
+    std::vector<double> latencies;
+    WorstOutcome worst;
+    bool clockStarted = true;
+    int unmatched = 0;
+    for (auto _ : state) {
+        StampingSink sink(LANG_ENGLISH);
+        auto table = std::make_unique<CameraTable>();
+        WireClock wire;
+        double seconds = 0;
+        lan->RunInPc([&] {
+            clockStarted = wire.Start("pc0");
+            if (!clockStarted) return;
+            NicTable nics(SystemNetTables());
+            CameraApi api(*table, sink, LANG_ENGLISH);
+            SearchRun run(*table, nics, sink, SystemCaptureDriver(), api, SystemClock());
+            const auto start = std::chrono::steady_clock::now();
+            run.OnSearch(SearchRequest{});
+            run.WaitForSearchEnd();
+            seconds = Seconds(std::chrono::steady_clock::now() - start).count();
+            wire.Stop();
+        });
+        if (!clockStarted) {
+            state.SkipWithError("cannot open a packet socket on the PC's interface");
+            break;
+        }
+        state.SetIterationTime(seconds);
+        const auto frames = wire.FirstReplies();
+        for (const auto& [ip, reported] : sink.FirstReports()) {
+            const auto frame = frames.find(ip);
+            if (frame == frames.end()) {
+                ++unmatched;
+                continue;
+            }
+            latencies.push_back(reported - frame->second);
+        }
+        if (!worst.Add(state, sink, "search without password", false, false)) break;
+    }
+    worst.SetCounters(state);
+    std::sort(latencies.begin(), latencies.end());
+    state.counters["measured"] = static_cast<double>(latencies.size());
+    state.counters["unmatched"] = unmatched;
+    state.counters["median_ms"] = Quantile(latencies, 0.5) * 1000.0;
+    state.counters["p99_ms"] = Quantile(latencies, 0.99) * 1000.0;
+    state.counters["max_ms"] = latencies.empty() ? 0 : latencies.back() * 1000.0;
 }
 
 // Runs args with stdin from inPath and stdout to outPath (stderr dropped); the exit status, or
@@ -589,7 +778,7 @@ double TimeCommand(const std::vector<std::string>& args, const std::string& inPa
 }
 
 void BM_CliSearch255(benchmark::State& state) {
-    TestLan* lan = LanFor(state, false);
+    TestLan* lan = LanFor(state, state.range(1) == 1 ? Shape::LatePc : Shape::Pc);
     if (!lan) return;
     const bool withPassword = state.range(0) == 1;
     const std::string cli = EnvOr("NT_CLI", NT_BENCH_CLI);
@@ -634,9 +823,9 @@ void BM_CliSearch255(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Search255)
-    ->ArgName("interfaces")
-    ->Arg(1)
-    ->Arg(4)
+    ->ArgNames({"interfaces", "late"})
+    ->Args({1, 0})
+    ->Args({4, 0})
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
@@ -658,12 +847,25 @@ BENCHMARK(BM_Search255UnderNoise)
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CliSearch255)
-    ->ArgName("password")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"password", "late"})
+    ->Args({0, 0})
+    ->Args({1, 0})
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Search255)
+    ->ArgNames({"interfaces", "late"})
+    ->Args({1, 1})
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CliSearch255)
+    ->ArgNames({"password", "late"})
+    ->Args({1, 1})
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameToRow255)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -114,7 +114,7 @@ int FrameCapture::CaptureThreadProc() {
                 }
                 if (length <= 0) break;
                 ParseFrame(m_table, frame.get(), static_cast<std::uint32_t>(length),
-                           m_slotIfIndex[slot]);
+                           m_slotIfIndex[slot], m_onEntered);
             }
             if (!failed) live[kept++] = slot;
         }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <thread>
 
@@ -9,10 +10,15 @@
 #include "model/CoreSink.h"
 #include "platform/CaptureDriver.h"
 
+// Told of a camera row the moment it is entered: its index and a copy of the row as entered
+// (the row itself may already be written by others).
+using RowEntered = std::function<void(int row, const CAMERA_INFO& entered)>;
+
 // Enters a camera into the table from one captured frame that came in on interface ifIndex.
 // Returns -1 when the frame is not IPv4/UDP, otherwise 0. Reads only within `length` bytes.
+// onEntered, when set, hears of a new row after it became valid.
 int ParseFrame(CameraTable& table, const std::uint8_t* frame, std::uint32_t length,
-               std::uint32_t ifIndex = 0);
+               std::uint32_t ifIndex = 0, const RowEntered& onEntered = {});
 
 // The raw capture of a search: one adapter per interface of the search, slot i for interface
 // slot i, all read by one capture thread.
@@ -29,6 +35,8 @@ class FrameCapture {
     void StopCapture();
     // Waits until the capture thread of the last capture has closed its adapters and ended.
     void JoinCaptureThread();
+    // Set before the first capture: told on the capture thread of every row entered.
+    void SetRowEntered(RowEntered onEntered) { m_onEntered = std::move(onEntered); }
 
     std::atomic<bool> m_bCapturing{false};
     int m_nAdapterCount = 0;
@@ -40,6 +48,7 @@ class FrameCapture {
     CameraTable& m_table;
     CoreSink& m_sink;
     CaptureDriver& m_driver;
+    RowEntered m_onEntered;
     std::atomic<bool> m_bStop{false};
     std::atomic<bool> m_bReading{false};  // the capture thread may still write the table
     std::uint32_t m_slotIfIndex[kCaptureSlots] = {};  // the interface each slot captures on

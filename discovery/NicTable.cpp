@@ -80,7 +80,8 @@ const NIC_INFO* NicTable::FindSlot(std::uint32_t ifIndex) const {
     return nullptr;
 }
 
-bool NicTable::AddStaticArpEntry(const char* ipText, const char* macText, std::uint32_t ifIndex) {
+bool NicTable::AddStaticArpEntry(const char* ipText, const char* macText, std::uint32_t ifIndex,
+                                 Flush flush) {
     const std::uint32_t address = InetAddr(ipText);
     if (address == INADDR_NONE_VALUE || !IsMacText(macText)) return false;
     // Only an interface of this search: the neighbour entries of every other interface (the
@@ -95,7 +96,7 @@ bool NicTable::AddStaticArpEntry(const char* ipText, const char* macText, std::u
     const MacAddress mac = ParseMacText(macText).value_or(MacAddress{});
     std::copy(mac.begin(), mac.end(), row.bPhysAddr);
     row.dwType = IPNET_TYPE_STATIC;
-    m_tables.FlushIpNetTable(ifIndex);
+    if (flush == Flush::InterfaceFirst) m_tables.FlushIpNetTable(ifIndex);
     return m_tables.CreateIpNetEntry(row);
 }
 

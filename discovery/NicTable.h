@@ -23,10 +23,13 @@ class NicTable {
     // The slot of an interface taken by the last refresh, or null.
     const NIC_INFO* FindSlot(std::uint32_t ifIndex) const;
     // Maps ipText to macText ("00-11-22-aa-bb-cc") on the interface the camera answered on,
-    // flushing that interface first. An interface the search did not take, and malformed
-    // texts, write nothing.
+    // flushing that interface first unless the entries of several cameras must stand side by
+    // side (the search's cameras asked at once; the search's start and closing flush them). An
+    // interface the search did not take, and malformed texts, write nothing.
     // True when the entry was written.
-    bool AddStaticArpEntry(const char* ipText, const char* macText, std::uint32_t ifIndex);
+    enum class Flush { InterfaceFirst, Keep };
+    bool AddStaticArpEntry(const char* ipText, const char* macText, std::uint32_t ifIndex,
+                           Flush flush = Flush::InterfaceFirst);
     // The MAC text the ARP cache holds for ipText (the last matching row), or "".
     std::string LookupArpMac(const char* ipText);
     // The whole ARP cache read once: IPv4 text to the MAC text of its last row.

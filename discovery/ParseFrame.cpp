@@ -30,7 +30,7 @@ int ParsePrefix(std::string_view text) {
 }  // namespace
 
 int ParseFrame(CameraTable& table, const std::uint8_t* frame, std::uint32_t length,
-               std::uint32_t ifIndex) {
+               std::uint32_t ifIndex, const RowEntered& onEntered) {
     // The two tests need bytes 12, 13 and 23; a shorter frame cannot be IPv4/UDP.
     if (frame == nullptr || length < 24) return -1;
     if (((frame[12] << 8) | frame[13]) != 0x0800) return -1;
@@ -74,7 +74,11 @@ int ParseFrame(CameraTable& table, const std::uint8_t* frame, std::uint32_t leng
         CopyCameraText(row.szModel, model);
         row.nPrefixLen = prefix;
         row.dwIfIndex = ifIndex;
+        // Once valid, the row's other fields may be written by the detail questions: what is
+        // told is the row as entered here.
+        const CAMERA_INFO entered = row;
         row.nValid.store(1, std::memory_order_release);
+        if (onEntered) onEntered(static_cast<int>(&row - table.m_cameraTable), entered);
         return 0;
     }
     return 0;  // all rows in use: the reply is dropped

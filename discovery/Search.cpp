@@ -7,6 +7,7 @@
 #include <string>
 
 #include "catalogue/ModelRules.h"
+#include "discovery/WorkerPool.h"
 #include "platform/DebugLog.h"
 
 namespace {
@@ -34,7 +35,10 @@ SearchRun::SearchRun(CameraTable& table, NicTable& nics, CoreSink& sink, Capture
       m_sink(sink),
       m_queries(queries),
       m_clock(clock),
-      m_sockets(sockets) {}
+      m_sockets(sockets) {
+    m_capture.SetRowEntered(
+        [this](int d, const CAMERA_INFO& entered) { PublishFound(d, entered); });
+}
 
 SearchRun::~SearchRun() {
     Shutdown();
@@ -74,7 +78,12 @@ void SearchRun::OnSearch(const SearchRequest& request) {
     m_addrBroadcast = 0;
     m_nNicCount = 0;
     m_table.ClearRows();
-    for (bool& published : m_bPublished) published = false;
+    {
+        std::lock_guard lock(m_publishMutex);
+        for (bool& published : m_bPublished) published = false;
+        // A camera shows as soon as its answer is captured, not at the next pass.
+        m_bReportFound = true;
+    }
     m_lastStatus.reset();
     SetPassword(request.password);
 
@@ -174,7 +183,7 @@ int SearchRun::SearchLoop() {
     }
 
     m_sink.StateChanged(CoreState::Completing);
-    CompleteSearch(m_bHasPassword.load());
+    CompletePass(m_bHasPassword.load(), true);
 
     for (int slot = 0; slot < m_nNicCount; ++slot) {
         m_sockets.LeaveGroup(m_sockNic[slot], kMemberGroup, m_mreqNic[slot]);
@@ -207,11 +216,21 @@ bool DashIfKnown(char* field, std::size_t size) {
 }  // namespace
 
 void SearchRun::Publish(int d) {
+    std::lock_guard lock(m_publishMutex);
     const CAMERA_INFO& row = m_table.m_cameraTable[d];
     if (m_bPublished[d] && m_published[d].SameFields(row)) return;
     m_published[d] = row;
     m_bPublished[d] = true;
     m_sink.RowChanged(d, row);
+}
+
+void SearchRun::PublishFound(int d, const CAMERA_INFO& entered) {
+    std::lock_guard lock(m_publishMutex);
+    // A pass may have reported the row already, and its questions may have begun since.
+    if (!m_bReportFound || m_bPublished[d]) return;
+    m_published[d] = entered;
+    m_bPublished[d] = true;
+    m_sink.RowChanged(d, entered);
 }
 
 void SearchRun::PublishStatus(const CoreStatus& status) {
@@ -220,65 +239,106 @@ void SearchRun::PublishStatus(const CoreStatus& status) {
     m_sink.Status(status);
 }
 
-void SearchRun::CompleteSearch(bool withDetails) {
+// What the cameras of one pass share.
+struct SearchRun::PassState {
+    std::atomic<bool> versionFailed{false};
+    // The neighbour table is read once a pass, when the first camera that is not asked needs
+    // it.
+    std::optional<std::string> NeighbourOf(NicTable& nics, const char* ip) {
+        std::lock_guard lock(mutex);
+        if (!neighboursRead) {
+            neighbours = nics.ReadArpMacs();
+            neighboursRead = true;
+        }
+        const auto found = neighbours.find(ip);
+        if (found == neighbours.end()) return std::nullopt;
+        return found->second;
+    }
+
+  private:
+    std::mutex mutex;
+    std::map<std::string, std::string> neighbours;
+    bool neighboursRead = false;
+};
+
+void SearchRun::CompleteCamera(int d, bool withDetails, PassState& pass) {
+    CAMERA_INFO& row = m_table.m_cameraTable[d];
+    std::optional<std::string> neighbourMac;
+    if (m_bCancel.load() == 0 && withDetails) {
+        // The entries of the cameras asked at once stand side by side on their interfaces;
+        // the search's start and the closing flush them.
+        m_nics.AddStaticArpEntry(row.szIp, row.szMac, row.dwIfIndex, NicTable::Flush::Keep);
+        const bool version = m_queries.QueryVersion(d);
+        if (version && m_queries.QueryGateway(d)) m_queries.QueryDhcpStatus(d);
+        // A query the user cancelled is no failure of the camera's.
+        if (!version && WarnsOnVersionFailure(row.szModel) && m_bCancel.load() == 0)
+            pass.versionFailed.store(true);
+        // Looked up afresh after the questions: another device may have taken the address
+        // while the camera was being asked.
+        neighbourMac = m_nics.LookupArpMac(row.szIp);
+    } else {
+        neighbourMac = pass.NeighbourOf(m_nics, row.szIp);
+    }
+
+    // A camera whose address the ARP cache maps elsewhere may not be the one that
+    // answered the questions: its answers are shown as "-".
+    // A cache without the address cannot vouch for the answers either.
+    const bool unknown = !neighbourMac || neighbourMac->empty();
+    const bool elsewhere = !unknown && *neighbourMac != row.szMac;
+    bool dashed = false;
+    if (elsewhere || unknown) {
+        dashed |= DashIfKnown(row.szVersion, sizeof row.szVersion);
+        dashed |= DashIfKnown(row.szGateway, sizeof row.szGateway);
+        if (DashIfKnown(row.szDhcp, sizeof row.szDhcp)) {
+            row.nDhcpState = CAMERA_INFO::kDhcpUnknown;
+            dashed = true;
+        }
+    }
+    row.bNeighbourMismatch = elsewhere || dashed ? 1 : 0;
+    Publish(d);
+}
+
+void SearchRun::CompletePass(bool withDetails, bool finalPass) {
     m_table.m_nSortModel = m_table.m_nSortIp = m_table.m_nSortMask = 0;
     m_table.m_nSortVersion = m_table.m_nSortMac = m_table.m_nSortGateway = 0;
     m_table.m_nSortDhcp = 0;
     m_table.m_nCameraCount = 0;
-    bool versionFailed = false;
-    // The neighbour table is read once a pass, when the first camera that is not asked needs
-    // it. A camera that is asked is looked up afresh after its questions: its static entry has
-    // just replaced the last one on its interface, and another device may have taken the address
-    // while the camera was being asked.
-    std::map<std::string, std::string> neighbours;
-    bool neighboursRead = false;
-
-    for (int d = 0; d < kCameraRows; ++d) {
-        CAMERA_INFO& row = m_table.m_cameraTable[d];
-        if (!row.IsValid()) continue;
-
-        std::optional<std::string> neighbourMac;
-        if (m_bCancel.load() == 0 && withDetails) {
-            // What is known so far shows while the camera is asked.
-            Publish(d);
-            m_nics.AddStaticArpEntry(row.szIp, row.szMac, row.dwIfIndex);
-            const bool version = m_queries.QueryVersion(d);
-            if (version && m_queries.QueryGateway(d)) m_queries.QueryDhcpStatus(d);
-            // A query the user cancelled is no failure of the camera's.
-            if (!version && WarnsOnVersionFailure(row.szModel) && m_bCancel.load() == 0)
-                versionFailed = true;
-            neighbourMac = m_nics.LookupArpMac(row.szIp);
-        } else {
-            if (!neighboursRead) {
-                neighbours = m_nics.ReadArpMacs();
-                neighboursRead = true;
+    PassState pass;
+    bool done[kCameraRows] = {};
+    {
+        // Each camera's questions take their own thread; the list keeps its order, because
+        // every row was reported, in order, before its camera is asked.
+        WorkerPool pool(kCamerasAskedAtOnce);
+        for (;;) {
+            for (int d = 0; d < kCameraRows; ++d) {
+                if (done[d] || !m_table.m_cameraTable[d].IsValid()) continue;
+                done[d] = true;
+                m_table.m_nCameraCount = std::max(m_table.m_nCameraCount, d + 1);
+                if (m_bCancel.load() == 0 && withDetails) {
+                    // What is known so far shows while the camera is asked.
+                    Publish(d);
+                    pool.Run([this, d, &pass] { CompleteCamera(d, true, pass); });
+                } else {
+                    CompleteCamera(d, false, pass);
+                }
             }
-            const auto found = neighbours.find(row.szIp);
-            if (found != neighbours.end()) neighbourMac = found->second;
-        }
-
-        // A camera whose address the ARP cache maps elsewhere may not be the one that
-        // answered the questions: its answers are shown as "-".
-        // A cache without the address cannot vouch for the answers either.
-        const bool unknown = !neighbourMac || neighbourMac->empty();
-        const bool elsewhere = !unknown && *neighbourMac != row.szMac;
-        bool dashed = false;
-        if (elsewhere || unknown) {
-            dashed |= DashIfKnown(row.szVersion, sizeof row.szVersion);
-            dashed |= DashIfKnown(row.szGateway, sizeof row.szGateway);
-            if (DashIfKnown(row.szDhcp, sizeof row.szDhcp)) {
-                row.nDhcpState = CAMERA_INFO::kDhcpUnknown;
-                dashed = true;
+            if (!finalPass) break;
+            // After the final pass no row is reported on its own: a row the capture reported
+            // is valid by then and goes through the pass like the others.
+            std::lock_guard lock(m_publishMutex);
+            bool missed = false;
+            for (int d = 0; d < kCameraRows && !missed; ++d)
+                missed = !done[d] && m_table.m_cameraTable[d].IsValid();
+            if (!missed) {
+                m_bReportFound = false;
+                break;
             }
         }
-        row.bNeighbourMismatch = elsewhere || dashed ? 1 : 0;
-
-        Publish(d);
-        m_table.m_nCameraCount = d + 1;
+        pool.Wait();
     }
 
     CoreStatus status;
-    if (versionFailed) {
+    if (pass.versionFailed.load()) {
         status.code = StatusCode::VersionFailed;
     } else if (m_table.m_nCameraCount > 0) {
         status.code = StatusCode::CamerasDetected;

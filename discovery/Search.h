@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -20,6 +21,10 @@
 // ends the search. What it finds and how it goes is reported through the sink.
 class SearchRun {
   public:
+    // The final pass asks this many cameras at once at the most; each camera's own questions
+    // keep their order.
+    static constexpr int kCamerasAskedAtOnce = 16;
+
     SearchRun(CameraTable& table, NicTable& nics, CoreSink& sink, CaptureDriver& driver,
               DetailQueries& queries, Clock& clock,
               DatagramSockets& sockets = SystemDatagramSockets());
@@ -34,7 +39,7 @@ class SearchRun {
     // Any thread: the password changed while the search runs. The final pass asks the details
     // when the password it finds is not empty.
     void SetPassword(const std::string& password);
-    // The Cancel button: also ends the detail query in flight.
+    // The Cancel button: also ends every detail query in flight.
     void OnCancelSearch() {
         m_bCancel.store(1);
         m_queries.CancelQueries();
@@ -49,7 +54,9 @@ class SearchRun {
 
     // The worker's body (public for tests that drive it on their own thread).
     int SearchLoop();
-    void CompleteSearch(bool withDetails);
+    // A completion pass over the table: every row to the sink, the details of each camera when
+    // asked for (several cameras at once), the ARP check, the status.
+    void CompleteSearch(bool withDetails) { CompletePass(withDetails, false); }
 
     std::atomic<int> m_bCancel{0};
     FrameCapture m_capture;
@@ -58,8 +65,17 @@ class SearchRun {
     void SendQueries(bool withDebugLines);
     void DrainSockets();
     void JoinWorker();
+    struct PassState;
+    // The final pass of a search also ends the reports of rows the capture enters.
+    void CompletePass(bool withDetails, bool finalPass);
+    // One camera of a pass: its questions when asked for, the ARP check, its row reported. Runs
+    // on the worker or on a thread of the pass's pool.
+    void CompleteCamera(int d, bool withDetails, PassState& pass);
     // Reports row d when it is new or differs from what was reported last.
     void Publish(int d);
+    // The capture thread: a row just entered, reported unless it was reported already or the
+    // search's final pass has gone over the table.
+    void PublishFound(int d, const CAMERA_INFO& entered);
     void PublishStatus(const CoreStatus& status);
 
     CameraTable& m_table;
@@ -70,10 +86,15 @@ class SearchRun {
     DatagramSockets& m_sockets;
 
     std::atomic<bool> m_bHasPassword{false};
-    // What the sink was told last, per row and of the status (worker thread, or the calling
-    // thread before the worker starts).
+    // What the sink was told last of each row. The rows are reported by the worker, the
+    // threads of the final pass and the capture thread, one report at a time, so that the sink
+    // hears of each row in the order its reports were decided.
+    std::mutex m_publishMutex;
     CAMERA_INFO m_published[kCameraRows];
     bool m_bPublished[kCameraRows] = {};
+    bool m_bReportFound = false;  // the capture's new rows are reported
+    // The status the sink was told last (worker thread, or the calling thread before the worker
+    // starts).
     std::optional<CoreStatus> m_lastStatus;
 
     SOCKET m_sockBroadcast = INVALID_SOCKET;

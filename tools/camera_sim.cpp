@@ -85,6 +85,7 @@ struct CameraConfig {
     std::string text = "ipcam";
     std::set<std::string> faults;
     int delayMs = 2000;      // fault "slow": wait before the HTTP answer
+    int latencyMs = 0;       // every HTTP answer comes this late, as small camera web servers do
     int udpDelayMs = 0;      // wait before the discovery answer
     int pieceBytes = 0;      // fault "pieces": body piece size (0: headers, then the whole body)
     int pieceGapMs = 300;    // fault "pieces": pause between pieces
@@ -176,6 +177,8 @@ bool ParseCameraLine(const std::string& line, CameraConfig* cfg, std::string* er
             }
         } else if (key == "delay_ms") {
             ok = ParseInt(value, 0, 600000, &cfg->delayMs);
+        } else if (key == "latency_ms") {
+            ok = ParseInt(value, 0, 600000, &cfg->latencyMs);
         } else if (key == "udp_delay_ms") {
             ok = ParseInt(value, 0, 600000, &cfg->udpDelayMs);
         } else if (key == "piece_bytes") {
@@ -917,7 +920,7 @@ class Simulator {
         c.sent = 0;
         c.restartAfter = c.answer.restart;
         c.state = ConnState::Sending;
-        c.dueMs = NowMs() + (faults.count("slow") ? c.cam->cfg.delayMs : 0);
+        c.dueMs = NowMs() + c.cam->cfg.latencyMs + (faults.count("slow") ? c.cam->cfg.delayMs : 0);
         SendPieces(c);
     }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include "support/Frames.h"
 #include "support/RecordingNetTables.h"
 #include "support/RecordingSink.h"
+#include "support/TestRows.h"
 
 namespace {
 
@@ -73,14 +75,7 @@ class SearchTest : public ::testing::Test {
     // cut short where a query falls due, so the search's time does not step in tens.
     bool Reached(long long markMs) const { return m_sleptBefore < markMs && m_sleptNow >= markMs; }
 
-    void WaitForRows(int rows) {
-        for (int i = 0; i < 1000; ++i) {
-            int valid = 0;
-            for (const auto& row : table.m_cameraTable) valid += row.IsValid() ? 1 : 0;
-            if (valid >= rows) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
+    void WaitForRows(int rows) { WaitForValidRows(table, rows); }
     void TearDown() override { SetDebugSinkForTest(nullptr); }
 
     void AddCamera(int i, const std::string& model, int slot = 0) {
@@ -330,7 +325,18 @@ INSTANTIATE_TEST_SUITE_P(Counts, SearchCount,
                                            CountCase{2, LANG_JAPANESE, "2台の機器を検出しました。"},
                                            CountCase{0, LANG_JAPANESE, ""}));
 
-TEST_F(SearchTest, WithAPasswordTheFinalPassAsksEachCameraInOrder) {
+// The questions asked of camera `row`, in the order they were asked.
+std::vector<std::string> AskedOf(const std::vector<std::string>& asked, int row) {
+    std::vector<std::string> out;
+    const std::string suffix = " " + std::to_string(row);
+    for (const std::string& question : asked)
+        if (question.size() > suffix.size() &&
+            question.compare(question.size() - suffix.size(), suffix.size(), suffix) == 0)
+            out.push_back(question);
+    return out;
+}
+
+TEST_F(SearchTest, WithAPasswordTheFinalPassAsksEachCameraItsQuestionsInOrder) {
     AddCamera(0, "TR-Y81");  // answers everything
     AddCamera(1, "TR-A5");   // gives no version, which is not reported for it
     AddCamera(2, "TR-S94");  // gives no version, which is reported
@@ -349,8 +355,11 @@ TEST_F(SearchTest, WithAPasswordTheFinalPassAsksEachCameraInOrder) {
         return true;
     };
     RunSearch();
-    EXPECT_EQ(queries.asked, (std::vector<std::string>{"version 0", "gateway 0", "dhcp 0",
-                                                       "version 1", "version 2"}));
+    EXPECT_EQ(queries.asked.size(), 5u);
+    EXPECT_EQ(AskedOf(queries.asked, 0),
+              (std::vector<std::string>{"version 0", "gateway 0", "dhcp 0"}));
+    EXPECT_EQ(AskedOf(queries.asked, 1), (std::vector<std::string>{"version 1"}));
+    EXPECT_EQ(AskedOf(queries.asked, 2), (std::vector<std::string>{"version 2"}));
     const auto items = sink.Items();
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0][5], "10.77.0.1");
@@ -359,12 +368,117 @@ TEST_F(SearchTest, WithAPasswordTheFinalPassAsksEachCameraInOrder) {
     EXPECT_EQ(sink.StatusLine(), Text(TXT_VERSION_FAILED, LANG_ENGLISH));
     // Each row once when found, and once more only for the camera whose details came.
     EXPECT_EQ(sink.RowUpdates(), 3 + 1);
-    // Each camera got its static entry on the interface it answered on, flushed first; the
-    // search's other interface was flushed once at the start and never touched again.
+    // Each camera got its static entry on the interface it answered on, and the entries of the
+    // cameras asked at once stand side by side: the interface was flushed once, at the start.
+    // The search's other interface was never touched again either.
     EXPECT_EQ(std::count(net.calls.begin(), net.calls.end(), "add 2"), 3);
-    EXPECT_EQ(std::count(net.calls.begin(), net.calls.end(), "flush 2"), 4);
+    EXPECT_EQ(std::count(net.calls.begin(), net.calls.end(), "flush 2"), 1);
     EXPECT_EQ(std::count(net.calls.begin(), net.calls.end(), "add 3"), 0);
     EXPECT_EQ(std::count(net.calls.begin(), net.calls.end(), "flush 3"), 1);
+    std::vector<IpNetRow> entries;
+    net.GetIpNetTable(entries);
+    EXPECT_EQ(entries.size(), 3u);
+}
+
+TEST_F(SearchTest, TheFinalPassAsksSixteenCamerasAtOnceAndKeepsTheListInOrder) {
+    constexpr int kCameras = 40;
+    for (int i = 0; i < kCameras; ++i) AddCamera(i, "TR-Y81", i % 2);
+    request.password = "secret";
+    // A camera is in flight from its first question to the end of its last.
+    std::mutex mutex;
+    std::condition_variable changed;
+    int inFlight = 0, most = 0;
+    bool gaveUp = false;
+    queries.version = [&](int row) {
+        std::unique_lock lock(mutex);
+        most = std::max(most, ++inFlight);
+        changed.notify_all();
+        // The first cameras wait for each other, so the bound is reached, not only kept.
+        if (!gaveUp && !changed.wait_for(lock, std::chrono::seconds(5),
+                                         [&] { return most >= SearchRun::kCamerasAskedAtOnce; }))
+            gaveUp = true;
+        CopyText(table.m_cameraTable[row].szVersion, "1.23");
+        return true;
+    };
+    queries.gateway = [this](int row) {
+        CopyText(table.m_cameraTable[row].szGateway, "10.77.0.1");
+        return true;
+    };
+    queries.dhcp = [&](int row) {
+        CopyText(table.m_cameraTable[row].szDhcp, "DHCP Enable");
+        std::lock_guard lock(mutex);
+        --inFlight;
+        return true;
+    };
+    RunSearch();
+    EXPECT_EQ(most, SearchRun::kCamerasAskedAtOnce);
+    EXPECT_FALSE(gaveUp);
+    for (int row = 0; row < kCameras; ++row) {
+        const std::string r = std::to_string(row);
+        EXPECT_EQ(AskedOf(queries.asked, row),
+                  (std::vector<std::string>{"version " + r, "gateway " + r, "dhcp " + r}));
+    }
+    const auto items = sink.Items();
+    ASSERT_EQ(items.size(), static_cast<std::size_t>(kCameras));
+    for (int row = 0; row < kCameras; ++row) {
+        const auto& item = items[static_cast<std::size_t>(row)];
+        EXPECT_EQ(item[0], NumberText(row));
+        EXPECT_EQ(item[2], FieldText(table.m_cameraTable[row].szIp));
+        EXPECT_EQ(item[7], "1.23");
+    }
+    EXPECT_EQ(sink.StatusLine(), "Detected 40 products.");
+    // Once when found, once when its details came.
+    EXPECT_EQ(sink.RowUpdates(), 2 * kCameras);
+}
+
+TEST_F(SearchTest, ACameraStillBeingAskedHoldsUpNoOtherRow) {
+    constexpr int kCameras = 20;
+    for (int i = 0; i < kCameras; ++i) AddCamera(i, "TR-Y81");
+    request.password = "secret";
+    // Camera 0 answers only once every other camera shows its version, or after 5 s.
+    bool othersShownFirst = false;
+    queries.version = [&](int row) {
+        if (row == 0) {
+            for (int i = 0; i < 500 && !othersShownFirst; ++i) {
+                const auto items = sink.Items();
+                othersShownFirst = items.size() == kCameras &&
+                                   std::all_of(items.begin() + 1, items.end(),
+                                               [](const std::vector<std::string>& item) {
+                                                   return item[7] == "1.23";
+                                               });
+                if (!othersShownFirst) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        CopyText(table.m_cameraTable[row].szVersion, "1.23");
+        return true;
+    };
+    RunSearch();
+    EXPECT_TRUE(othersShownFirst);
+    const auto items = sink.Items();
+    ASSERT_EQ(items.size(), static_cast<std::size_t>(kCameras));
+    EXPECT_EQ(items[0][7], "1.23");
+}
+
+TEST_F(SearchTest, ACameraIsReportedWhenItsAnswerIsCapturedNotAtTheNextPass) {
+    AddCamera(0, "TR-Y81");
+    // A second camera answers half a second after the first query, while the search waits for
+    // the second; its row must be reported before that query goes out.
+    std::size_t itemsBeforeSecondQuery = 0;
+    atSleep = [this, &itemsBeforeSecondQuery](long long) {
+        if (Reached(500)) {
+            driver.Push(0, UdpFrame(CameraMac(1), CameraIp(1), Reply("TR-S94", "24")));
+            for (int i = 0; i < 1000 && sink.Items().size() < 2; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (Reached(1000)) itemsBeforeSecondQuery = sink.Items().size();
+    };
+    RunSearch();
+    EXPECT_EQ(itemsBeforeSecondQuery, 2u);
+    const auto items = sink.Items();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[1][1], "TR-S94");
+    // One report per row: the passes find nothing new to say.
+    EXPECT_EQ(sink.RowUpdates(), 2);
 }
 
 // Neighbour tables that refuse the static entry of one address, as a kernel may.
@@ -454,14 +568,14 @@ TEST_P(NeighbourMismatch, TheFlagFollowsTheNeighbourTableAndTheDashesFollowTheFl
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NeighbourMismatch,
-    ::testing::Values(MismatchCase{"OwnEntryWithoutPassword", false, 0x00, false, 0, ""},
-                      MismatchCase{"ForeignEntryWithoutPassword", false, 0x99, false, 1, ""},
-                      MismatchCase{"ForeignEntryReplacedByTheStaticOne", true, 0x99, false, 0,
-                                   "1.23"},
-                      MismatchCase{"ForeignEntryThatStays", true, 0x99, true, 1, "-"},
-                      // Writing the static entry flushes the interface first: when the write
-                      // is refused, the table no longer vouches for the camera.
-                      MismatchCase{"OwnEntryFlushedAndNotWrittenAgain", true, 0x00, true, 1, "-"}),
+    ::testing::Values(
+        MismatchCase{"OwnEntryWithoutPassword", false, 0x00, false, 0, ""},
+        MismatchCase{"ForeignEntryWithoutPassword", false, 0x99, false, 1, ""},
+        MismatchCase{"ForeignEntryReplacedByTheStaticOne", true, 0x99, false, 0, "1.23"},
+        MismatchCase{"ForeignEntryThatStays", true, 0x99, true, 1, "-"},
+        // The entries of the cameras asked at once stand side by side, so a
+        // refused write leaves the camera's own entry in place.
+        MismatchCase{"OwnEntryKeptWhenTheWriteIsRefused", true, 0x00, true, 0, "1.23"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Without details the neighbour table is read at most once for each of the four passes,

@@ -470,6 +470,7 @@ class SimFaults : public LanTest {
                      kFaultBase + "mac=02:00:00:00:01:0b ip=10.77.0.31 fault=no-stop-text",
                      kFaultBase + "mac=02:00:00:00:01:0c ip=10.77.0.32 "
                                   "reply_model=%3DHYPERLINK(%22x%22)%0D%0A",
+                     kFaultBase + "mac=02:00:00:00:01:0d ip=10.77.0.33 latency_ms=300",
                  });
     }
     HttpResult Ask(const std::string& ip, const std::string& param, int waitMs = 5000) {
@@ -504,6 +505,7 @@ TEST_F(SimFaults, AnswersThatComeLateInPiecesOrNotAtAll) {
         {"close", "10.77.0.26", "", ""},
         {"trickle", "10.77.0.30", "HTTP/1.1 200 OK", "system.software.revision=1.23&200 OK\r\n"},
         {"no-stop-text", "10.77.0.31", "HTTP/1.1 200 OK", std::string(4096, 'x')},
+        {"latency", "10.77.0.33", "HTTP/1.1 200 OK", "system.software.revision=1.23&200 OK\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -521,6 +523,11 @@ TEST_F(SimFaults, AnswersThatComeLateInPiecesOrNotAtAll) {
     // The trickling camera sends a byte at a time, 10 ms apart.
     const HttpResult trickle = Ask("10.77.0.30", "system.software.revision");
     EXPECT_GT(trickle.pieces.size(), trickle.All().size() / 2);
+    // A camera with a latency answers whole, but never before its latency has passed.
+    const auto asked = std::chrono::steady_clock::now();
+    const HttpResult late = Ask("10.77.0.33", "network.gateway(ipv4)");
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(300));
+    EXPECT_EQ("network.gateway(ipv4)=10.77.0.1&200 OK\r\n", Body(late.All()));
 }
 
 TEST_F(SimFaults, WriteAnsweredWithAccepted) {
@@ -537,15 +544,15 @@ TEST_F(SimFaults, DiscoveryFaults) {
         second = ByIp(Query(broadcast, 1000, 0));
         third = ByIp(Query(broadcast, 1000, 0));
     });
-    EXPECT_EQ(10u, first.size());
+    EXPECT_EQ(11u, first.size());
     // The model of a discovery reply as given, control characters and all.
     EXPECT_EQ("system.id==HYPERLINK(\"x\")\r\n(ipcam/24)&200 OK\r\n", first["10.77.0.32"]);
     EXPECT_FALSE(first.count("10.77.0.27"));
     EXPECT_FALSE(first.count("10.77.0.28"));
-    EXPECT_EQ(11u, second.size());
+    EXPECT_EQ(12u, second.size());
     EXPECT_EQ("system.id=TR-Y81(ipcam/24)&200 OK\r\n", second["10.77.0.28"]);
     EXPECT_FALSE(second.count("10.77.0.27"));
-    EXPECT_EQ(10u, third.size());
+    EXPECT_EQ(11u, third.size());
     EXPECT_FALSE(third.count("10.77.0.28"));
 
     int heardByMute = 0;

@@ -111,12 +111,18 @@ TEST_F(HostileLan, CancelDuringTheFinalPassListsEveryCameraAndAsksNothingMore) {
         request.password = "secret";
         run.OnSearch(request);
         // The trickling camera's version question is in flight once the camera has it; its
-        // answer would take minutes, its deadline ten seconds.
+        // answer would take minutes, its deadline ten seconds. The other camera is asked beside
+        // it and is done with its three questions in a moment.
         const auto giveUp = Clock::now() + std::chrono::seconds(30);
-        while (!trickleAsked && Clock::now() < giveUp) {
-            for (const RecordEntry& e : lan->RecordEntries("http"))
+        int otherAsked = 0;
+        while ((!trickleAsked || otherAsked < 3) && Clock::now() < giveUp) {
+            otherAsked = 0;
+            for (const RecordEntry& e : lan->RecordEntries("http")) {
                 if (e.Field("ip") == "10.77.0.11") trickleAsked = true;
-            if (!trickleAsked) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                if (e.Field("ip") == "10.77.0.12") ++otherAsked;
+            }
+            if (!trickleAsked || otherAsked < 3)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         askedBeforeCancel = HttpRequests();
         const auto cancelled = Clock::now();

@@ -161,14 +161,16 @@ TEST_F(SearchOnLan, EveryFamilyAnswersItsDetailsAndTheWireCarriesExactlyWhatWeSe
                   "Connection: Keep-Alive\r\n\r\n\r\n",
               }));
 
-    // Each camera's static entry replaced the one before: only the last row's stays.
-    const auto last = sink.Items().back();
-    std::string lastMac = last[4];
-    std::replace(lastMac.begin(), lastMac.end(), '-', ':');
+    // The cameras were asked at once, so their static entries stand side by side, one per
+    // camera and nothing else, until the next search or the closing flushes them.
     const std::string neigh = PcShell(*lan, "ip neigh show dev pc0 nud permanent");
-    EXPECT_NE(neigh.find(last[2] + " lladdr " + lastMac + " PERMANENT"), std::string::npos)
-        << neigh;
-    EXPECT_EQ(std::count(neigh.begin(), neigh.end(), '\n'), 1) << neigh;
+    for (const auto& item : sink.Items()) {
+        std::string mac = item[4];
+        std::replace(mac.begin(), mac.end(), '-', ':');
+        EXPECT_NE(neigh.find(item[2] + " lladdr " + mac + " PERMANENT"), std::string::npos)
+            << neigh;
+    }
+    EXPECT_EQ(std::count(neigh.begin(), neigh.end(), '\n'), 4) << neigh;
 }
 
 TEST_F(SearchOnLan, AWrongPasswordAndALegacyModelWithoutVersionGiveTheWarning) {
@@ -259,7 +261,7 @@ TEST_F(SearchOnLan, CamerasOnTwoSegmentsAreFoundOnceEachWithEntriesOnTheirOwnInt
     EXPECT_EQ(heard["10.77.0.11 10.77.0.1:80"], 3);
     EXPECT_EQ(heard["10.78.0.21 10.78.0.1:80"], 3);
 
-    // The last camera asked on each segment keeps its entry there, and only there.
+    // Each camera keeps its entry on its own segment, and only there.
     const std::string pc1 = Neighbours(*lan, "pc1");
     EXPECT_NE(pc1.find("10.78.0.21 lladdr 02:00:00:00:00:21 PERMANENT"), std::string::npos) << pc1;
     EXPECT_EQ(pc1.find("10.77."), std::string::npos) << pc1;

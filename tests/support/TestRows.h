@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "model/CameraInfo.h"
 
@@ -42,4 +44,14 @@ void FillTable(CameraTable& table, const FieldList& fieldList) {
     table.m_nCameraCount = k;
     table.m_nSortModel = table.m_nSortIp = table.m_nSortMask = table.m_nSortVersion =
         table.m_nSortMac = table.m_nSortGateway = table.m_nSortDhcp = 0;
+}
+
+// Waits (up to 5 s) until the capture thread has made `rows` rows of the table valid.
+inline void WaitForValidRows(const CameraTable& table, int rows) {
+    for (int i = 0; i < 1000; ++i) {
+        int valid = 0;
+        for (const auto& row : table.m_cameraTable) valid += row.IsValid() ? 1 : 0;
+        if (valid >= rows) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }

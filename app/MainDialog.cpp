@@ -310,7 +310,7 @@ bool CTr_g2_ip_searchDlg::OnInitDialog() {
     m_cameraApi->SetPassword(m_strPassword);
     m_search =
         std::make_unique<SearchRun>(m_cameraTable, m_nicTable, *m_sink, *m_services.captureDriver,
-                                    *m_cameraApi, *m_services.clock);
+                                    *m_cameraApi, *m_services.clock, SystemDatagramSockets());
     m_setting = std::make_unique<SettingRun>(m_cameraTable, *m_sink, *m_services.arpNetwork,
                                              *m_services.clock, m_nLang);
     m_setting->m_nReturnWaitMs = m_services.cameraReturnWaitMs;

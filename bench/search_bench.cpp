@@ -266,10 +266,11 @@ SearchTimes RunSearch(TestLan& lan, RecordingSink& sink, Mode mode) {
     auto table = std::make_unique<CameraTable>();
     lan.RunInPc([&] {
         NicTable nics(SystemNetTables());
-        CameraApi api(*table, sink, LANG_ENGLISH);
+        CameraApi api(*table, sink, LANG_ENGLISH, SystemClock());
         api.m_nConnectTimeoutMs = 2000;
         api.m_nReceiveTimeoutMs = 2000;
-        SearchRun run(*table, nics, sink, SystemCaptureDriver(), api, SystemClock());
+        SearchRun run(*table, nics, sink, SystemCaptureDriver(), api, SystemClock(),
+                      SystemDatagramSockets());
         SearchRequest request;
         if (mode == Mode::WithPassword) request.password = kPassword;
         const auto start = std::chrono::steady_clock::now();
@@ -517,8 +518,9 @@ void BM_FinalPassNoDetails255(benchmark::State& state) {
     bool filled = true;
     lan->RunInPc([&] {
         NicTable nics(SystemNetTables());
-        CameraApi api(*table, sink, LANG_ENGLISH);
-        SearchRun run(*table, nics, sink, SystemCaptureDriver(), api, SystemClock());
+        CameraApi api(*table, sink, LANG_ENGLISH, SystemClock());
+        SearchRun run(*table, nics, sink, SystemCaptureDriver(), api, SystemClock(),
+                      SystemDatagramSockets());
         run.OnSearch(SearchRequest{});
         run.WaitForSearchEnd();
         if (state.range(0) > 0) filled = FillNeighbours(*lan);
@@ -701,8 +703,9 @@ void BM_FrameToRow255(benchmark::State& state) {
             clockStarted = wire.Start("pc0");
             if (!clockStarted) return;
             NicTable nics(SystemNetTables());
-            CameraApi api(*table, sink, LANG_ENGLISH);
-            SearchRun run(*table, nics, sink, SystemCaptureDriver(), api, SystemClock());
+            CameraApi api(*table, sink, LANG_ENGLISH, SystemClock());
+            SearchRun run(*table, nics, sink, SystemCaptureDriver(), api, SystemClock(),
+                          SystemDatagramSockets());
             const auto start = std::chrono::steady_clock::now();
             run.OnSearch(SearchRequest{});
             run.WaitForSearchEnd();

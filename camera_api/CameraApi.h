@@ -35,7 +35,7 @@ class CameraApi : public DetailQueries {
     // The buffer the mode query of a "TR-T303H" camera reads into.
     static constexpr std::size_t kModeCapacity = 24;
 
-    CameraApi(CameraTable& table, CoreSink& sink, int lang, Clock& clock = SystemClock());
+    CameraApi(CameraTable& table, CoreSink& sink, int lang, Clock& clock);
 
     // Any thread: the password every following request carries (user "admin").
     void SetPassword(const std::string& password) override;

@@ -1,7 +1,5 @@
 #include "camera_api/NetworkSetting.h"
 
-#include <arpa/inet.h>
-
 #include <array>
 #include <bit>
 #include <cstdio>
@@ -10,6 +8,7 @@
 
 #include "catalogue/ModelRules.h"
 #include "discovery/ArpFrame.h"
+#include "platform/Sockets.h"
 #include "res/Messages.h"
 #include "res/Texts.h"
 
@@ -40,9 +39,11 @@ void Refuse(CoreSink& sink, FailureCode code, int row = -1) {
 
 // "192.168.0.20" to host order; 0 for anything else.
 std::uint32_t ParseAddress(const char* text) {
-    in_addr address{};
-    if (inet_pton(AF_INET, text, &address) != 1) return 0;
-    return ntohl(address.s_addr);
+    if (text == nullptr) return 0;
+    const std::uint32_t wire = InetAddr(text);
+    if (wire == INADDR_NONE_VALUE && std::strcmp(text, "255.255.255.255") != 0) return 0;
+    if constexpr (std::endian::native == std::endian::big) return wire;
+    return (wire >> 24) | ((wire >> 8) & 0xFF00u) | ((wire << 8) & 0xFF0000u) | (wire << 24);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@ CoreSession::CoreSession(CoreSink& sink, int lang, SessionServices services)
       m_services(services),
       m_nics(services.tables),
       m_api(m_table, sink, lang, services.clock),
-      m_search(m_table, m_nics, sink, services.capture, m_api, services.clock) {}
+      m_search(m_table, m_nics, sink, services.capture, m_api, services.clock, services.sockets) {}
 
 CoreSession::~CoreSession() {
     m_api.StopForClosing();

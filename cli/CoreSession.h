@@ -11,6 +11,7 @@
 #include "platform/ArpSocket.h"
 #include "platform/CaptureDriver.h"
 #include "platform/Clock.h"
+#include "platform/DatagramSockets.h"
 #include "platform/NetTables.h"
 
 // The core without a window: one search or one setting at a time, each run to its end on the
@@ -21,6 +22,7 @@ struct SessionServices {
     CaptureDriver& capture;
     Clock& clock;
     ArpNetwork& arp;
+    DatagramSockets& sockets;
 };
 
 class CoreSession {

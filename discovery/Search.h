@@ -26,8 +26,7 @@ class SearchRun {
     static constexpr int kCamerasAskedAtOnce = 16;
 
     SearchRun(CameraTable& table, NicTable& nics, CoreSink& sink, CaptureDriver& driver,
-              DetailQueries& queries, Clock& clock,
-              DatagramSockets& sockets = SystemDatagramSockets());
+              DetailQueries& queries, Clock& clock, DatagramSockets& sockets);
     ~SearchRun();
     SearchRun(const SearchRun&) = delete;
     SearchRun& operator=(const SearchRun&) = delete;

@@ -40,7 +40,7 @@ class QueriesTest : public ::testing::Test {
         nics.m_nicTable[0].strIp = "127.0.0.1";
         row->dwIfIndex = 1;  // the camera answered on that interface
         FakeCaptureDriver driver;
-        SearchRun run(table, nics, sink, driver, *api, clock);
+        SearchRun run(table, nics, sink, driver, *api, clock, SystemDatagramSockets());
         run.CompleteSearch(true);
     }
 

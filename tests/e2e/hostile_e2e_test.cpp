@@ -67,7 +67,7 @@ TEST_P(SlowCamera, HoldsTheSearchForOneExchangeAtMost) {
     lan->RunInPc([&] {
         NicTable nics(SystemNetTables());
         // The engine's own time-outs and deadline.
-        CameraApi api(table, sink, LANG_ENGLISH);
+        CameraApi api(table, sink, LANG_ENGLISH, SystemClock());
         SearchWithRealStack(table, nics, api, sink, "secret");
     });
     // A search with this camera took minutes before its exchanges had a deadline; now about
@@ -105,8 +105,9 @@ TEST_F(HostileLan, CancelDuringTheFinalPassListsEveryCameraAndAsksNothingMore) {
     bool trickleAsked = false;
     lan->RunInPc([&] {
         NicTable nics(SystemNetTables());
-        CameraApi api(table, sink, LANG_ENGLISH);
-        SearchRun run(table, nics, sink, SystemCaptureDriver(), api, SystemClock());
+        CameraApi api(table, sink, LANG_ENGLISH, SystemClock());
+        SearchRun run(table, nics, sink, SystemCaptureDriver(), api, SystemClock(),
+                      SystemDatagramSockets());
         SearchRequest request;
         request.password = "secret";
         run.OnSearch(request);
@@ -159,7 +160,7 @@ TEST_F(HostileLan, AFormulaAndALineBreakInAModelNameAreShownAndCopiedSafely) {
          "reply_model=%3DHYPERLINK(%22http://x%22)%0D%0A"});
     lan->RunInPc([&] {
         NicTable nics(SystemNetTables());
-        CameraApi api(table, sink, LANG_ENGLISH);
+        CameraApi api(table, sink, LANG_ENGLISH, SystemClock());
         UseLanTimeouts(api);
         SearchWithRealStack(table, nics, api, sink, "");
     });

@@ -46,7 +46,7 @@ class SearchOnLan : public ::testing::Test {
     void Search(const std::string& password, int cancelAfterMs = -1) {
         lan->RunInPc([&] {
             NicTable nics(SystemNetTables());
-            CameraApi api(table, sink, LANG_ENGLISH);
+            CameraApi api(table, sink, LANG_ENGLISH, SystemClock());
             UseLanTimeouts(api);
             queriesSent = SearchWithRealStack(table, nics, api, sink, password, cancelAfterMs);
         });
@@ -281,9 +281,10 @@ TEST_F(SearchOnLan, ASearchNarrowedToOneInterfaceQueriesAndListsOnlyThatSegment)
           options);
     lan->RunInPc([&] {
         NicTable nics(SystemNetTables());
-        CameraApi api(table, sink, LANG_ENGLISH);
+        CameraApi api(table, sink, LANG_ENGLISH, SystemClock());
         UseLanTimeouts(api);
-        SearchRun run(table, nics, sink, SystemCaptureDriver(), api, SystemClock());
+        SearchRun run(table, nics, sink, SystemCaptureDriver(), api, SystemClock(),
+                      SystemDatagramSockets());
         SearchRequest request;
         request.interfaces = {"pc1"};
         run.OnSearch(request);
@@ -310,9 +311,10 @@ TEST_F(SearchOnLan, AnInterfaceTakenDownDuringASearchLetsItEndNormally) {
           options);
     lan->RunInPc([&] {
         NicTable nics(SystemNetTables());
-        CameraApi api(table, sink, LANG_ENGLISH);
+        CameraApi api(table, sink, LANG_ENGLISH, SystemClock());
         UseLanTimeouts(api);
-        SearchRun run(table, nics, sink, SystemCaptureDriver(), api, SystemClock());
+        SearchRun run(table, nics, sink, SystemCaptureDriver(), api, SystemClock(),
+                      SystemDatagramSockets());
         run.OnSearch(SearchRequest{});
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         EXPECT_EQ(PcShell(*lan, "ip link set pc1 down && echo ok"), "ok\n");

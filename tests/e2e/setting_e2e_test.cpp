@@ -62,7 +62,7 @@ class SettingOnLan : public ::testing::Test {
                        int returnWaitMs = kCameraReturnWaitMs) {
         lan->RunInPc([&] {
             NicTable nics(SystemNetTables());
-            CameraApi api(table, sink, LANG_ENGLISH);
+            CameraApi api(table, sink, LANG_ENGLISH, SystemClock());
             UseLanTimeouts(api);
             SearchWithRealStack(table, nics, api, sink, "secret");
             if (set) {
@@ -126,7 +126,7 @@ TEST_F(SettingOnLan, AWrongPasswordStopsAfterTheFirstWrite) {
     sink.AnswerNextQuestion(true);
     lan->RunInPc([&] {
         NicTable nics(SystemNetTables());
-        CameraApi api(table, sink, LANG_ENGLISH);
+        CameraApi api(table, sink, LANG_ENGLISH, SystemClock());
         outcome = RunNetworkSetting(api, table, sink, nics, SystemArpNetwork(), SystemClock(),
                                     LANG_ENGLISH, Request(0x0A4D0032, 0xFFFFFF00, 0, "wrong"));
     });
@@ -171,7 +171,7 @@ TEST_F(SettingOnLan, TheCameraIsVerifiedAtItsNewAddressOnAnotherSubnet) {
     SettingOutcome ended = SettingOutcome::Abandoned;
     lan->RunInPc([&] {
         NicTable nics(SystemNetTables());
-        CameraApi search(table, sink, LANG_ENGLISH);
+        CameraApi search(table, sink, LANG_ENGLISH, SystemClock());
         UseLanTimeouts(search);
         SearchWithRealStack(table, nics, search, sink, "secret");
         const SettingRequest request =

@@ -16,7 +16,8 @@
 inline int SearchWithRealStack(CameraTable& table, NicTable& nics, CameraApi& api,
                                RecordingSink& sink, const std::string& password,
                                int cancelAfterMs = -1) {
-    SearchRun run(table, nics, sink, SystemCaptureDriver(), api, SystemClock());
+    SearchRun run(table, nics, sink, SystemCaptureDriver(), api, SystemClock(),
+                  SystemDatagramSockets());
     SearchRequest request;
     request.password = password;
     run.OnSearch(request);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -18,3 +19,9 @@ class CliTerminal {
     // is no terminal to ask on.
     virtual std::optional<bool> AskYesNo(const std::string& question) = 0;
 };
+
+// y or yes in either case: yes; everything else, an empty answer included: no.
+bool IsYesAnswer(const std::string& answer);
+
+// The terminal of the system the tool runs on.
+std::unique_ptr<CliTerminal> MakeSystemTerminal();

@@ -11,6 +11,3 @@ class PosixTerminal : public CliTerminal {
     std::optional<std::string> PromptPassword(const std::string& prompt) override;
     std::optional<bool> AskYesNo(const std::string& question) override;
 };
-
-// y or yes in either case: yes; everything else, an empty answer included: no.
-bool IsYesAnswer(const std::string& answer);

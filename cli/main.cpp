@@ -1,9 +1,7 @@
-#include <unistd.h>
-
 #include <iostream>
 #include <memory>
 
-#include "cli/PosixTerminal.h"
+#include "cli/CliTerminal.h"
 #include "cli/ProgramCore.h"
 #include "cli/RunCli.h"
 #include "platform/System.h"
@@ -12,9 +10,9 @@
 int main(int argc, char* argv[]) {
     const int lang = LocaleTest(UserLanguageEnglishName());
     const std::unique_ptr<CliCore> core = MakeProgramCore(lang);
-    PosixTerminal terminal;
-    CliServices services{*core, terminal, std::cout, std::cerr};
-    services.stdinFd = STDIN_FILENO;
+    const std::unique_ptr<CliTerminal> terminal = MakeSystemTerminal();
+    CliServices services{*core, *terminal, std::cout, std::cerr};
+    services.stdinFd = 0;  // standard input
     services.lang = lang;
     services.interfaceName = [&core](std::uint32_t ifIndex) {
         return core->InterfaceName(ifIndex);

@@ -7,8 +7,17 @@
 #include <string>
 
 // IPv4 sockets. Addresses are 32-bit values in network byte order, ports in host order.
+// A socket is the system's own handle: a descriptor here, a Winsock handle on Windows (declared
+// as Winsock declares it, so that the adapter's own include of Winsock agrees).
+#if defined(_WIN32)
+using SOCKET = std::uintptr_t;
+#ifndef INVALID_SOCKET
+inline constexpr SOCKET INVALID_SOCKET = ~SOCKET{0};
+#endif
+#else
 using SOCKET = int;
 inline constexpr SOCKET INVALID_SOCKET = -1;
+#endif
 inline constexpr std::uint32_t INADDR_NONE_VALUE = 0xFFFFFFFFu;
 
 // Winsock numbering of socket errors, so that messages read the same on every platform.
@@ -45,10 +54,10 @@ class SocketWaker {
     void Lower();
     bool IsRaised() const { return m_raised.load(); }
     // What a wait polls; readable while the waker is raised.
-    int Descriptor() const { return m_fd; }
+    SOCKET Descriptor() const { return m_fd; }
 
   private:
-    int m_fd = -1;
+    SOCKET m_fd = INVALID_SOCKET;
     std::atomic<bool> m_raised{false};
 };
 

@@ -1,0 +1,10 @@
+#include "cli/CliTerminal.h"
+
+#include <cctype>
+
+bool IsYesAnswer(const std::string& answer) {
+    std::string lower;
+    for (const char c : answer)
+        lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    return lower == "y" || lower == "yes";
+}

@@ -1,0 +1,39 @@
+# The Windows build (from the top-level CMakeLists.txt): Windows 10 and later, Unicode, and
+# every program linked statically (libstdc++, libgcc, winpthread), so that nothing but the
+# system's own DLLs is needed beside it. Capture needs Npcap, loaded at run time.
+add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00 UNICODE _UNICODE)
+add_link_options(-static -static-libgcc -static-libstdc++)
+find_package(Threads REQUIRED)
+
+include(cmake/Layers.cmake)
+
+add_subdirectory(model)
+add_subdirectory(res)
+add_subdirectory(platform)
+add_subdirectory(catalogue)
+add_subdirectory(result_list)
+add_subdirectory(discovery)
+add_subdirectory(camera_api)
+add_subdirectory(cli)
+
+enable_testing()
+add_subdirectory(tests/windows)
+
+# dist/nalder-tarvex-VERSION-win64.zip: the tool, its help file and the licence.
+set(NT_WINDOWS_ZIP_NAME nalder-tarvex-${PROJECT_VERSION}-win64)
+set(NT_WINDOWS_STAGE ${CMAKE_BINARY_DIR}/${NT_WINDOWS_ZIP_NAME})
+set(NT_WINDOWS_ZIP ${CMAKE_SOURCE_DIR}/dist/${NT_WINDOWS_ZIP_NAME}.zip)
+add_custom_command(OUTPUT ${NT_WINDOWS_ZIP}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${NT_WINDOWS_STAGE}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${NT_WINDOWS_STAGE} ${CMAKE_SOURCE_DIR}/dist
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:nalder-tarvex-cli> ${NT_WINDOWS_STAGE}/
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/res/nalder-tarvexReadme.txt
+            ${NT_WINDOWS_STAGE}/
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/LICENSE ${NT_WINDOWS_STAGE}/LICENSE.txt
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${NT_WINDOWS_ZIP}
+    COMMAND ${CMAKE_COMMAND} -E tar cf ${NT_WINDOWS_ZIP} --format=zip ${NT_WINDOWS_ZIP_NAME}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    DEPENDS nalder-tarvex-cli ${CMAKE_SOURCE_DIR}/res/nalder-tarvexReadme.txt
+            ${CMAKE_SOURCE_DIR}/LICENSE
+    COMMENT "Packing ${NT_WINDOWS_ZIP_NAME}.zip")
+add_custom_target(windows_zip ALL DEPENDS ${NT_WINDOWS_ZIP})

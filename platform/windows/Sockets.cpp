@@ -1,0 +1,353 @@
+// Winsock 2 first: it declares SOCKET and INVALID_SOCKET as the shared header expects.
+#include "platform/Sockets.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "platform/windows/Winsock.h"
+
+namespace {
+
+constexpr int kWsaTimedOut = 10060;
+
+struct ErrnoMapping {
+    int err;
+    int winsock;
+};
+
+// The C library's numbers, for the few callers that hold one; Winsock's own calls report
+// their codes through WSAGetLastError, already in this numbering.
+constexpr ErrnoMapping kErrnoTable[] = {
+    {EINTR, 10004},        {EBADF, 10038},        {EACCES, 10013},       {EFAULT, 10014},
+    {EINVAL, 10022},       {EMFILE, 10024},       {EWOULDBLOCK, 10035},  {EINPROGRESS, 10036},
+    {EALREADY, 10037},     {ENOTSOCK, 10038},     {EADDRINUSE, 10048},   {EADDRNOTAVAIL, 10049},
+    {ENETDOWN, 10050},     {ENETUNREACH, 10051},  {ECONNABORTED, 10053}, {ECONNRESET, 10054},
+    {ENOBUFS, 10055},      {EISCONN, 10056},      {ENOTCONN, 10057},     {ETIMEDOUT, 10060},
+    {ECONNREFUSED, 10061}, {EHOSTUNREACH, 10065},
+};
+
+sockaddr_in MakeAddress(std::uint32_t address, std::uint16_t port) {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = address;
+    sa.sin_port = htons(port);
+    return sa;
+}
+
+bool SetBlocking(SOCKET s, bool blocking) {
+    u_long nonBlocking = blocking ? 0 : 1;
+    return ::ioctlsocket(s, FIONBIO, &nonBlocking) == 0;
+}
+
+int RemainingMs(std::chrono::steady_clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+bool AnyRaised(const TcpWait& wait) {
+    for (const SocketWaker* waker : wait.wakers) {
+        if (waker != nullptr && waker->IsRaised()) return true;
+    }
+    return false;
+}
+
+enum class WaitFor { Read, Write };
+enum class WaitResult { Ready, TimedOut, Woken, Failed };
+
+// Waits until s can be read or written within the bounds of `wait`, also watching its wakers.
+// A connect that failed shows in the exception set, and counts as ready: its error is read
+// with SO_ERROR.
+WaitResult WaitBounded(SOCKET s, WaitFor what, const TcpWait& wait) {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point end = wait.deadline;
+    if (wait.waitMs >= 0)
+        end = std::min(end, Clock::now() + std::chrono::milliseconds(wait.waitMs));
+    const bool bounded = end != Clock::time_point::max();
+    for (;;) {
+        if (AnyRaised(wait)) return WaitResult::Woken;
+        fd_set readable;
+        fd_set writable;
+        fd_set failed;
+        FD_ZERO(&readable);
+        FD_ZERO(&writable);
+        FD_ZERO(&failed);
+        if (what == WaitFor::Read) {
+            FD_SET(s, &readable);
+        } else {
+            FD_SET(s, &writable);
+            FD_SET(s, &failed);
+        }
+        for (const SocketWaker* waker : wait.wakers) {
+            if (waker != nullptr && waker->Descriptor() != INVALID_SOCKET)
+                FD_SET(waker->Descriptor(), &readable);
+        }
+        timeval limit{};
+        if (bounded) {
+            const int left = RemainingMs(end);
+            limit.tv_sec = left / 1000;
+            limit.tv_usec = (left % 1000) * 1000;
+        }
+        const int r = ::select(0, &readable, &writable, &failed, bounded ? &limit : nullptr);
+        if (r == SOCKET_ERROR) return WaitResult::Failed;
+        if (AnyRaised(wait)) return WaitResult::Woken;
+        if (FD_ISSET(s, &readable) || FD_ISSET(s, &writable) || FD_ISSET(s, &failed))
+            return WaitResult::Ready;
+        if (r == 0 || (bounded && RemainingMs(end) == 0)) return WaitResult::TimedOut;
+    }
+}
+
+// True when the socket has a datagram waiting.
+bool Readable(SOCKET s) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(s, &readable);
+    timeval none{};
+    return ::select(0, &readable, nullptr, nullptr, &none) == 1;
+}
+
+bool IsDecimalField(const char* begin, const char* end, unsigned& value) {
+    const std::ptrdiff_t length = end - begin;
+    if (length < 1 || length > 3) return false;
+    if (length > 1 && begin[0] == '0') return false;
+    value = 0;
+    for (const char* p = begin; p < end; ++p) {
+        if (*p < '0' || *p > '9') return false;
+        value = value * 10 + static_cast<unsigned>(*p - '0');
+    }
+    return value <= 255;
+}
+
+}  // namespace
+
+void EnsureWinsockStarted() {
+    static std::once_flag started;
+    std::call_once(started, [] {
+        WSADATA data{};
+        // The process keeps the library to its end; Windows releases it with the process.
+        ::WSAStartup(MAKEWORD(2, 2), &data);
+    });
+}
+
+int WinsockErrorFromErrno(int err) {
+    if (err == 0) return 0;
+    for (const ErrnoMapping& m : kErrnoTable) {
+        if (m.err == err) return m.winsock;
+    }
+    return 10000 + err;
+}
+
+std::uint32_t InetAddr(const char* text) {
+    // Four decimal fields without leading zeros, as everywhere else: no "1.2.3", no hex.
+    if (text == nullptr) return INADDR_NONE_VALUE;
+    unsigned fields[4] = {};
+    const char* p = text;
+    for (int i = 0; i < 4; ++i) {
+        const char* end = p;
+        while (*end != '\0' && *end != '.') ++end;
+        if (!IsDecimalField(p, end, fields[i])) return INADDR_NONE_VALUE;
+        if (i < 3 && *end != '.') return INADDR_NONE_VALUE;
+        if (i == 3 && *end != '\0') return INADDR_NONE_VALUE;
+        p = end + 1;
+    }
+    const std::uint8_t bytes[4] = {
+        static_cast<std::uint8_t>(fields[0]), static_cast<std::uint8_t>(fields[1]),
+        static_cast<std::uint8_t>(fields[2]), static_cast<std::uint8_t>(fields[3])};
+    std::uint32_t address = 0;
+    std::memcpy(&address, bytes, sizeof address);
+    return address;
+}
+
+std::string InetNtoa(std::uint32_t address) {
+    std::uint8_t bytes[4] = {};
+    std::memcpy(bytes, &address, sizeof bytes);
+    char text[16] = {};
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", bytes[0], bytes[1], bytes[2], bytes[3]);
+    return text;
+}
+
+SOCKET UdpSocket() {
+    EnsureWinsockStarted();
+    return ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+}
+
+bool SetNonBlocking(SOCKET s) {
+    return SetBlocking(s, false);
+}
+
+bool SetBroadcast(SOCKET s) {
+    const BOOL on = TRUE;
+    return ::setsockopt(s, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on),
+                        sizeof on) == 0;
+}
+
+bool SetMulticastTtl(SOCKET s, int ttl) {
+    const DWORD value = static_cast<DWORD>(ttl);
+    return ::setsockopt(s, IPPROTO_IP, IP_MULTICAST_TTL, reinterpret_cast<const char*>(&value),
+                        sizeof value) == 0;
+}
+
+bool BindIpv4(SOCKET s, std::uint32_t address, std::uint16_t port) {
+    const sockaddr_in sa = MakeAddress(address, port);
+    return ::bind(s, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0;
+}
+
+bool JoinGroup(SOCKET s, std::uint32_t group, std::uint32_t interfaceAddress) {
+    ip_mreq m{};
+    m.imr_multiaddr.s_addr = group;
+    m.imr_interface.s_addr = interfaceAddress;
+    return ::setsockopt(s, IPPROTO_IP, IP_ADD_MEMBERSHIP, reinterpret_cast<const char*>(&m),
+                        sizeof m) == 0;
+}
+
+bool LeaveGroup(SOCKET s, std::uint32_t group, std::uint32_t interfaceAddress) {
+    ip_mreq m{};
+    m.imr_multiaddr.s_addr = group;
+    m.imr_interface.s_addr = interfaceAddress;
+    return ::setsockopt(s, IPPROTO_IP, IP_DROP_MEMBERSHIP, reinterpret_cast<const char*>(&m),
+                        sizeof m) == 0;
+}
+
+long SendTo(SOCKET s, const void* data, std::size_t size, std::uint32_t address,
+            std::uint16_t port) {
+    const sockaddr_in sa = MakeAddress(address, port);
+    return ::sendto(s, static_cast<const char*>(data), static_cast<int>(size), 0,
+                    reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
+}
+
+long RecvFrom(SOCKET s, void* buffer, std::size_t size, std::uint32_t* from) {
+    // Never waits, also on a socket left blocking.
+    if (!Readable(s)) return -1;
+    sockaddr_in sa{};
+    int len = sizeof sa;
+    const long n = ::recvfrom(s, static_cast<char*>(buffer), static_cast<int>(size), 0,
+                              reinterpret_cast<sockaddr*>(&sa), &len);
+    if (n >= 0 && from != nullptr) *from = sa.sin_family == AF_INET ? sa.sin_addr.s_addr : 0;
+    return n;
+}
+
+void CloseSocket(SOCKET s) {
+    if (s != INVALID_SOCKET) ::closesocket(s);
+}
+
+// Winsock waits on sockets only: the waker is a datagram socket on the loopback address that
+// sends itself a byte when raised, readable until lowered.
+SocketWaker::SocketWaker() {
+    EnsureWinsockStarted();
+    SOCKET s = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (s == INVALID_SOCKET) return;
+    sockaddr_in self = MakeAddress(htonl(INADDR_LOOPBACK), 0);
+    int len = sizeof self;
+    if (::bind(s, reinterpret_cast<const sockaddr*>(&self), sizeof self) != 0 ||
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&self), &len) != 0 ||
+        ::connect(s, reinterpret_cast<const sockaddr*>(&self), sizeof self) != 0 ||
+        !SetBlocking(s, false)) {
+        ::closesocket(s);
+        return;
+    }
+    m_fd = s;
+}
+
+SocketWaker::~SocketWaker() {
+    if (m_fd != INVALID_SOCKET) ::closesocket(m_fd);
+}
+
+void SocketWaker::Raise() {
+    // The flag first: a wait that checks it after this sees the waker raised even if the byte
+    // could not be sent.
+    m_raised.store(true);
+    if (m_fd == INVALID_SOCKET) return;
+    const char one = 1;
+    ::send(m_fd, &one, 1, 0);
+}
+
+void SocketWaker::Lower() {
+    m_raised.store(false);
+    if (m_fd == INVALID_SOCKET) return;
+    char scratch[16];
+    while (::recv(m_fd, scratch, sizeof scratch, 0) > 0) {
+    }
+}
+
+SOCKET TcpSocket() {
+    EnsureWinsockStarted();
+    return ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+}
+
+// The exchange runs on a non-blocking socket from the connect on; every send and receive
+// waits for its socket within the bounds it is given.
+int TcpConnect(SOCKET s, std::uint32_t address, std::uint16_t port, const TcpWait& wait) {
+    if (AnyRaised(wait)) return kWsaInterrupted;
+    if (!SetBlocking(s, false)) return ::WSAGetLastError();
+    const sockaddr_in sa = MakeAddress(address, port);
+    if (::connect(s, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0) return 0;
+    const int started = ::WSAGetLastError();
+    if (started != WSAEWOULDBLOCK) return started;
+    switch (WaitBounded(s, WaitFor::Write, wait)) {
+        case WaitResult::TimedOut:
+            return kWsaTimedOut;
+        case WaitResult::Woken:
+            return kWsaInterrupted;
+        case WaitResult::Failed:
+            return ::WSAGetLastError();
+        case WaitResult::Ready:
+            break;
+    }
+    int err = 0;
+    int len = sizeof err;
+    if (::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len) != 0)
+        err = ::WSAGetLastError();
+    return err;
+}
+
+int TcpConnect(SOCKET s, std::uint32_t address, std::uint16_t port, int timeoutMs) {
+    return TcpConnect(s, address, port, TcpWait{timeoutMs});
+}
+
+long TcpSend(SOCKET s, const void* data, std::size_t size, const TcpWait& wait) {
+    const auto* bytes = static_cast<const char*>(data);
+    std::size_t sent = 0;
+    while (sent < size) {
+        if (WaitBounded(s, WaitFor::Write, wait) != WaitResult::Ready) return -1;
+        const int n = ::send(s, bytes + sent, static_cast<int>(size - sent), 0);
+        if (n == SOCKET_ERROR) {
+            if (::WSAGetLastError() == WSAEWOULDBLOCK) continue;
+            return -1;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+    return static_cast<long>(sent);
+}
+
+long TcpSend(SOCKET s, const void* data, std::size_t size) {
+    return TcpSend(s, data, size, TcpWait{});
+}
+
+long TcpRecv(SOCKET s, void* buffer, std::size_t size, const TcpWait& wait) {
+    for (;;) {
+        switch (WaitBounded(s, WaitFor::Read, wait)) {
+            case WaitResult::Ready:
+                break;
+            case WaitResult::Failed:
+                return -1;
+            default:
+                // Silence for the whole wait, the end of the exchange's time and a cancel all
+                // read as the camera closing.
+                return 0;
+        }
+        const int n = ::recv(s, static_cast<char*>(buffer), static_cast<int>(size), 0);
+        if (n >= 0) return n;
+        if (::WSAGetLastError() != WSAEWOULDBLOCK) return -1;
+    }
+}
+
+long TcpRecv(SOCKET s, void* buffer, std::size_t size, int timeoutMs) {
+    return TcpRecv(s, buffer, size, TcpWait{timeoutMs});
+}

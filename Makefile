@@ -5,6 +5,8 @@
 #               Debian package gate (lintian, desktop entry, AppStream, one version) and the
 #               Windows stage; each stage prints its time at its end, and a table of them closes
 # make check  - the quick daily loop: plain build and its tests
+# make windows - cross-build the Windows tool (mingw-w64): dist/nalder-tarvex-VERSION-win64.zip
+# make test-windows - the Windows adapters' tests and the tool end to end, under Wine
 SHELL := /bin/bash
 JOBS ?= 2
 CMAKE_FLAGS ?=
@@ -36,8 +38,8 @@ STAGE := scripts/stage
 STAGE_LOG := $(CURDIR)/build/stages.log
 
 .PHONY: deps deps-all build check lint test test-plain asan-build test-asan tsan-build test-tsan \
-        fuzz-build test-fuzz test-package windows-build test-windows demo run install package \
-        bench clean
+        fuzz-build test-fuzz test-package windows-build windows test-windows demo run install \
+        package bench clean
 
 # What building the program and the demo need; the rest for everything else.
 deps:
@@ -97,9 +99,20 @@ test-package: build
 
 # The Windows stage: the mingw-w64 cross build of the core and the command-line tool
 # (windows-build, in the compilers' lane) and its tests under Wine (test-windows, in the tests'
-# lane). Both go here.
+# lane). Its own tree, mingw-w64's toolchain, GoogleTest built from Debian's sources; the zip
+# comes with the build.
+WINDOWS := $(CONFIGURE) -B build-windows -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DNT_LINUX_BUILD_DIR=$(CURDIR)/build \
+    $(CMAKE_FLAGS)
 windows-build: deps-all
-test-windows: windows-build
+	@$(STAGE) windows-build '[[ -f build-windows/build.ninja ]] || $(WINDOWS); \
+	    $(LANE1) cmake --build build-windows -j$(JOBS)'
+windows: windows-build
+	@ls -l dist/nalder-tarvex-*-win64.zip
+# Under Wine: the adapters' tests, then the tool on the test LAN against the Linux tool and the
+# camera simulator of the plain tree.
+test-windows: windows-build build
+	@$(STAGE) test-windows 'cd build-windows && ctest --output-on-failure --no-tests=error -j1'
 
 # `make test` runs the stages in two lanes side by side: the compilers' lane (every build, then
 # the lint, one after the other, at a lower priority) and the tests' lane (every test run, one
@@ -145,4 +158,4 @@ package: build
 	cd build && cpack -G DEB
 
 clean:
-	rm -rf build build-asan build-tsan build-fuzz
+	rm -rf build build-asan build-tsan build-fuzz build-windows dist

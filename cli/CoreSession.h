@@ -4,6 +4,7 @@
 
 #include "camera_api/CameraApi.h"
 #include "camera_api/NetworkSetting.h"
+#include "discovery/CameraReach.h"
 #include "discovery/NicTable.h"
 #include "discovery/Search.h"
 #include "model/CameraInfo.h"
@@ -12,6 +13,7 @@
 #include "platform/CaptureDriver.h"
 #include "platform/Clock.h"
 #include "platform/NetTables.h"
+#include "platform/TemporaryAddresses.h"
 
 // The core without a window: one search or one setting at a time, each run to its end on the
 // calling thread's behalf, everything reported to the sink. The platform services are passed
@@ -21,6 +23,7 @@ struct SessionServices {
     CaptureDriver& capture;
     Clock& clock;
     ArpNetwork& arp;
+    TemporaryAddresses& addresses;
 };
 
 class CoreSession {
@@ -48,6 +51,7 @@ class CoreSession {
     CameraTable m_table;
     NicTable m_nics;
     CameraApi m_api;
+    CameraReach m_reach;
     SearchRun m_search;
     std::vector<std::string> m_interfaces;
 };

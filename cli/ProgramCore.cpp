@@ -24,7 +24,7 @@ class ProgramCore : public CliCore {
             m_session = std::make_unique<CoreSession>(
                 sink, m_nLang,
                 SessionServices{SystemNetTables(), SystemCaptureDriver(), SystemClock(),
-                                SystemArpNetwork()});
+                                SystemArpNetwork(), SystemTemporaryAddresses()});
         }
         m_session->Search(request);
         out = m_session->Table();

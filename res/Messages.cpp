@@ -58,6 +58,8 @@ int FailureTextId(FailureCode code) {
             return TXT_ADDRESS_IN_USE;
         case FailureCode::CameraNotBack:
             return TXT_CAMERA_NOT_BACK;
+        case FailureCode::TemporaryAddressNotAllowed:
+            return TXT_TEMPORARY_ADDRESS_NOT_ALLOWED;
     }
     return TXT_SETTING_FAILED;
 }

@@ -114,6 +114,9 @@ class RtnetlinkTables final : public NetTables {
                 IpAddrRow row{};
                 std::memcpy(&row.dwAddr, nl_addr_get_binary_addr(local), sizeof row.dwAddr);
                 row.dwIndex = static_cast<std::uint32_t>(rtnl_addr_get_ifindex(addr));
+                const int prefix = rtnl_addr_get_prefixlen(addr);
+                row.dwPrefixLength =
+                    prefix > 0 && prefix <= 32 ? static_cast<std::uint32_t>(prefix) : 0;
                 out.push_back(row);
             });
     }

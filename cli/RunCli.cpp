@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/ModelRules.h"
 #include "cli/CliArgs.h"
 #include "cli/Password.h"
 #include "res/Messages.h"
@@ -112,8 +113,20 @@ int Search(const CliOptions& options, CliServices& services) {
         Message(services, StatusText({StatusCode::CamerasDetected, 0, {}}, services.lang));
         return kExitFailed;
     }
-    // After the whole list: each camera whose details could not be read, one line each.
-    const std::vector<CoreFailure> failures = sink.Failures();
+    // After the whole list: each camera whose details could not be read, one line each. A camera
+    // that refused the password tells nothing but the missing version.
+    std::vector<CoreFailure> failures = sink.Failures();
+    if (!request.password.empty()) {
+        ForEachShownRow(*table, [&](int k, const CAMERA_INFO& row) {
+            if (row.szVersion[0] != '\0' || !WarnsOnVersionFailure(row.szModel)) return;
+            CoreFailure failure;
+            failure.code = FailureCode::DetailsNotRead;
+            failure.row = k;
+            failure.model = FieldText(row.szModel);
+            failure.ip = FieldText(row.szIp);
+            failures.push_back(failure);
+        });
+    }
     for (const std::string& line : SearchFailureLines(failures, services.lang, kCameraRows))
         Message(services, line);
     if (!request.password.empty() &&

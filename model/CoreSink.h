@@ -85,6 +85,9 @@ enum class FailureCode {
     // A camera on a subnet the PC has no address in could not be given one: the program lacks
     // the right to add an address to its interface.
     TemporaryAddressNotAllowed,
+    // A camera gave no details though a password was given (it refused the password, or gave
+    // no version): the command-line tool names it after the list.
+    DetailsNotRead,
 };
 
 struct CoreFailure {

@@ -61,6 +61,8 @@ int FailureTextId(FailureCode code) {
             return TXT_CAMERA_NOT_BACK;
         case FailureCode::TemporaryAddressNotAllowed:
             return TXT_TEMPORARY_ADDRESS_NOT_ALLOWED;
+        case FailureCode::DetailsNotRead:
+            return TXT_DETAILS_NOT_READ;
     }
     return TXT_SETTING_FAILED;
 }

@@ -28,8 +28,14 @@ std::vector<std::string> SetArgsFor(const std::vector<std::string>& more) {
 class RunCliTest : public testing::Test {
   protected:
     void SetUp() override {
-        core.rows = {{.model = "TR-T58", .ip = "192.168.0.20", .mac = "00-80-45-00-00-01"},
-                     {.model = "TR-S54", .ip = "192.168.0.21", .mac = "00-80-45-ab-cd-ef"}};
+        core.rows = {{.model = "TR-T58",
+                      .ip = "192.168.0.20",
+                      .mac = "00-80-45-00-00-01",
+                      .version = "1.20"},
+                     {.model = "TR-S54",
+                      .ip = "192.168.0.21",
+                      .mac = "00-80-45-ab-cd-ef",
+                      .version = "3.02"}};
     }
     void TearDown() override {
         if (m_stdin[0] >= 0) ::close(m_stdin[0]);
@@ -201,7 +207,7 @@ TEST_F(RunCliTest, DetailsThatCouldNotBeReadEndWithStatusOne) {
     EXPECT_TRUE(core.searches[0].temporaryAddresses);
 
     // A camera that refused the password tells no version: it is named too, status 1.
-    core.rows[0].version = "1.20";
+    core.rows[1].version.clear();
     core.duringSearch = nullptr;
     err.str("");
     StandardInput("secret\n");

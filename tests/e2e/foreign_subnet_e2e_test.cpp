@@ -261,6 +261,18 @@ TEST_F(ForeignSubnet, KilledDuringTheFinalPassTheAddressGoesWithItsLifetime) {
                now.find("192.168.0.90 dev pc0") != std::string::npos;
     }
     EXPECT_TRUE(held);
+    // Held: without a route to its subnet and with a finite lifetime; only the camera goes
+    // through the camera interface, the rest of the subnet still through the uplink.
+    const std::string address =
+        nt_test::RunCommand("ip -4 addr show to 192.168.0.254", lan->PcNamespace()).output;
+    EXPECT_NE(address.find("noprefixroute"), std::string::npos) << address;
+    EXPECT_EQ(address.find("forever"), std::string::npos) << address;
+    const std::string camera =
+        nt_test::RunCommand("ip -4 route get 192.168.0.90", lan->PcNamespace()).output;
+    EXPECT_NE(camera.find("dev pc0 src 192.168.0.254"), std::string::npos) << camera;
+    const std::string neighbour =
+        nt_test::RunCommand("ip -4 route get 192.168.0.55", lan->PcNamespace()).output;
+    EXPECT_NE(neighbour.find("dev uplink0 src 192.168.0.10"), std::string::npos) << neighbour;
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);

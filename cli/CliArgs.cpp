@@ -144,6 +144,24 @@ ParsedArgs ParseCliArgs(const std::vector<std::string>& args) {
         const auto needValue = [&](std::string_view name) {
             return "option '" + std::string(name) + "' needs a value";
         };
+        // --format and its value: table or json, and csv where the command prints a list.
+        const auto takeFormat = [&](const std::string& option,
+                                    bool csv) -> std::optional<std::string> {
+            std::string format;
+            if (!reader.TakeValue(option, "--format", format)) return needValue("--format");
+            if (haveFormat) return "option '--format' is given twice";
+            haveFormat = true;
+            if (format == "table")
+                options.format = OutputFormat::Table;
+            else if (csv && format == "csv")
+                options.format = OutputFormat::Csv;
+            else if (format == "json")
+                options.format = OutputFormat::Json;
+            else
+                return "unknown format '" + format +
+                       (csv ? "' (table, csv or json)" : "' (table or json)");
+            return std::nullopt;
+        };
         if (interfaces) {
             // The interfaces command takes its format and nothing else.
             if (!IsOption(arg, "--format")) {
@@ -151,15 +169,7 @@ ParsedArgs ParseCliArgs(const std::vector<std::string>& args) {
                     return Fail("unknown option '" + OptionName(arg) + "' for " + command);
                 return Fail("unexpected argument '" + arg + "'");
             }
-            if (!reader.TakeValue(arg, "--format", value)) return Fail(needValue("--format"));
-            if (haveFormat) return Fail("option '--format' is given twice");
-            haveFormat = true;
-            if (value == "table")
-                options.format = OutputFormat::Table;
-            else if (value == "json")
-                options.format = OutputFormat::Json;
-            else
-                return Fail("unknown format '" + value + "' (table or json)");
+            if (auto error = takeFormat(arg, false)) return Fail(*error);
         } else if (arg == "--password-stdin") {
             options.passwordStdin = true;
         } else if (search && arg == "--details") {
@@ -169,17 +179,7 @@ ParsedArgs ParseCliArgs(const std::vector<std::string>& args) {
         } else if (arg == "--no-temporary-address") {
             options.noTemporaryAddress = true;
         } else if (search && IsOption(arg, "--format")) {
-            if (!reader.TakeValue(arg, "--format", value)) return Fail(needValue("--format"));
-            if (haveFormat) return Fail("option '--format' is given twice");
-            haveFormat = true;
-            if (value == "table")
-                options.format = OutputFormat::Table;
-            else if (value == "csv")
-                options.format = OutputFormat::Csv;
-            else if (value == "json")
-                options.format = OutputFormat::Json;
-            else
-                return Fail("unknown format '" + value + "' (table, csv or json)");
+            if (auto error = takeFormat(arg, true)) return Fail(*error);
         } else if (search && IsOption(arg, "--interface")) {
             if (!reader.TakeValue(arg, "--interface", value)) return Fail(needValue("--interface"));
             if (value.empty()) return Fail("option '--interface' needs an interface name");

@@ -12,19 +12,12 @@
 
 #include <memory>
 
-// Every call opens its own rtnetlink socket, as the neighbour table's calls do: the search worker
-// and the setting's worker may change addresses at the same time, each in its own namespace.
+#include "platform/linux/RouteSocket.h"
+
 namespace {
 
-struct SockDeleter {
-    void operator()(nl_sock* sock) const { nl_socket_free(sock); }
-};
-using SockPtr = std::unique_ptr<nl_sock, SockDeleter>;
-
-struct AddrDeleter {
-    void operator()(nl_addr* addr) const { nl_addr_put(addr); }
-};
-using AddrPtr = std::unique_ptr<nl_addr, AddrDeleter>;
+using SockPtr = RouteSocketPtr;
+using AddrPtr = NlAddrPtr;
 
 struct RtAddrDeleter {
     void operator()(rtnl_addr* addr) const { rtnl_addr_put(addr); }
@@ -35,13 +28,6 @@ struct RouteDeleter {
     void operator()(rtnl_route* route) const { rtnl_route_put(route); }
 };
 using RoutePtr = std::unique_ptr<rtnl_route, RouteDeleter>;
-
-SockPtr OpenRouteSocket() {
-    SockPtr sock(nl_socket_alloc());
-    if (!sock) return nullptr;
-    if (nl_connect(sock.get(), NETLINK_ROUTE) < 0) return nullptr;
-    return sock;
-}
 
 AddressChange ChangeOf(int err) {
     if (err >= 0) return AddressChange::Done;

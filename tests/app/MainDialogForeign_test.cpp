@@ -62,11 +62,8 @@ class ForeignSubnetWindowTest : public QObject {
             "model=TR-T58 mac=02:00:5e:00:53:07 ip=169.254.23.7 prefix=16 version=3.04 "
             "password=secret boxed=on"});
         const std::string before = AddressesAndRoutes(m_lan->PcNamespace());
-        auto window = std::make_unique<CTr_g2_ip_searchDlg>();
-        window->OnInitDialog();
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        qobject_cast<QLineEdit*>(window->Control(IDC_PASSWORD))->setText(QStringLiteral("secret"));
+        auto window = OpenWindow();
+        QVERIFY(window->isVisible());
 
         Search(*window);
         const int factory = ItemOf(*window, "192.168.0.90");
@@ -117,11 +114,8 @@ class ForeignSubnetWindowTest : public QObject {
             lines.emplace_back(line);
         }
         Up(lines);
-        auto window = std::make_unique<CTr_g2_ip_searchDlg>();
-        window->OnInitDialog();
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        qobject_cast<QLineEdit*>(window->Control(IDC_PASSWORD))->setText(QStringLiteral("secret"));
+        auto window = OpenWindow();
+        QVERIFY(window->isVisible());
         Search(*window);
         QCOMPARE(window->Ui().ListItemCount(), 12);
         // The box comes once the buttons are back.
@@ -154,6 +148,16 @@ class ForeignSubnetWindowTest : public QObject {
         std::string error;
         QVERIFY2(m_lan->Up(&error), error.c_str());
         QVERIFY(nt_test::EnterNetns(m_lan->PcNamespace()));
+    }
+
+    // The window, shown, with the cameras' password typed.
+    static std::unique_ptr<CTr_g2_ip_searchDlg> OpenWindow() {
+        auto window = std::make_unique<CTr_g2_ip_searchDlg>();
+        window->OnInitDialog();
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get())) return window;
+        qobject_cast<QLineEdit*>(window->Control(IDC_PASSWORD))->setText(QStringLiteral("secret"));
+        return window;
     }
 
     static void Search(CTr_g2_ip_searchDlg& window) {

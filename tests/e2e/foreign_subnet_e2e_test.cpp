@@ -61,17 +61,30 @@ std::string AddressesAndRoutes(const std::string& ns) {
     return nt_test::RunCommand("ip -4 addr show && ip -4 route show table all", ns).output;
 }
 
-// The search with the program's own stack, temporary addresses included, in the calling
-// thread's namespace.
-void SearchWithReach(CameraTable& table, NicTable& nics, CameraApi& api, CameraReach& reach,
-                     RecordingSink& sink) {
-    SearchRun run(table, nics, sink, SystemCaptureDriver(), api, SystemClock());
-    run.SetCameraReach(&reach);
-    SearchRequest request;
-    request.password = "secret";
-    run.OnSearch(request);
-    run.WaitForSearchEnd();
-}
+// The program's own stack for one table and sink, temporary addresses included; made and used
+// in the namespace of the calling thread.
+struct Program {
+    Program(CameraTable& table_, RecordingSink& sink_)
+        : table(table_), sink(sink_), api(table_, sink_, LANG_ENGLISH) {
+        UseLanTimeouts(api);
+    }
+    // A search with the password "secret".
+    void Search() {
+        SearchRun run(table, nics, sink, SystemCaptureDriver(), api, SystemClock());
+        run.SetCameraReach(&reach);
+        SearchRequest request;
+        request.password = "secret";
+        run.OnSearch(request);
+        run.WaitForSearchEnd();
+    }
+
+    CameraTable& table;
+    RecordingSink& sink;
+    NicTable nics{SystemNetTables()};
+    CameraApi api;
+    CameraReach reach{SystemNetTables(), SystemTemporaryAddresses(), SystemArpNetwork(),
+                      SystemClock()};
+};
 
 const CAMERA_INFO* RowOf(const CameraTable& table, const char* ip) {
     for (const CAMERA_INFO& row : table.m_cameraTable)
@@ -113,14 +126,7 @@ class ForeignSubnet : public ::testing::Test {
 TEST_F(ForeignSubnet, FactoryAndLinkLocalCamerasGiveTheirDetailsAndThePcIsLeftAsItWas) {
     Up({kFactory, kLinkLocal, kAtHome});
     SetDebugSinkForTest(KeepDebugLine);
-    lan->RunInPc([&] {
-        NicTable nics(SystemNetTables());
-        CameraApi api(table, sink, LANG_ENGLISH);
-        UseLanTimeouts(api);
-        CameraReach reach(SystemNetTables(), SystemTemporaryAddresses(), SystemArpNetwork(),
-                          SystemClock());
-        SearchWithReach(table, nics, api, reach, sink);
-    });
+    lan->RunInPc([&] { Program(table, sink).Search(); });
     SetDebugSinkForTest(nullptr);
 
     EXPECT_TRUE(sink.Failures().empty()) << sink.FailureTexts().front();
@@ -165,12 +171,8 @@ TEST_F(ForeignSubnet, TheFactoryCameraIsSetIntoThePcsSubnetAndFoundThere) {
     std::optional<SettingOutcome> outcome;
     sink.AnswerNextQuestion(true);
     lan->RunInPc([&] {
-        NicTable nics(SystemNetTables());
-        CameraApi api(table, sink, LANG_ENGLISH);
-        UseLanTimeouts(api);
-        CameraReach reach(SystemNetTables(), SystemTemporaryAddresses(), SystemArpNetwork(),
-                          SystemClock());
-        SearchWithReach(table, nics, api, reach, sink);
+        Program program(table, sink);
+        program.Search();
         ASSERT_EQ(std::string(table.m_cameraTable[0].szIp), "192.168.0.90");
         SettingRequest request;
         request.row = 0;
@@ -178,8 +180,8 @@ TEST_F(ForeignSubnet, TheFactoryCameraIsSetIntoThePcsSubnetAndFoundThere) {
         request.mask = 0xFFFFFF00;
         request.gateway = 0x0A4D0001;  // 10.77.0.1
         request.password = "secret";
-        outcome = RunNetworkSetting(api, table, sink, nics, SystemArpNetwork(), SystemClock(),
-                                    LANG_ENGLISH, request, 10000, &reach);
+        outcome = RunNetworkSetting(program.api, table, sink, program.nics, SystemArpNetwork(),
+                                    SystemClock(), LANG_ENGLISH, request, 10000, &program.reach);
     });
     EXPECT_EQ(outcome, SettingOutcome::Verified);
     EXPECT_TRUE(sink.Failures().empty()) << sink.FailureTexts().front();
@@ -198,14 +200,7 @@ TEST_F(ForeignSubnet, TheFactoryCameraIsSetIntoThePcsSubnetAndFoundThere) {
     // Searched again, the camera sits on the PC's subnet and is asked without any help.
     CameraTable again;
     RecordingSink sinkAgain;
-    lan->RunInPc([&] {
-        NicTable nics(SystemNetTables());
-        CameraApi api(again, sinkAgain, LANG_ENGLISH);
-        UseLanTimeouts(api);
-        CameraReach reach(SystemNetTables(), SystemTemporaryAddresses(), SystemArpNetwork(),
-                          SystemClock());
-        SearchWithReach(again, nics, api, reach, sinkAgain);
-    });
+    lan->RunInPc([&] { Program(again, sinkAgain).Search(); });
     const CAMERA_INFO* moved = RowOf(again, "10.77.0.77");
     ASSERT_NE(moved, nullptr);
     EXPECT_STREQ(moved->szVersion, "2.10");
@@ -220,14 +215,11 @@ TEST(ForeignSubnetChild, SearchUntilKilled) {
     if (std::getenv(kChildVariable) == nullptr) GTEST_SKIP() << "run by KilledDuringTheFinalPass";
     CameraTable table;
     RecordingSink sink;
-    NicTable nics(SystemNetTables());
-    CameraApi api(table, sink, LANG_ENGLISH);
-    api.m_nReceiveTimeoutMs = 60000;
-    api.m_nExchangeDeadlineMs = 60000;
-    CameraReach reach(SystemNetTables(), SystemTemporaryAddresses(), SystemArpNetwork(),
-                      SystemClock());
-    reach.m_timing.lifetimeSeconds = 3;
-    SearchWithReach(table, nics, api, reach, sink);
+    Program program(table, sink);
+    program.api.m_nReceiveTimeoutMs = 60000;
+    program.api.m_nExchangeDeadlineMs = 60000;
+    program.reach.m_timing.lifetimeSeconds = 3;
+    program.Search();
 }
 
 TEST_F(ForeignSubnet, KilledDuringTheFinalPassTheAddressGoesWithItsLifetime) {

@@ -21,8 +21,12 @@
 
 namespace {
 
+// The PC's addresses and routes; the links' states, which a bridge without ports changes by
+// itself, are left out.
 std::string AddressesAndRoutes(const std::string& ns) {
-    return nt_test::RunCommand("ip -4 addr show && ip -4 route show table all", ns).output;
+    return nt_test::RunCommand(
+               "ip -4 -o addr show && ip -4 route show table all | sed 's/ linkdown//'", ns)
+        .output;
 }
 
 // The list item showing that address, or -1.

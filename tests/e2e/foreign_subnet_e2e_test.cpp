@@ -56,9 +56,12 @@ void KeepDebugLine(const std::string& line) {
     g_debugLines.push_back(line);
 }
 
-// The PC's addresses and routes, as the administrator would compare them.
+// The PC's addresses and routes, as the administrator would compare them; the links' states,
+// which a bridge without ports changes by itself, are left out.
 std::string AddressesAndRoutes(const std::string& ns) {
-    return nt_test::RunCommand("ip -4 addr show && ip -4 route show table all", ns).output;
+    return nt_test::RunCommand(
+               "ip -4 -o addr show && ip -4 route show table all | sed 's/ linkdown//'", ns)
+        .output;
 }
 
 // The program's own stack for one table and sink, temporary addresses included; made and used

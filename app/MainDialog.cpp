@@ -102,6 +102,8 @@ CTr_g2_ip_searchDlg::CTr_g2_ip_searchDlg(QWidget* parent, DialogServices service
     if (m_services.captureDriver == nullptr) m_services.captureDriver = &SystemCaptureDriver();
     if (m_services.clock == nullptr) m_services.clock = &SystemClock();
     if (m_services.arpNetwork == nullptr) m_services.arpNetwork = &SystemArpNetwork();
+    if (m_services.temporaryAddresses == nullptr)
+        m_services.temporaryAddresses = &SystemTemporaryAddresses();
     if (m_services.shell == nullptr) {
         m_ownShell = std::make_unique<QtShellLauncher>();
         m_services.shell = m_ownShell.get();
@@ -130,8 +132,10 @@ CTr_g2_ip_searchDlg::~CTr_g2_ip_searchDlg() {
     // A window that never closed still lets its search threads go before the state they use.
     if (m_cameraApi) m_cameraApi->StopForClosing();
     m_ui->BeginClosing();
+    if (m_reach) m_reach->Stop();
     m_setting.reset();
     m_search.reset();
+    m_reach.reset();
     m_cameraApi.reset();
 }
 
@@ -308,12 +312,16 @@ bool CTr_g2_ip_searchDlg::OnInitDialog() {
     m_sink = std::make_unique<WindowSink>(*m_ui, m_nLang);
     m_cameraApi = std::make_unique<CameraApi>(m_cameraTable, *m_sink, m_nLang, *m_services.clock);
     m_cameraApi->SetPassword(m_strPassword);
+    m_reach = std::make_unique<CameraReach>(*m_services.netTables, *m_services.temporaryAddresses,
+                                            *m_services.arpNetwork, *m_services.clock);
     m_search =
         std::make_unique<SearchRun>(m_cameraTable, m_nicTable, *m_sink, *m_services.captureDriver,
                                     *m_cameraApi, *m_services.clock, SystemDatagramSockets());
+    m_search->SetCameraReach(m_reach.get());
     m_setting = std::make_unique<SettingRun>(m_cameraTable, *m_sink, *m_services.arpNetwork,
                                              *m_services.clock, m_nLang);
     m_setting->m_nReturnWaitMs = m_services.cameraReturnWaitMs;
+    m_setting->m_reach = m_reach.get();
 
     // 3. Help and About in the window menu.
     AppendWindowMenuEntries();
@@ -572,9 +580,12 @@ void CTr_g2_ip_searchDlg::OnOK() {
     // they are stopped and joined. Requests stop first, since a password read after the
     // window port has begun closing reads as empty.
     if (m_cameraApi) m_cameraApi->StopForClosing();
+    if (m_reach) m_reach->Stop();
     m_ui->BeginClosing();
     if (m_search) m_search->Shutdown();
     if (m_setting) m_setting->Shutdown();
+    // The PC's addresses and routes as they were before the program came.
+    if (m_reach) m_reach->ReleaseAll();
     m_nicTable.RefreshNicTable();
     DoDataExchangeFromWindow();
     QDialog::done(QDialog::Accepted);

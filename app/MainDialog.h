@@ -11,6 +11,7 @@
 #include "app/WindowUiPort.h"
 #include "camera_api/CameraApi.h"
 #include "camera_api/SettingRun.h"
+#include "discovery/CameraReach.h"
 #include "discovery/NicTable.h"
 #include "discovery/Search.h"
 #include "model/CameraInfo.h"
@@ -20,6 +21,7 @@
 #include "platform/Clock.h"
 #include "platform/NetTables.h"
 #include "platform/Shell.h"
+#include "platform/TemporaryAddresses.h"
 
 class QLineEdit;
 class QMenu;
@@ -35,6 +37,7 @@ struct DialogServices {
     ShellLauncher* shell = nullptr;
     Clipboard* clipboard = nullptr;
     ArpNetwork* arpNetwork = nullptr;
+    TemporaryAddresses* temporaryAddresses = nullptr;
     // How long a moved camera is waited for at its new address.
     int cameraReturnWaitMs = kCameraReturnWaitMs;
 };
@@ -92,6 +95,7 @@ class CTr_g2_ip_searchDlg : public QDialog {
     WindowSink* Sink() { return m_sink.get(); }
     SearchRun* Search() { return m_search.get(); }
     SettingRun* Setting() { return m_setting.get(); }
+    CameraReach* Reach() { return m_reach.get(); }
     // The character the password edit shows for each typed character.
     QChar PasswordMaskChar() const;
 
@@ -141,6 +145,7 @@ class CTr_g2_ip_searchDlg : public QDialog {
     std::unique_ptr<WindowUiPort> m_ui;
     std::unique_ptr<WindowSink> m_sink;
     std::unique_ptr<CameraApi> m_cameraApi;
+    std::unique_ptr<CameraReach> m_reach;
     std::unique_ptr<SearchRun> m_search;
     std::unique_ptr<SettingRun> m_setting;
 

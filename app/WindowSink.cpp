@@ -42,6 +42,11 @@ void WindowSink::RowChanged(int index, const CAMERA_INFO& row) {
 
 void WindowSink::StateChanged(CoreState state) {
     const CoreState before = m_state.exchange(state);
+    std::vector<CoreFailure> searchFailures;
+    if (state == CoreState::Searching || state == CoreState::Idle) {
+        const std::lock_guard lock(m_failuresMutex);
+        searchFailures.swap(m_searchFailures);
+    }
     m_ui.RunOnWindow([this, state, before] {
         switch (state) {
             case CoreState::Searching:
@@ -72,6 +77,12 @@ void WindowSink::StateChanged(CoreState state) {
                 break;
         }
     });
+    // The search is over and its buttons are back: one box names every camera that could not be
+    // asked.
+    if (state == CoreState::Idle && before == CoreState::Completing && !searchFailures.empty()) {
+        m_ui.ShowMessageBox(SearchFailuresText(searchFailures, m_nLang),
+                            Text(TXT_APP_NAME, m_nLang), MB_OK | MB_ICONEXCLAMATION);
+    }
 }
 
 void WindowSink::Status(const CoreStatus& status) {
@@ -89,6 +100,11 @@ bool WindowSink::Confirm(const SettingQuestion& question) {
 }
 
 void WindowSink::Failure(const CoreFailure& failure) {
+    if (m_state.load() == CoreState::Completing) {
+        const std::lock_guard lock(m_failuresMutex);
+        m_searchFailures.push_back(failure);
+        return;
+    }
     m_ui.ShowMessageBox(FailureText(failure, m_nLang), Text(TXT_APP_NAME, m_nLang),
                         BoxFlags(failure.code));
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/UiPort.h"
 #include "model/CameraInfo.h"
@@ -32,6 +34,10 @@ class WindowSink : public CoreSink {
     std::atomic<CoreState> m_state{CoreState::Idle};
     // The status line before a setting began, for a setting that ends without its own result.
     std::string m_statusBeforeSetting;
+    // The failures of a search's questions, shown in one box when the search has ended rather
+    // than one box per camera while it runs.
+    std::mutex m_failuresMutex;
+    std::vector<CoreFailure> m_searchFailures;
 };
 
 // A click on a column header: columns 1..7 sort the table, then the list is always rewritten.

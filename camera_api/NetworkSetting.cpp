@@ -170,6 +170,22 @@ SettingOutcome ExecuteNetworkSetting(const SettingPlan& plan, CameraTable& table
         return SettingOutcome::Abandoned;
     }
 
+    // The writes go to the camera's present address, from its own interface; whatever was
+    // added for them goes when they are done, however they end.
+    struct ReachForWrites {
+        CameraReach* reach;
+        ~ReachForWrites() {
+            if (reach != nullptr) reach->ReleaseAll();
+        }
+    } reachForWrites{ports.reach};
+    if (ports.reach != nullptr &&
+        ports.reach->Prepare(table.m_cameraTable[plan.row]).outcome == ReachOutcome::NotAllowed) {
+        CoreFailure failure;
+        failure.code = FailureCode::TemporaryAddressNotAllowed;
+        failure.row = plan.row;
+        sink.Failure(failure);
+    }
+
     const std::string maskText = DottedText(plan.mask);
     const std::string gatewayText = DottedText(plan.gateway);
     const std::string writes[kSettingWriteCount] = {
@@ -185,6 +201,7 @@ SettingOutcome ExecuteNetworkSetting(const SettingPlan& plan, CameraTable& table
             return SettingOutcome::WriteFailed;
         }
     }
+    if (ports.reach != nullptr) ports.reach->ReleaseAll();
 
     CAMERA_INFO& info = table.m_cameraTable[plan.row];
     CopyText(info.szIp, ipText);
@@ -230,13 +247,14 @@ std::function<bool(const std::string&)> CameraWriter(CameraApi& api, int row) {
 std::optional<SettingOutcome> RunNetworkSetting(CameraApi& api, CameraTable& table, CoreSink& sink,
                                                 NicTable& nics, ArpNetwork& arp, Clock& watchClock,
                                                 int lang, const SettingRequest& request,
-                                                int returnWaitMs) {
+                                                int returnWaitMs, CameraReach* reach) {
     const auto plan = PrepareNetworkSetting(table, sink, nics, request);
     if (!plan) return std::nullopt;
     api.SetPassword(request.password);
     const std::atomic<bool> neverStop{false};
     SettingPorts ports{sink, arp, watchClock, CameraWriter(api, plan->row), neverStop};
     ports.returnWaitMs = returnWaitMs;
+    ports.reach = reach;
     sink.StateChanged(CoreState::Setting);
     const SettingOutcome outcome = ExecuteNetworkSetting(*plan, table, ports, lang);
     sink.StateChanged(CoreState::Idle);

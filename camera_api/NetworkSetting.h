@@ -8,6 +8,7 @@
 
 #include "camera_api/CameraApi.h"
 #include "discovery/AddressWatch.h"
+#include "discovery/CameraReach.h"
 #include "discovery/NicTable.h"
 #include "model/CameraInfo.h"
 #include "model/CoreSink.h"
@@ -65,6 +66,10 @@ struct SettingPorts {
     const std::atomic<bool>& stop;
     int returnWaitMs = kCameraReturnWaitMs;
     AddressWatchTiming timing{};
+    // Makes the camera reachable for the writes (a camera on a subnet the PC has no address in
+    // is written through a temporary address) and lets go of that afterwards. Null: as the
+    // routes say.
+    CameraReach* reach = nullptr;
 };
 
 // The second half, on any thread: the conflict probe when the address changes, the five writes
@@ -82,4 +87,5 @@ std::function<bool(const std::string&)> CameraWriter(CameraApi& api, int row);
 std::optional<SettingOutcome> RunNetworkSetting(CameraApi& api, CameraTable& table, CoreSink& sink,
                                                 NicTable& nics, ArpNetwork& arp, Clock& watchClock,
                                                 int lang, const SettingRequest& request,
-                                                int returnWaitMs = kCameraReturnWaitMs);
+                                                int returnWaitMs = kCameraReturnWaitMs,
+                                                CameraReach* reach = nullptr);

@@ -19,6 +19,7 @@ void SettingRun::Start(SettingPlan plan, std::function<bool(const std::string&)>
         SettingPorts ports{m_sink, m_arp, m_clock, write, m_bStop};
         ports.returnWaitMs = m_nReturnWaitMs;
         ports.timing = m_timing;
+        ports.reach = m_reach;
         m_lastOutcome.store(ExecuteNetworkSetting(plan, m_table, ports, m_nLang));
         m_sink.StateChanged(CoreState::Idle);
         m_bRunning.store(false);

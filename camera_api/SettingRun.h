@@ -37,6 +37,8 @@ class SettingRun {
     // Set before Start; tests shorten them.
     int m_nReturnWaitMs = kCameraReturnWaitMs;
     AddressWatchTiming m_timing;
+    // Makes the camera reachable for its writes; null: as the routes say.
+    CameraReach* m_reach = nullptr;
 
   private:
     CameraTable& m_table;

@@ -118,17 +118,20 @@ ParsedArgs ParseCliArgs(const std::vector<std::string>& args) {
                 "at the prompt or give it with --password-stdin");
 
     ArgReader reader(args);
-    if (reader.Done()) return Fail("no command given (search or set)");
+    if (reader.Done()) return Fail("no command given (search, set or interfaces)");
     const std::string& command = reader.Take();
     if (command == "search")
         options.command = CliCommand::Search;
     else if (command == "set")
         options.command = CliCommand::Set;
+    else if (command == "interfaces")
+        options.command = CliCommand::Interfaces;
     else if (StartsWith(command, "-"))
         return Fail("'" + OptionName(command) + "' comes after a command (search or set)");
     else
         return Fail("unknown command '" + command + "'");
     const bool search = options.command == CliCommand::Search;
+    const bool interfaces = options.command == CliCommand::Interfaces;
 
     bool haveMac = false;
     bool haveAddress = false;
@@ -141,24 +144,42 @@ ParsedArgs ParseCliArgs(const std::vector<std::string>& args) {
         const auto needValue = [&](std::string_view name) {
             return "option '" + std::string(name) + "' needs a value";
         };
-        if (arg == "--password-stdin") {
+        // --format and its value: table or json, and csv where the command prints a list.
+        const auto takeFormat = [&](const std::string& option,
+                                    bool csv) -> std::optional<std::string> {
+            std::string format;
+            if (!reader.TakeValue(option, "--format", format)) return needValue("--format");
+            if (haveFormat) return "option '--format' is given twice";
+            haveFormat = true;
+            if (format == "table")
+                options.format = OutputFormat::Table;
+            else if (csv && format == "csv")
+                options.format = OutputFormat::Csv;
+            else if (format == "json")
+                options.format = OutputFormat::Json;
+            else
+                return "unknown format '" + format +
+                       (csv ? "' (table, csv or json)" : "' (table or json)");
+            return std::nullopt;
+        };
+        if (interfaces) {
+            // The interfaces command takes its format and nothing else.
+            if (!IsOption(arg, "--format")) {
+                if (StartsWith(arg, "-"))
+                    return Fail("unknown option '" + OptionName(arg) + "' for " + command);
+                return Fail("unexpected argument '" + arg + "'");
+            }
+            if (auto error = takeFormat(arg, false)) return Fail(*error);
+        } else if (arg == "--password-stdin") {
             options.passwordStdin = true;
         } else if (search && arg == "--details") {
             options.details = true;
         } else if (search && arg == "--require") {
             options.require = true;
+        } else if (arg == "--no-temporary-address") {
+            options.noTemporaryAddress = true;
         } else if (search && IsOption(arg, "--format")) {
-            if (!reader.TakeValue(arg, "--format", value)) return Fail(needValue("--format"));
-            if (haveFormat) return Fail("option '--format' is given twice");
-            haveFormat = true;
-            if (value == "table")
-                options.format = OutputFormat::Table;
-            else if (value == "csv")
-                options.format = OutputFormat::Csv;
-            else if (value == "json")
-                options.format = OutputFormat::Json;
-            else
-                return Fail("unknown format '" + value + "' (table, csv or json)");
+            if (auto error = takeFormat(arg, true)) return Fail(*error);
         } else if (search && IsOption(arg, "--interface")) {
             if (!reader.TakeValue(arg, "--interface", value)) return Fail(needValue("--interface"));
             if (value.empty()) return Fail("option '--interface' needs an interface name");
@@ -196,7 +217,7 @@ ParsedArgs ParseCliArgs(const std::vector<std::string>& args) {
         }
     }
 
-    if (!search) {
+    if (!search && !interfaces) {
         constexpr std::array<const char*, 4> kNames = {"--mac", "--ip", "--mask", "--gateway"};
         const std::array<bool, 4> have = {haveMac, haveAddress, haveMask, haveGateway};
         for (std::size_t i = 0; i < kNames.size(); ++i)
@@ -209,8 +230,10 @@ ParsedArgs ParseCliArgs(const std::vector<std::string>& args) {
 std::string CliUsageText() {
     return "Usage: nalder-tarvex-cli search [--details] [--format table|csv|json]\n"
            "                                [--interface NAME]... [--require] [--password-stdin]\n"
+           "                                [--no-temporary-address]\n"
            "       nalder-tarvex-cli set --mac MAC --ip ADDRESS --mask MASK --gateway GATEWAY\n"
-           "                             [--yes] [--password-stdin]\n"
+           "                             [--yes] [--password-stdin] [--no-temporary-address]\n"
+           "       nalder-tarvex-cli interfaces [--format table|json]\n"
            "       nalder-tarvex-cli --help | --version\n"
            "\n"
            "Finds the network cameras on the networks this computer is attached to, and gives\n"
@@ -218,10 +241,14 @@ std::string CliUsageText() {
            "\n"
            "search: lists the cameras on standard output.\n"
            "  --details          also ask each camera its gateway, DHCP state and firmware\n"
-           "                     version (needs the admin password)\n"
+           "                     version (needs the admin password); exit 1 when the details\n"
+           "                     of a camera could not be read, one line each on stderr\n"
            "  --format FORMAT    table (the default), csv or json\n"
            "  --interface NAME   search on this interface only; may be given more than once\n"
            "  --require          fail (exit 1) when no camera is found\n"
+           "  --no-temporary-address\n"
+           "                     do not give the interface a temporary address on the subnet\n"
+           "                     of a camera that the computer has no address in\n"
            "set: gives the camera with this MAC address a fixed address (DHCP off).\n"
            "  --mac MAC          aa:bb:cc:dd:ee:ff or aa-bb-cc-dd-ee-ff\n"
            "  --ip, --mask, --gateway ADDRESS\n"
@@ -229,6 +256,8 @@ std::string CliUsageText() {
            "  --yes              do not ask before writing to the camera\n"
            "  --password-stdin   read the admin password from the first line of standard\n"
            "                     input instead of asking for it at the terminal\n"
+           "interfaces: every network interface, whether the search takes it and why not,\n"
+           "  its IPv4 addresses and whether its capture can be opened.\n"
            "\n"
            "The password is never taken as an argument, which other users could read.\n"
            "Exit status: 0 done, 1 failed, 2 wrong usage.\n";

@@ -8,7 +8,7 @@
 
 // The command line of nalder-tarvex-cli, read into values without touching anything else.
 
-enum class CliCommand { Help, Version, Search, Set };
+enum class CliCommand { Help, Version, Search, Set, Interfaces };
 enum class OutputFormat { Table, Csv, Json };
 
 struct CliOptions {
@@ -18,6 +18,9 @@ struct CliOptions {
     OutputFormat format = OutputFormat::Table;
     std::vector<std::string> interfaces;
     bool require = false;
+    // Cameras on a subnet the PC has no address in are asked as the routes say, without a
+    // temporary address.
+    bool noTemporaryAddress = false;
     // set: the camera's MAC in the list's form ("00-80-45-aa-bb-cc") and its new values in host
     // order
     std::string mac;

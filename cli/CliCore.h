@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/CliSink.h"
+#include "cli/InterfaceReport.h"
 #include "model/CameraInfo.h"
 #include "model/CoreSink.h"
 
@@ -31,6 +34,9 @@ class CliCore {
     virtual CliSearchOutcome Search(const SearchRequest& request, CliSink& sink,
                                     CameraTable& out) = 0;
     virtual CliSettingOutcome Set(const SettingRequest& request, CliSink& sink) = 0;
+    // Every interface of the PC as the search would judge it, its capture tried where the search
+    // would take it; nothing when the kernel's tables cannot be read.
+    virtual std::optional<std::vector<InterfaceReport>> Interfaces() { return std::nullopt; }
     // The kernel's name of an interface the last search took, "" for any other.
     virtual std::string InterfaceName(std::uint32_t /*ifIndex*/) const { return {}; }
 };

@@ -88,6 +88,10 @@ void CliSink::RowChanged(int index, const CAMERA_INFO& row) {
 }
 
 void CliSink::StateChanged(CoreState state) {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_state = state;
+    }
     if (state == CoreState::Idle) EndProgressLine();
 }
 
@@ -115,6 +119,7 @@ bool CliSink::Confirm(const SettingQuestion& question) {
 void CliSink::Failure(const CoreFailure& failure) {
     const std::lock_guard lock(m_mutex);
     m_failures.push_back(failure);
+    if (m_state == CoreState::Completing) return;
     PrintLineLocked(std::string(kCliName) + ": " + ReadableText(FailureText(failure, m_lang)));
 }
 

@@ -25,7 +25,8 @@ class CliSink : public CoreSink {
     void RowChanged(int index, const CAMERA_INFO& row) override;
     void StateChanged(CoreState state) override;
     bool Confirm(const SettingQuestion& question) override;
-    // Shown at once as "nalder-tarvex-cli: <text>" and kept.
+    // Shown at once as "nalder-tarvex-cli: <text>" and kept; the failures of a search's
+    // questions are only kept, for the caller to tell one line per camera after the list.
     void Failure(const CoreFailure& failure) override;
 
     // The rows told so far, at their indexes; the count is one past the highest.
@@ -53,6 +54,7 @@ class CliSink : public CoreSink {
     std::vector<CoreFailure> m_failures;
     StatusCode m_lastStatus = StatusCode::Clear;
     bool m_declined = false;
+    CoreState m_state = CoreState::Idle;
 };
 
 // A text of the table made for a terminal line: CR LF and CR as line breaks, the spaces after a

@@ -4,6 +4,7 @@
 
 #include "camera_api/CameraApi.h"
 #include "camera_api/NetworkSetting.h"
+#include "discovery/CameraReach.h"
 #include "discovery/NicTable.h"
 #include "discovery/Search.h"
 #include "model/CameraInfo.h"
@@ -13,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/DatagramSockets.h"
 #include "platform/NetTables.h"
+#include "platform/TemporaryAddresses.h"
 
 // The core without a window: one search or one setting at a time, each run to its end on the
 // calling thread's behalf, everything reported to the sink. The platform services are passed
@@ -23,6 +25,7 @@ struct SessionServices {
     Clock& clock;
     ArpNetwork& arp;
     DatagramSockets& sockets;
+    TemporaryAddresses& addresses;
 };
 
 class CoreSession {
@@ -50,6 +53,7 @@ class CoreSession {
     CameraTable m_table;
     NicTable m_nics;
     CameraApi m_api;
+    CameraReach m_reach;
     SearchRun m_search;
     std::vector<std::string> m_interfaces;
 };

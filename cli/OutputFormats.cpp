@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "catalogue/ModelRules.h"
+#include "platform/Sockets.h"
 #include "result_list/Csv.h"
 #include "result_list/ListText.h"
 
@@ -252,7 +253,11 @@ std::string FormatJson(const CameraTable& table, const InterfaceNamer& interface
         object += mismatch ? "true" : "false";
         const std::string name =
             row.dwIfIndex != 0 && interfaceName ? interfaceName(row.dwIfIndex) : std::string();
-        object += ",\"interface\":" + JsonTextOrNull(name, false) + "}";
+        object += ",\"interface\":" + JsonTextOrNull(name, false);
+        // The PC's address the camera's questions left from: its interface's, or a temporary one.
+        object += ",\"reached_from\":" +
+                  JsonTextOrNull(row.dwReachedFrom != 0 ? InetNtoa(row.dwReachedFrom) : "", false) +
+                  "}";
         out += first ? "\n" : ",\n";
         out += object;
         first = false;

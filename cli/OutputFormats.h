@@ -35,9 +35,9 @@ std::string FormatTable(const CameraTable& table, int lang);
 std::string FormatCsv(const CameraTable& table, int lang);
 
 // One JSON array of one object per camera (keys: model, ip, prefix, mask, mac, gateway, dhcp,
-// version, revisions, neighbour_mismatch, interface), one object a line, a newline at the end.
-// A detail not known is null: an empty field, and every detail of a camera whose address the
-// neighbour table gives to another device.
+// version, revisions, neighbour_mismatch, interface, reached_from), one object a line, a newline at
+// the end. A detail not known is null: an empty field, and every detail of a camera whose address
+// the neighbour table gives to another device.
 std::string FormatJson(const CameraTable& table, const InterfaceNamer& interfaceName);
 
 std::string FormatCameras(OutputFormat format, const CameraTable& table, int lang,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/CoreSession.h"
+#include "res/Messages.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ class ProgramCore : public CliCore {
             m_session = std::make_unique<CoreSession>(
                 sink, m_nLang,
                 SessionServices{SystemNetTables(), SystemCaptureDriver(), SystemClock(),
-                                SystemArpNetwork(), SystemDatagramSockets()});
+                                SystemArpNetwork(), SystemDatagramSockets(),
+                                SystemTemporaryAddresses()});
         }
         m_session->Search(request);
         out = m_session->Table();
@@ -60,6 +62,29 @@ class ProgramCore : public CliCore {
                 return CliSettingOutcome::Written;
         }
         return CliSettingOutcome::WriteFailed;
+    }
+
+    std::optional<std::vector<InterfaceReport>> Interfaces() override {
+        std::vector<NetInterfaceRow> links;
+        std::vector<IpAddrRow> addresses;
+        if (!SystemNetTables().GetInterfaceTable(links) ||
+            !SystemNetTables().GetIpAddrTable(addresses))
+            return std::nullopt;
+        std::vector<InterfaceReport> reports = ReportInterfaces(links, addresses);
+        CaptureDriver& capture = SystemCaptureDriver();
+        for (InterfaceReport& report : reports) {
+            if (report.verdict != InterfaceVerdict::Taken) continue;
+            report.captureChecked = true;
+            report.captureOpens = capture.OpenAdapter(report.name.c_str(), 0) == 1;
+            if (report.captureOpens) {
+                capture.CloseAdapter(0);
+            } else {
+                CoreFailure failure;
+                failure.code = FailureCode::CaptureOpenFailed;
+                report.captureError = FailureText(failure, m_nLang);
+            }
+        }
+        return reports;
     }
 
     std::string InterfaceName(std::uint32_t ifIndex) const override {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/ModelRules.h"
 #include "cli/CliArgs.h"
 #include "cli/Password.h"
 #include "res/Messages.h"
@@ -99,8 +100,8 @@ int Search(const CliOptions& options, CliServices& services) {
 
     CliSink sink(services.err, services.terminal, services.lang, false);
     const auto table = std::make_unique<CameraTable>();
-    if (!RunSearch(services, sink, {*password.password, options.interfaces}, *table))
-        return kExitFailed;
+    SearchRequest request{*password.password, options.interfaces, !options.noTemporaryAddress};
+    if (!RunSearch(services, sink, request, *table)) return kExitFailed;
 
     services.out << FormatCameras(options.format, *table, services.lang, services.interfaceName);
     services.out.flush();
@@ -112,6 +113,25 @@ int Search(const CliOptions& options, CliServices& services) {
         Message(services, StatusText({StatusCode::CamerasDetected, 0, {}}, services.lang));
         return kExitFailed;
     }
+    // After the whole list: each camera whose details could not be read, one line each. A camera
+    // that refused the password tells nothing but the missing version.
+    std::vector<CoreFailure> failures = sink.Failures();
+    if (!request.password.empty()) {
+        ForEachShownRow(*table, [&](int k, const CAMERA_INFO& row) {
+            if (row.szVersion[0] != '\0' || !WarnsOnVersionFailure(row.szModel)) return;
+            CoreFailure failure;
+            failure.code = FailureCode::DetailsNotRead;
+            failure.row = k;
+            failure.model = FieldText(row.szModel);
+            failure.ip = FieldText(row.szIp);
+            failures.push_back(failure);
+        });
+    }
+    for (const std::string& line : SearchFailureLines(failures, services.lang, kCameraRows))
+        Message(services, line);
+    if (!request.password.empty() &&
+        (!failures.empty() || sink.LastStatus() == StatusCode::VersionFailed))
+        return kExitFailed;
     return kExitDone;
 }
 
@@ -122,7 +142,8 @@ int Set(const CliOptions& options, CliServices& services) {
     CliSink sink(services.err, services.terminal, services.lang, options.assumeYes);
     const auto table = std::make_unique<CameraTable>();
     // The camera is looked for by its MAC alone; its details are not needed for the setting.
-    if (!RunSearch(services, sink, {std::string(), {}}, *table)) return kExitFailed;
+    if (!RunSearch(services, sink, {std::string(), {}, !options.noTemporaryAddress}, *table))
+        return kExitFailed;
 
     int row = -1;
     for (int k = 0; k < table->m_nCameraCount && k < kCameraRows; ++k) {
@@ -178,6 +199,16 @@ int RunCli(int argc, char** argv, CliServices& services) {
             return Search(options, services);
         case CliCommand::Set:
             return Set(options, services);
+        case CliCommand::Interfaces: {
+            const auto reports = services.core.Interfaces();
+            if (!reports) {
+                Message(services, "the interfaces could not be read from the kernel");
+                return kExitFailed;
+            }
+            services.out << FormatInterfaces(options.format, *reports);
+            services.out.flush();
+            return kExitDone;
+        }
     }
     return kExitUsage;
 }

@@ -85,6 +85,7 @@ void SearchRun::OnSearch(const SearchRequest& request) {
         m_bReportFound = true;
     }
     m_lastStatus.reset();
+    m_bReachRefusalTold.store(false);
     SetPassword(request.password);
 
     m_sink.StateChanged(CoreState::Searching);
@@ -239,6 +240,18 @@ void SearchRun::PublishStatus(const CoreStatus& status) {
     m_sink.Status(status);
 }
 
+void SearchRun::ReachCamera(int d) {
+    CAMERA_INFO& row = m_table.m_cameraTable[d];
+    if (m_reach == nullptr) return;
+    const Reach reach = m_reach->Prepare(row);
+    row.dwReachedFrom = reach.from;
+    if (reach.outcome == ReachOutcome::NotAllowed && !m_bReachRefusalTold.exchange(true)) {
+        CoreFailure failure;
+        failure.code = FailureCode::TemporaryAddressNotAllowed;
+        m_sink.Failure(failure);
+    }
+}
+
 // What the cameras of one pass share.
 struct SearchRun::PassState {
     std::atomic<bool> versionFailed{false};
@@ -265,6 +278,8 @@ void SearchRun::CompleteCamera(int d, bool withDetails, PassState& pass) {
     CAMERA_INFO& row = m_table.m_cameraTable[d];
     std::optional<std::string> neighbourMac;
     if (m_bCancel.load() == 0 && withDetails) {
+        // Reachable from its own interface before its first question (any worker, at once).
+        ReachCamera(d);
         // The entries of the cameras asked at once stand side by side on their interfaces;
         // the search's start and the closing flush them.
         m_nics.AddStaticArpEntry(row.szIp, row.szMac, row.dwIfIndex, NicTable::Flush::Keep);
@@ -336,6 +351,9 @@ void SearchRun::CompletePass(bool withDetails, bool finalPass) {
         }
         pool.Wait();
     }
+
+    // The temporary addresses served this pass's questions; nothing else needs them.
+    if (withDetails && m_reach != nullptr) m_reach->ReleaseAll();
 
     CoreStatus status;
     if (pass.versionFailed.load()) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "discovery/CameraReach.h"
 #include "discovery/Capture.h"
 #include "discovery/DetailQueries.h"
 #include "discovery/NicTable.h"
@@ -50,6 +51,9 @@ class SearchRun {
     bool IsSearching() const { return m_bSearching.load(); }
     // Query rounds sent by the last search (0 to 3).
     int QueriesSent() const { return m_nQueriesSent.load(); }
+    // Before the search: the final pass makes each camera reachable through it before its
+    // questions, and lets go of what it added when the pass ends. Null: as the routes say.
+    void SetCameraReach(CameraReach* reach) { m_reach = reach; }
 
     // The worker's body (public for tests that drive it on their own thread).
     int SearchLoop();
@@ -76,6 +80,8 @@ class SearchRun {
     // search's final pass has gone over the table.
     void PublishFound(int d, const CAMERA_INFO& entered);
     void PublishStatus(const CoreStatus& status);
+    // The camera of row d reachable from its interface, before its first question.
+    void ReachCamera(int d);
 
     CameraTable& m_table;
     NicTable& m_nics;
@@ -95,6 +101,9 @@ class SearchRun {
     // The status the sink was told last (worker thread, or the calling thread before the worker
     // starts).
     std::optional<CoreStatus> m_lastStatus;
+    CameraReach* m_reach = nullptr;
+    // The missing right to add an address is told once a search.
+    std::atomic<bool> m_bReachRefusalTold{false};
 
     SOCKET m_sockBroadcast = INVALID_SOCKET;
     SOCKET m_sockNic[kNicSlots] = {INVALID_SOCKET, INVALID_SOCKET, INVALID_SOCKET, INVALID_SOCKET,

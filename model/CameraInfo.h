@@ -44,6 +44,9 @@ struct CAMERA_INFO {
     // case the details may be another device's and show as "-".
     std::int32_t nDhcpState;
     std::int32_t bNeighbourMismatch;
+    // The PC's address the camera's questions left from (network order): an address of its
+    // interface, or a temporary one on its subnet; 0 when the camera was not asked.
+    std::uint32_t dwReachedFrom;
 
     static constexpr std::int32_t kDhcpUnknown = -1;
     static constexpr std::int32_t kDhcpOff = 0;
@@ -66,6 +69,7 @@ struct CAMERA_INFO {
             dwIfIndex = other.dwIfIndex;
             nDhcpState = other.nDhcpState;
             bNeighbourMismatch = other.bNeighbourMismatch;
+            dwReachedFrom = other.dwReachedFrom;
             nValid.store(other.nValid.load(std::memory_order_acquire), std::memory_order_release);
         }
         return *this;
@@ -89,6 +93,7 @@ struct CAMERA_INFO {
         dwIfIndex = 0;
         nDhcpState = kDhcpUnknown;
         bNeighbourMismatch = 0;
+        dwReachedFrom = 0;
     }
 
     // The same fields (nValid aside).
@@ -103,7 +108,8 @@ struct CAMERA_INFO {
                std::memcmp(szRevCam, other.szRevCam, sizeof szRevCam) == 0 &&
                std::memcmp(szRevLens, other.szRevLens, sizeof szRevLens) == 0 &&
                dwIfIndex == other.dwIfIndex && nDhcpState == other.nDhcpState &&
-               bNeighbourMismatch == other.bNeighbourMismatch;
+               bNeighbourMismatch == other.bNeighbourMismatch &&
+               dwReachedFrom == other.dwReachedFrom;
     }
 };
 

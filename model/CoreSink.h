@@ -15,6 +15,9 @@
 struct SearchRequest {
     std::string password;
     std::vector<std::string> interfaces;
+    // A camera on a subnet the PC has no address in is asked through a temporary address on its
+    // interface; false asks it as the routes say.
+    bool temporaryAddresses = true;
 };
 
 // A setting of camera row `row`: its new address, mask and gateway (host order, first field
@@ -79,6 +82,12 @@ enum class FailureCode {
     AddressNotChecked,
     AddressInUse,
     CameraNotBack,
+    // A camera on a subnet the PC has no address in could not be given one: the program lacks
+    // the right to add an address to its interface.
+    TemporaryAddressNotAllowed,
+    // A camera gave no details though a password was given (it refused the password, or gave
+    // no version): the command-line tool names it after the list.
+    DetailsNotRead,
 };
 
 struct CoreFailure {

@@ -8,6 +8,9 @@
 struct IpAddrRow {
     std::uint32_t dwAddr;   // network byte order
     std::uint32_t dwIndex;  // interface index
+    // The length of the subnet prefix that comes with the address; 0 when the system does not
+    // tell, and then the whole IPv4 space counts as the address's subnet.
+    std::uint32_t dwPrefixLength = 0;
 };
 
 // One network interface as the kernel lists it.

@@ -1,5 +1,6 @@
 #include "res/Messages.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -58,6 +59,10 @@ int FailureTextId(FailureCode code) {
             return TXT_ADDRESS_IN_USE;
         case FailureCode::CameraNotBack:
             return TXT_CAMERA_NOT_BACK;
+        case FailureCode::TemporaryAddressNotAllowed:
+            return TXT_TEMPORARY_ADDRESS_NOT_ALLOWED;
+        case FailureCode::DetailsNotRead:
+            return TXT_DETAILS_NOT_READ;
     }
     return TXT_SETTING_FAILED;
 }
@@ -140,6 +145,53 @@ std::string FailureText(const CoreFailure& failure, int lang) {
         default:
             return Text(id, lang);
     }
+}
+
+namespace {
+
+// "No. 003  TR-Y81  192.168.0.90  Connect Error (WSAEHOSTUNREACH)"
+std::string CameraFailureLine(const CoreFailure& failure, int lang) {
+    char text[512];
+    if (failure.code == FailureCode::ConnectFailed) {
+        std::snprintf(text, sizeof text, "%s %03d  %s  %s  %s (%s)", Text(TXT_NO, lang),
+                      failure.row + 1, failure.model.c_str(), failure.ip.c_str(),
+                      Text(TXT_CONNECT_ERROR, lang), failure.errorName.c_str());
+    } else {
+        std::snprintf(text, sizeof text, "%s %03d  %s  %s  %s", Text(TXT_NO, lang), failure.row + 1,
+                      failure.model.c_str(), failure.ip.c_str(),
+                      FailureText(failure, lang).c_str());
+    }
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::string> SearchFailureLines(const std::vector<CoreFailure>& failures, int lang,
+                                            int maxLines) {
+    std::vector<std::string> lines;
+    for (const CoreFailure& failure : failures)
+        if (failure.row < 0) lines.push_back(FailureText(failure, lang));
+    std::vector<int> rows;
+    int more = 0;
+    for (const CoreFailure& failure : failures) {
+        if (failure.row < 0) continue;
+        if (std::find(rows.begin(), rows.end(), failure.row) != rows.end()) continue;
+        rows.push_back(failure.row);
+        if (static_cast<int>(rows.size()) > maxLines) {
+            ++more;
+            continue;
+        }
+        lines.push_back(CameraFailureLine(failure, lang));
+    }
+    if (more > 0) lines.push_back(Format(TXT_DETAILS_FAILED_MORE, lang, more));
+    return lines;
+}
+
+std::string SearchFailuresText(const std::vector<CoreFailure>& failures, int lang) {
+    if (failures.empty()) return {};
+    std::string text = Text(TXT_DETAILS_FAILED, lang);
+    for (const std::string& line : SearchFailureLines(failures, lang)) text += "\n" + line;
+    return text;
 }
 
 std::string QuestionText(const SettingQuestion& question, int lang) {

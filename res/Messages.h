@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/CoreSink.h"
 
@@ -22,6 +23,14 @@ std::string StatusText(const CoreStatus& status, int lang);
 
 // The whole text of the box a failure shows.
 std::string FailureText(const CoreFailure& failure, int lang);
+
+// The lines of a search's failures shown at once when its questions are over: what concerns no
+// single camera first, then one line per camera (its first failure) in the order they came, at
+// most `maxLines` of them, then "and N more" for the rest.
+std::vector<std::string> SearchFailureLines(const std::vector<CoreFailure>& failures, int lang,
+                                            int maxLines = 10);
+// The one box's text: a heading and those lines. Empty when there is nothing to show.
+std::string SearchFailuresText(const std::vector<CoreFailure>& failures, int lang);
 
 // The confirmation before a setting's writes.
 std::string QuestionText(const SettingQuestion& question, int lang);

@@ -65,6 +65,10 @@ const char* const g_textTable[TXT_COUNT * 2] = {
     "The camera answers at %s.", "カメラは %s で応答しています。",
     "The camera did not answer at %s within %d s. Check the mask and the gateway.", "%s のカメラから %d 秒以内に応答がありませんでした。サブネットマスクとデフォルトゲートウェイを確認してください。",
     "The camera could not be looked for at %s.", "%s のカメラを確認できませんでした。",
+    "Cameras on a subnet of their own could not be reached: the program is not allowed to add an address to the network interface.", "別のサブネットのカメラに接続できませんでした。ネットワークインターフェースにアドレスを追加する権限がありません。",
+    "These cameras could not be asked:", "次のカメラに問い合わせできませんでした。",
+    "and %d more", "ほか %d 台",
+    "The details could not be read. Please confirm admin password.", "詳細を取得できませんでした。admin passwordを確認してください。",
 };
 // clang-format on
 

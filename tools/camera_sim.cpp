@@ -13,6 +13,9 @@
 // Lines that are empty or begin with '#' are skipped. See the keys in ParseCameraLine.
 // A device that is no camera (a printer, a recorder) is a line with fault=no-discovery,no-http:
 // its interface answers ARP for its address and nothing else answers.
+// A camera as it comes out of its box (boxed=on) routes only its own subnet and its gateway
+// (gw=, which need not exist; without one, a stand-in that nobody holds), and answers a query
+// from outside its subnet with a limited broadcast.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -93,6 +96,7 @@ struct CameraConfig {
     std::string replyModel;  // the model the discovery reply names, percent-encoded; empty: model
     std::string writeStatus = "200";  // "200" answers "&200 OK", "202" answers "&202 Accepted"
     std::map<std::string, std::string> params;  // extra readable keys (param.KEY=VALUE)
+    bool boxed = false;  // routes only its own subnet, answers strangers by broadcast
 };
 
 const std::set<std::string> kKnownFaults = {
@@ -193,6 +197,9 @@ bool ParseCameraLine(const std::string& line, CameraConfig* cfg, std::string* er
         } else if (key == "write_status") {
             ok = value == "200" || value == "202";
             cfg->writeStatus = value;
+        } else if (key == "boxed") {
+            ok = value == "on" || value == "off";
+            cfg->boxed = value == "on";
         } else if (key == "lan") {
             // Which segment the interface hangs on: the test-LAN script's business.
         } else if (key.rfind("param.", 0) == 0 && key.size() > 6) {
@@ -420,6 +427,7 @@ int OpenUdpSocket(const Camera& cam) {
     setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
     setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &one, sizeof one);
     setsockopt(fd, IPPROTO_IP, IP_RECVTTL, &one, sizeof one);
+    setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
     if (!BindToCamera(fd, cam, "0.0.0.0")) {
         close(fd);
         return -1;
@@ -445,6 +453,51 @@ bool RunIp(const std::vector<std::string>& args) {
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::uint32_t HostAddress(const std::string& text) {
+    in_addr a{};
+    if (inet_pton(AF_INET, text.c_str(), &a) != 1) return 0;
+    return ntohl(a.s_addr);
+}
+
+std::string AddressString(std::uint32_t host) {
+    in_addr a{};
+    a.s_addr = htonl(host);
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &a, text, sizeof text);
+    return text;
+}
+
+std::uint32_t MaskOfPrefix(int prefix) {
+    return prefix <= 0 ? 0u : 0xFFFFFFFFu << (32 - prefix);
+}
+
+bool InCameraSubnet(const Camera& cam, std::uint32_t host) {
+    const std::uint32_t mask = MaskOfPrefix(cam.prefix);
+    return (host & mask) == (HostAddress(cam.ip) & mask);
+}
+
+// A boxed camera's own routing: a rule for its address that leads to a table of its own, holding
+// its subnet and a default route through its gateway and nothing else. Every camera shares this
+// namespace's main table, which knows every camera's subnet; the rule keeps a boxed camera from
+// using it. A gateway that nobody holds swallows the rest, as a real camera's absent gateway does.
+bool RouteOwnSubnetOnly(const Camera& cam) {
+    const std::string table = std::to_string(1000 + cam.index);
+    const std::string priority = table;
+    RunIp({"-4", "rule", "del", "priority", priority});
+    RunIp({"-4", "route", "flush", "table", table});
+    const std::uint32_t ip = HostAddress(cam.ip);
+    const std::uint32_t mask = MaskOfPrefix(cam.prefix);
+    const std::uint32_t net = ip & mask;
+    std::uint32_t gateway = HostAddress(cam.gateway);
+    if (gateway == 0 || (gateway & mask) != net) gateway = net + 1 == ip ? net + 2 : net + 1;
+    const std::string subnet = AddressString(net) + "/" + std::to_string(cam.prefix);
+    return RunIp({"-4", "rule", "add", "from", cam.ip, "lookup", table, "priority", priority}) &&
+           RunIp({"-4", "route", "add", subnet, "dev", cam.cfg.ifname, "src", cam.ip, "table",
+                  table}) &&
+           RunIp({"-4", "route", "add", "default", "via", AddressString(gateway), "dev",
+                  cam.cfg.ifname, "onlink", "table", table});
 }
 
 // The camera takes the network settings written before "network.interface.status=restart".
@@ -485,6 +538,7 @@ void ApplyRestart(Camera& cam) {
             ok = cam.tcpFd >= 0;
         }
     }
+    if (ok && cam.cfg.boxed) ok = RouteOwnSubnetOnly(cam);
     g_record.Line("restart " + CamTag(cam) + " prefix=" + std::to_string(cam.prefix) +
                   " gw=" + cam.gateway + " dhcp=" + (cam.dhcp ? "on" : "off") +
                   " result=" + (ok ? "ok" : "failed"));
@@ -696,6 +750,10 @@ class Simulator {
                 *error = "no interface " + cam->cfg.ifname;
                 return false;
             }
+            if (cam->cfg.boxed && !RouteOwnSubnetOnly(*cam)) {
+                *error = "own routes for " + cam->cfg.ifname;
+                return false;
+            }
             cam->udpFd = OpenUdpSocket(*cam);
             if (cam->udpFd < 0) {
                 *error = "udp socket for " + cam->cfg.ifname + ": " + std::strerror(errno);
@@ -768,7 +826,11 @@ class Simulator {
         return static_cast<int>(std::max<std::int64_t>(0, next - NowMs()));
     }
 
-    void SendDiscoveryAnswer(Camera& cam, const sockaddr_in& to) {
+    void SendDiscoveryAnswer(Camera& cam, const sockaddr_in& from) {
+        // A boxed camera cannot route to a stranger: it answers to everybody on the segment.
+        sockaddr_in to = from;
+        if (cam.cfg.boxed && !InCameraSubnet(cam, ntohl(from.sin_addr.s_addr)))
+            to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
         const std::string model =
             cam.cfg.replyModel.empty() ? cam.cfg.model : PercentDecode(cam.cfg.replyModel);
         const std::string reply = "system.id=" + model + "(" + cam.cfg.text + "/" +

@@ -313,10 +313,15 @@ program_pid=""
 # The command-line tool on the same cameras, the password on its standard input.
 if [[ -n "$cli" ]]; then
     for format in csv json; do
+        # Status 1 with a list: a camera's details could not be read (one answers with another
+        # password); the list is printed all the same.
+        rc=0
         printf '%s\n' "$password" |
             "${runner[@]}" env LANG="$LANG" "$cli" search --details --format "$format" \
-                --password-stdin >"$out/cli.$format" 2>"$out/cli-$format.log" ||
+                --password-stdin >"$out/cli.$format" 2>"$out/cli-$format.log" || rc=$?
+        if ((rc > 1)) || [[ ! -s "$out/cli.$format" ]]; then
             die "the command-line tool failed: $(cat "$out/cli-$format.log")"
+        fi
     done
     echo "demo: the command-line tool's list: $out/cli.csv and $out/cli.json"
 fi

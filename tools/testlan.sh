@@ -3,6 +3,7 @@
 #
 #   testlan.sh up NAME CAMERAS.CONF [--two-nics] [--sim PATH] [--pc-ip CIDR] [--pc2-ip CIDR]
 #                                  [--mode bridge|private] [--shape laptop|bare]
+#                                  [--uplink-ip CIDR]
 #   testlan.sh down NAME
 #   testlan.sh run NAME CAMERAS.CONF [up options] -- COMMAND [ARGS...]
 #   testlan.sh info NAME
@@ -18,6 +19,8 @@
 #        pc0      the camera segment, 10.77.0.1/24 (created after the others)
 #        pc1      with --two-nics, the second camera segment, 10.78.0.1/24
 #      and no route added by hand for multicast or the limited broadcast, as on a real PC.
+#      --uplink-ip gives the uplink another address (its router is .1 of the same /24), for
+#      an office network that holds a camera's factory subnet too.
 #      --shape bare leaves out the uplink and the bridge. State lives in
 #      /tmp/nt-lan-NAME/: cameras.conf (as given to the simulator), record.log (every request the
 #      cameras received), sim.pid, sim.log. It waits until the simulator is listening.
@@ -79,7 +82,7 @@ lan_up() {
     local name=$1 conf=$2
     shift 2
     local two=0 sim=${NT_CAMERA_SIM:-} pcip=10.77.0.1/24 pc2ip=10.78.0.1/24 mode=bridge
-    local shape=laptop
+    local shape=laptop uplinkip=192.0.2.10/24
     while (($#)); do
         case $1 in
             --two-nics) two=1 ;;
@@ -88,6 +91,7 @@ lan_up() {
             --pc2-ip) pc2ip=$2; shift ;;
             --mode) mode=$2; shift ;;
             --shape) shape=$2; shift ;;
+            --uplink-ip) uplinkip=$2; shift ;;
             *) die "unknown option $1" ;;
         esac
         shift
@@ -167,14 +171,15 @@ lan_up() {
     if [[ "$shape" == laptop ]]; then
         # The uplink (Wi-Fi or the office LAN) carries the default route; its far end is a
         # router with no camera behind it.
+        local router="${uplinkip%.*}.1"
         ip netns add "$name-up"
         ip link add name uplink0 netns "$name-pc" type veth peer name wan0 netns "$name-up"
-        ip -n "$name-up" addr add 192.0.2.1/24 dev wan0
+        ip -n "$name-up" addr add "$router/${uplinkip#*/}" dev wan0
         ip -n "$name-up" link set lo up
         ip -n "$name-up" link set wan0 up
-        ip -n "$name-pc" addr add 192.0.2.10/24 dev uplink0
+        ip -n "$name-pc" addr add "$uplinkip" dev uplink0
         ip -n "$name-pc" link set uplink0 up
-        ip -n "$name-pc" route add default via 192.0.2.1 dev uplink0
+        ip -n "$name-pc" route add default via "$router" dev uplink0
         # A container bridge left behind by its last container: up, without carrier.
         ip -n "$name-pc" link add docker0 type bridge
         ip -n "$name-pc" addr add 172.17.0.1/16 dev docker0

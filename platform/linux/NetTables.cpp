@@ -16,6 +16,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/linux/RouteSocket.h"
+
 // Every call opens its own rtnetlink socket: the window's thread and the search worker use the
 // tables at the same time, and a socket belongs to the network namespace of the thread that
 // opens it.
@@ -28,27 +30,14 @@ constexpr std::uint32_t IPNET_TYPE_DYNAMIC = 3;
 // A dump interrupted by a concurrent change is asked for again this many times.
 constexpr int kDumpAttempts = 3;
 
-struct SockDeleter {
-    void operator()(nl_sock* sock) const { nl_socket_free(sock); }
-};
-using SockPtr = std::unique_ptr<nl_sock, SockDeleter>;
+using SockPtr = RouteSocketPtr;
 
 struct NeighDeleter {
     void operator()(rtnl_neigh* neigh) const { rtnl_neigh_put(neigh); }
 };
 using NeighPtr = std::unique_ptr<rtnl_neigh, NeighDeleter>;
 
-struct AddrDeleter {
-    void operator()(nl_addr* addr) const { nl_addr_put(addr); }
-};
-using AddrPtr = std::unique_ptr<nl_addr, AddrDeleter>;
-
-SockPtr OpenRouteSocket() {
-    SockPtr sock(nl_socket_alloc());
-    if (!sock) return nullptr;
-    if (nl_connect(sock.get(), NETLINK_ROUTE) < 0) return nullptr;
-    return sock;
-}
+using AddrPtr = NlAddrPtr;
 
 // Runs one dump request and hands every object of the answer, in the kernel's order, to
 // onObject. Returns false when the dump could not be read.
@@ -114,6 +103,9 @@ class RtnetlinkTables final : public NetTables {
                 IpAddrRow row{};
                 std::memcpy(&row.dwAddr, nl_addr_get_binary_addr(local), sizeof row.dwAddr);
                 row.dwIndex = static_cast<std::uint32_t>(rtnl_addr_get_ifindex(addr));
+                const int prefix = rtnl_addr_get_prefixlen(addr);
+                row.dwPrefixLength =
+                    prefix > 0 && prefix <= 32 ? static_cast<std::uint32_t>(prefix) : 0;
                 out.push_back(row);
             });
     }

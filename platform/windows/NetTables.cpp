@@ -38,8 +38,15 @@ class IpHelperTables final : public NetTables {
         if (!buffer) return false;
         const auto* table = reinterpret_cast<const MIB_IPADDRTABLE*>(buffer.get());
         rows.clear();
-        for (DWORD i = 0; i < table->dwNumEntries; ++i)
-            rows.push_back(IpAddrRow{table->table[i].dwAddr, table->table[i].dwIndex});
+        for (DWORD i = 0; i < table->dwNumEntries; ++i) {
+            const MIB_IPADDRROW& entry = table->table[i];
+            // The mask's leading ones; a mask with holes counts as unknown.
+            const std::uint32_t mask = ntohl(entry.dwMask);
+            std::uint32_t prefix = 0;
+            while (prefix < 32 && (mask & (0x80000000u >> prefix)) != 0) ++prefix;
+            const bool contiguous = prefix == 32 || (mask << prefix) == 0;
+            rows.push_back(IpAddrRow{entry.dwAddr, entry.dwIndex, contiguous ? prefix : 0});
+        }
         return true;
     }
 

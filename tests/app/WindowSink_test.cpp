@@ -162,6 +162,79 @@ TEST(WindowSinkFailure, AConnectErrorNamesTheCameraInAPlainBox) {
     EXPECT_EQ(boxes[0].flags, MB_OK);
 }
 
+// Twelve cameras that refuse HTTP during a search's questions: no box while the questions run,
+// one box when the search has ended, ten camera lines and the rest counted, in both languages.
+TEST(WindowSinkFailure, ASearchsFailuresComeInOneBoxAtItsEnd) {
+    for (const int lang : {LANG_ENGLISH, LANG_JAPANESE}) {
+        FakeUi ui;
+        WindowSink sink(ui, lang);
+        sink.StateChanged(CoreState::Searching);
+        sink.StateChanged(CoreState::Completing);
+        for (int row = 0; row < 12; ++row) {
+            const std::string ip = "10.0.0." + std::to_string(10 + row);
+            sink.Failure(
+                {FailureCode::ConnectFailed, row, "TR-Y81", ip, "WSAECONNREFUSED", {}, {}, 0});
+            // A camera asked four times (its revisions) is named once.
+            if (row == 3)
+                sink.Failure(
+                    {FailureCode::ConnectFailed, row, "TR-Y81", ip, "WSAECONNREFUSED", {}, {}, 0});
+        }
+        EXPECT_TRUE(ui.Boxes().empty());
+        sink.StateChanged(CoreState::Idle);
+        const auto boxes = ui.Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].flags, MB_OK | MB_ICONEXCLAMATION);
+        const std::string english =
+            "These cameras could not be asked:\n"
+            "No. 001  TR-Y81  10.0.0.10  Connect Error (WSAECONNREFUSED)\n"
+            "No. 002  TR-Y81  10.0.0.11  Connect Error (WSAECONNREFUSED)\n"
+            "No. 003  TR-Y81  10.0.0.12  Connect Error (WSAECONNREFUSED)\n"
+            "No. 004  TR-Y81  10.0.0.13  Connect Error (WSAECONNREFUSED)\n"
+            "No. 005  TR-Y81  10.0.0.14  Connect Error (WSAECONNREFUSED)\n"
+            "No. 006  TR-Y81  10.0.0.15  Connect Error (WSAECONNREFUSED)\n"
+            "No. 007  TR-Y81  10.0.0.16  Connect Error (WSAECONNREFUSED)\n"
+            "No. 008  TR-Y81  10.0.0.17  Connect Error (WSAECONNREFUSED)\n"
+            "No. 009  TR-Y81  10.0.0.18  Connect Error (WSAECONNREFUSED)\n"
+            "No. 010  TR-Y81  10.0.0.19  Connect Error (WSAECONNREFUSED)\n"
+            "and 2 more";
+        if (lang == LANG_ENGLISH) {
+            EXPECT_EQ(boxes[0].text, english);
+        } else {
+            EXPECT_EQ(
+                boxes[0].text.rfind("次のカメラに問い合わせできませんでした。\nNo. 001  TR-Y81  "
+                                    "10.0.0.10  接続できませんでした。 (WSAECONNREFUSED)\n",
+                                    0),
+                0u)
+                << boxes[0].text;
+            EXPECT_NE(boxes[0].text.find("\nほか 2 台"), std::string::npos) << boxes[0].text;
+        }
+        // The next search starts with nothing collected; a setting's failure is its own box.
+        sink.StateChanged(CoreState::Searching);
+        sink.StateChanged(CoreState::Completing);
+        sink.StateChanged(CoreState::Idle);
+        sink.StateChanged(CoreState::Setting);
+        sink.Failure({FailureCode::SettingRefused, 0, "TR-Y81", "10.0.0.10", {}, {}, {}, 0});
+        EXPECT_EQ(ui.Boxes().size(), 2u);
+    }
+}
+
+TEST(WindowSinkFailure, TheMissingRightToAddAnAddressLeadsTheBox) {
+    FakeUi ui;
+    WindowSink sink(ui, LANG_ENGLISH);
+    sink.StateChanged(CoreState::Searching);
+    sink.StateChanged(CoreState::Completing);
+    sink.Failure(
+        {FailureCode::ConnectFailed, 0, "TR-Y81", "192.168.0.90", "WSAEHOSTUNREACH", {}, {}, 0});
+    sink.Failure({FailureCode::TemporaryAddressNotAllowed, -1, {}, {}, {}, {}, {}, 0});
+    sink.StateChanged(CoreState::Idle);
+    const auto boxes = ui.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              "These cameras could not be asked:\nCameras on a subnet of their own could not be "
+              "reached: the program is not allowed to add an address to the network interface.\n"
+              "No. 001  TR-Y81  192.168.0.90  Connect Error (WSAEHOSTUNREACH)");
+}
+
 TEST(WindowSinkQuestion, TheConfirmationIsAnOkCancelBox) {
     FakeUi ui;
     WindowSink sink(ui, LANG_ENGLISH);

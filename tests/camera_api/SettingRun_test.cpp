@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "camera_api/NetworkSetting.h"
+#include "discovery/CameraReach.h"
+#include "platform/Sockets.h"
 #include "res/Messages.h"
 #include "res/Texts.h"
 #include "support/CameraRows.h"
 #include "support/FakeArp.h"
+#include "support/FakeTemporaryAddresses.h"
 #include "support/Fakes.h"
 #include "support/RecordingSink.h"
 
@@ -287,6 +290,52 @@ TEST_F(SequenceTest, StopAfterTheFirstWriteLetsAllFiveRunAndEndsTheWait) {
     EXPECT_EQ(log.Writes(), kFiveWrites);
     EXPECT_TRUE(sink.Failures().empty());
     EXPECT_LT(clock.Slept(), 2000);  // no 30-second wait
+}
+
+// A camera on its factory subnet is written through a temporary address on its interface: held
+// for every write, gone before the wait for the camera, and gone too when a write fails.
+TEST_F(SequenceTest, AFactoryCameraIsWrittenThroughATemporaryAddressThatGoesAfterTheWrites) {
+    CopyText(table.m_cameraTable[0].szIp, "192.168.0.90");
+    table.m_cameraTable[0].dwIfIndex = 7;
+    plan.currentAddress = Ip(192, 168, 0, 90);
+    FakeNetTables tables{std::vector<IpAddrRow>{{InetAddr("10.77.0.1"), 7, 24}}};
+    FakeTemporaryAddresses addresses;
+    CameraReach reach(tables, addresses, arp, clock);
+    for (const int failing : {0, 2}) {
+        CopyText(table.m_cameraTable[0].szIp, "192.168.0.90");
+        failWrite = failing;
+        writes = 0;
+        std::vector<std::size_t> heldAtWrite;
+        auto writer = Writer();
+        sink.StateChanged(CoreState::Setting);
+        SettingPorts ports{sink, arp, clock,
+                           [&](const std::string& parameter) {
+                               heldAtWrite.push_back(addresses.routes.size());
+                               return writer(parameter);
+                           },
+                           stop};
+        ports.reach = &reach;
+        const SettingOutcome outcome = ExecuteNetworkSetting(plan, table, ports, LANG_ENGLISH);
+        EXPECT_EQ(outcome, failing ? SettingOutcome::WriteFailed : SettingOutcome::Verified);
+        EXPECT_EQ(heldAtWrite, std::vector<std::size_t>(failing ? 2 : 5, 1u));
+        EXPECT_TRUE(addresses.addresses.empty());
+        EXPECT_TRUE(addresses.routes.empty());
+        EXPECT_TRUE(sink.Failures().empty());
+    }
+    EXPECT_EQ(addresses.Calls().front(), "add-address 7 192.168.0.254/24 120");
+    EXPECT_EQ(addresses.Calls()[1], "add-route 7 192.168.0.90 via 192.168.0.254");
+
+    // Without the right to add an address: one clear failure, and the writes go as before.
+    CopyText(table.m_cameraTable[0].szIp, "192.168.0.90");
+    addresses.addAnswer = AddressChange::NotAllowed;
+    failWrite = 1;
+    writes = 0;
+    sink.StateChanged(CoreState::Setting);
+    SettingPorts ports{sink, arp, clock, Writer(), stop};
+    ports.reach = &reach;
+    EXPECT_EQ(ExecuteNetworkSetting(plan, table, ports, LANG_ENGLISH), SettingOutcome::WriteFailed);
+    ASSERT_EQ(sink.Failures().size(), 1u);
+    EXPECT_EQ(sink.Failures()[0].code, FailureCode::TemporaryAddressNotAllowed);
 }
 
 // The worker: the Setting state while it runs (the window's Search, Setting and list are off),

@@ -60,6 +60,7 @@ TEST_P(GoodArgs, GiveTheOptions) {
     EXPECT_EQ(got.gateway, want.gateway);
     EXPECT_EQ(got.assumeYes, want.assumeYes);
     EXPECT_EQ(got.passwordStdin, want.passwordStdin);
+    EXPECT_EQ(got.noTemporaryAddress, want.noTemporaryAddress);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -85,6 +86,17 @@ INSTANTIATE_TEST_SUITE_P(
                                  o.require = true;
                                  o.passwordStdin = true;
                              })},
+                    GoodCase{"SearchWithoutTemporaryAddress",
+                             {"search", "--no-temporary-address"},
+                             SearchWith([](CliOptions& o) { o.noTemporaryAddress = true; })},
+                    GoodCase{"Interfaces",
+                             {"interfaces", "--format=json"},
+                             [] {
+                                 CliOptions o;
+                                 o.command = CliCommand::Interfaces;
+                                 o.format = OutputFormat::Json;
+                                 return o;
+                             }()},
                     GoodCase{"FormatWithEquals",
                              {"search", "--format=csv"},
                              SearchWith([](CliOptions& o) { o.format = OutputFormat::Csv; })},
@@ -138,6 +150,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"SearchOptionInSet", SetArgs("00-80-45-ab-cd-ef", {"--details"}),
                 "unknown option '--details'"},
         BadCase{"Stray", {"search", "eth0"}, "unexpected argument 'eth0'"},
+        BadCase{"InterfacesAsCsv", {"interfaces", "--format", "csv"}, "unknown format 'csv'"},
+        BadCase{"InterfacesTakeNoSearchOption",
+                {"interfaces", "--details"},
+                "unknown option '--details' for interfaces"},
         BadCase{"UnknownFormat", {"search", "--format", "xml"}, "unknown format 'xml'"},
         BadCase{"FormatWithoutValue", {"search", "--format"}, "'--format' needs a value"},
         BadCase{"FormatTwice", {"search", "--format=csv", "--format=json"}, "twice"},

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Sockets.h"
 #include "res/Texts.h"
 #include "result_list/Csv.h"
 #include "tests/support/Netns.h"
@@ -123,20 +124,23 @@ class Formats : public testing::Test {
 };
 
 TEST_F(Formats, JsonHasTypedFieldsAndNullsForWhatIsNotKnown) {
+    // The first camera was asked from a temporary address; the others were not asked.
+    table.m_cameraTable[0].dwReachedFrom = InetAddr("192.168.0.254");
     EXPECT_EQ(
         FormatJson(table, Name),
         "[\n"
         "{\"model\":\"TR-T58\",\"ip\":\"192.168.0.20\",\"prefix\":24,\"mask\":\"255.255.255.0\","
         "\"mac\":\"00-80-45-00-00-01\",\"gateway\":\"192.168.0.1\",\"dhcp\":false,"
         "\"version\":\"1.20\",\"revisions\":null,\"neighbour_mismatch\":false,"
-        "\"interface\":\"eth0\"},\n"
+        "\"interface\":\"eth0\",\"reached_from\":\"192.168.0.254\"},\n"
         "{\"model\":\"TR-T303\",\"ip\":\"10.1.0.7\",\"prefix\":16,\"mask\":\"255.255.0.0\","
         "\"mac\":\"00-80-45-00-00-02\",\"gateway\":null,\"dhcp\":null,\"version\":null,"
         "\"revisions\":{\"network\":null,\"system\":null,\"camera\":null,\"lens\":null},"
-        "\"neighbour_mismatch\":true,\"interface\":\"enp3s0\"},\n"
+        "\"neighbour_mismatch\":true,\"interface\":\"enp3s0\",\"reached_from\":null},\n"
         "{\"model\":\"TR-A5 \\\"x\\\"\",\"ip\":\"10.0.0.1\",\"prefix\":8,\"mask\":\"255.0.0.0\","
         "\"mac\":\"00-80-45-00-00-03\",\"gateway\":null,\"dhcp\":null,\"version\":null,"
-        "\"revisions\":null,\"neighbour_mismatch\":false,\"interface\":null}\n"
+        "\"revisions\":null,\"neighbour_mismatch\":false,\"interface\":null,"
+        "\"reached_from\":null}\n"
         "]\n");
 }
 
@@ -179,13 +183,15 @@ TEST_F(Formats, JsonReadsBackWithPython) {
     ASSERT_TRUE(result.Ok());
     EXPECT_EQ(result.output,
               "model:str ip:str prefix:int mask:str mac:str gateway:str dhcp:bool version:str "
-              "revisions:NoneType neighbour_mismatch:bool interface:str\n"
+              "revisions:NoneType neighbour_mismatch:bool interface:str reached_from:NoneType\n"
               "'TR-T58'\n"
               "model:str ip:str prefix:int mask:str mac:str gateway:NoneType dhcp:NoneType "
-              "version:NoneType revisions:dict neighbour_mismatch:bool interface:str\n"
+              "version:NoneType revisions:dict neighbour_mismatch:bool interface:str "
+              "reached_from:NoneType\n"
               "'TR-T303'\n"
               "model:str ip:str prefix:int mask:str mac:str gateway:NoneType dhcp:NoneType "
-              "version:NoneType revisions:NoneType neighbour_mismatch:bool interface:NoneType\n"
+              "version:NoneType revisions:NoneType neighbour_mismatch:bool interface:NoneType "
+              "reached_from:NoneType\n"
               "'TR\\x01\\ufffd\"\\\\'\n");
 }
 

@@ -28,14 +28,21 @@ std::vector<std::string> SetArgsFor(const std::vector<std::string>& more) {
 class RunCliTest : public testing::Test {
   protected:
     void SetUp() override {
-        core.rows = {{.model = "TR-T58", .ip = "192.168.0.20", .mac = "00-80-45-00-00-01"},
-                     {.model = "TR-S54", .ip = "192.168.0.21", .mac = "00-80-45-ab-cd-ef"}};
+        core.rows = {{.model = "TR-T58",
+                      .ip = "192.168.0.20",
+                      .mac = "00-80-45-00-00-01",
+                      .version = "1.20"},
+                     {.model = "TR-S54",
+                      .ip = "192.168.0.21",
+                      .mac = "00-80-45-ab-cd-ef",
+                      .version = "3.02"}};
     }
     void TearDown() override {
         if (m_stdin[0] >= 0) ::close(m_stdin[0]);
     }
     // What --password-stdin reads.
     void StandardInput(const std::string& text) {
+        if (m_stdin[0] >= 0) ::close(m_stdin[0]);
         ASSERT_EQ(::pipe(m_stdin), 0);
         ASSERT_EQ(::write(m_stdin[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
         ::close(m_stdin[1]);
@@ -169,6 +176,75 @@ TEST_F(RunCliTest, RequireFailsOnAnEmptyNetworkOnly) {
     err.str("");
     EXPECT_EQ(Run({"search", "--format=json"}), kExitDone);
     EXPECT_EQ(out.str(), "[]\n");
+}
+
+// Details that could not be read: the whole list first, then one line per camera on stderr,
+// and status 1; a camera asked several times is named once.
+TEST_F(RunCliTest, DetailsThatCouldNotBeReadEndWithStatusOne) {
+    core.duringSearch = [](CliSink& sink) {
+        sink.StateChanged(CoreState::Completing);
+        for (const int row : {0, 1, 1})
+            sink.Failure({FailureCode::ConnectFailed,
+                          row,
+                          row == 0 ? "TR-T58" : "TR-S54",
+                          row == 0 ? "192.168.0.20" : "192.168.0.21",
+                          "WSAEHOSTUNREACH",
+                          {},
+                          {},
+                          0});
+        sink.StateChanged(CoreState::Idle);
+    };
+    StandardInput("secret\n");
+    EXPECT_EQ(Run({"search", "--password-stdin"}), kExitFailed);
+    CameraTable table;
+    FillTable(table, core.rows);
+    EXPECT_EQ(out.str(), FormatTable(table, LANG_ENGLISH));
+    EXPECT_EQ(
+        err.str(),
+        "nalder-tarvex-cli: No. 001  TR-T58  192.168.0.20  Connect Error (WSAEHOSTUNREACH)\n"
+        "nalder-tarvex-cli: No. 002  TR-S54  192.168.0.21  Connect Error (WSAEHOSTUNREACH)\n");
+    ASSERT_EQ(core.searches.size(), 1u);
+    EXPECT_TRUE(core.searches[0].temporaryAddresses);
+
+    // A camera that refused the password tells no version: it is named too, status 1.
+    core.rows[1].version.clear();
+    core.duringSearch = nullptr;
+    err.str("");
+    StandardInput("secret\n");
+    EXPECT_EQ(Run({"search", "--password-stdin", "--no-temporary-address"}), kExitFailed);
+    EXPECT_EQ(err.str(),
+              "nalder-tarvex-cli: No. 002  TR-S54  192.168.0.21  The details could not be read. "
+              "Please confirm admin password.\n");
+    ASSERT_EQ(core.searches.size(), 2u);
+    EXPECT_FALSE(core.searches[1].temporaryAddresses);
+    // Every detail read: status 0; without a password nothing is asked and nothing is missing.
+    core.rows[1].version = "2.0";
+    err.str("");
+    StandardInput("secret\n");
+    EXPECT_EQ(Run({"search", "--password-stdin"}), kExitDone);
+    core.rows[1].version.clear();
+    EXPECT_EQ(Run({"search"}), kExitDone);
+    EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(RunCliTest, InterfacesListsWhatTheSearchTakes) {
+    InterfaceReport lo;
+    lo.ifIndex = 1;
+    lo.name = "lo";
+    lo.verdict = InterfaceVerdict::Loopback;
+    core.interfaceReports = std::vector<InterfaceReport>{lo};
+    EXPECT_EQ(Run({"interfaces", "--format", "json"}), kExitDone);
+    EXPECT_EQ(out.str(), FormatInterfaces(OutputFormat::Json, *core.interfaceReports));
+    EXPECT_TRUE(core.searches.empty());
+    out.str("");
+    EXPECT_EQ(Run({"interfaces"}), kExitDone);
+    EXPECT_EQ(out.str().rfind("Index  Interface  Searched", 0), 0u) << out.str();
+    EXPECT_EQ(Run({"interfaces", "--format", "csv"}), kExitUsage);
+    EXPECT_EQ(Run({"interfaces", "--details"}), kExitUsage);
+    core.interfaceReports.reset();
+    err.str("");
+    EXPECT_EQ(Run({"interfaces"}), kExitFailed);
+    EXPECT_EQ(err.str(), "nalder-tarvex-cli: the interfaces could not be read from the kernel\n");
 }
 
 TEST_F(RunCliTest, NoInterfaceEndsTheSearch) {

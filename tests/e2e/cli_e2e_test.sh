@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The command-line tool end to end, without a display, on a test LAN of simulated cameras on two
 # segments (tests/e2e/cli-cameras.conf):
-#   - `search --details --format json` lists every camera with its typed details and the
-#     interface it answered on;
+#   - `search --details --format json` lists every camera with its typed details, the
+#     interface it answered on and the address it was asked from; the camera that refuses the
+#     password is named on stderr and the exit code is 1;
+#   - `interfaces` tells which interfaces the search takes and why not the others;
 #   - `--format table` aligns the same cameras; `--interface` narrows the search, and a name
 #     that is no connected interface gives the window's no-interface message and exit code 1;
 #     `--require` fails when nothing is found;
@@ -70,7 +72,9 @@ bash "$src/tools/testlan.sh" up "$name" "$conf" --sim "$bin/tools/camera-sim" --
 # --- JSON, checked against the simulator's cameras --------------------------------------------
 with_password "$password"
 run json search --details --format json --password-stdin
-((rc == 0)) || fail "search --format json ended with $rc: $(cat "$work/json.err")"
+((rc == 1)) || fail "search --format json with a refusing camera ended with $rc, not 1"
+[[ "$(grep -c 'No\. ' "$work/json.err")" == 1 ]] && grep -q '10\.77\.0\.16  The details could not be read' "$work/json.err" ||
+    fail "the camera that refused the password is not named once: $(cat "$work/json.err")"
 python3 - "$conf" "$work/json.out" <<'PY' || fail "the JSON list does not match the cameras"
 import json, sys
 
@@ -85,7 +89,7 @@ if not isinstance(listed, list) or len(listed) != len(cameras):
     problems.append("%r is not a list of %d cameras" % (type(listed), len(cameras)))
     listed = []
 keys = ["model", "ip", "prefix", "mask", "mac", "gateway", "dhcp", "version", "revisions",
-        "neighbour_mismatch", "interface"]
+        "neighbour_mismatch", "interface", "reached_from"]
 by_mac = {}
 for entry in listed:
     if list(entry.keys()) != keys:
@@ -109,6 +113,7 @@ for cam in cameras:
     expect("mask", "255.255.255.0")
     expect("neighbour_mismatch", False)
     expect("interface", "pc1" if cam.get("lan") == "2" else "pc0")
+    expect("reached_from", "10.78.0.1" if cam.get("lan") == "2" else "10.77.0.1")
     if cam.get("password") != "demo":
         # The camera refused the password: nothing of its details is known.
         for key in ("gateway", "dhcp", "version", "revisions"):
@@ -131,6 +136,17 @@ for p in problems:
     print(p)
 sys.exit(1 if problems else 0)
 PY
+
+# --- the interfaces as the search takes them ----------------------------------------------------
+without_password
+run interfaces interfaces
+((rc == 0)) || fail "interfaces ended with $rc"
+grep -Eq '^[0-9]+ +lo +no \(loopback\)' "$work/interfaces.out" || fail "lo: $(cat "$work/interfaces.out")"
+grep -Eq ' docker0 +no \(no carrier\)' "$work/interfaces.out" || fail "docker0: $(cat "$work/interfaces.out")"
+grep -Eq ' pc0 +yes +10\.77\.0\.1/24 +opens$' "$work/interfaces.out" || fail "pc0: $(cat "$work/interfaces.out")"
+run interfacesjson interfaces --format json
+python3 -c 'import json,sys; d={i["name"]: i for i in json.load(open(sys.argv[1]))}; sys.exit(0 if d["pc1"]["searched"] and d["uplink0"]["searched"] and d["lo"]["why_not"] == "loopback" and d["pc1"]["ipv4"] == ["10.78.0.1/24"] else 1)' \
+    "$work/interfacesjson.out" || fail "interfaces --format json: $(cat "$work/interfacesjson.out")"
 
 # --- the table, and the narrowing of the interfaces --------------------------------------------
 without_password

@@ -113,7 +113,8 @@ for cam in cameras:
     model = cam["model"]
     if "TR-T303H" in model and cam.get("mode") == "TR-T303ZQS":
         model = "TR-T303ZQS"
-    expect = {1: model, 3: "255.255.255.0", 4: cam["mac"].replace(":", "-").lower()}
+    mask = "255.255.0.0" if cam.get("prefix") == "16" else "255.255.255.0"
+    expect = {1: model, 3: mask, 4: cam["mac"].replace(":", "-").lower()}
     is_legacy = any(t in cam["model"] for t in legacy)
     if ip == wrong_ip:
         expect.update({5: "-", 6: "-", 7: "-"})

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "cli/CliCore.h"
@@ -17,6 +18,9 @@ class FakeCliCore : public CliCore {
     std::function<void(CliSink&)> duringSearch;
     std::function<void(CliSink&)> duringSetting;
 
+    // What the interfaces command finds; nothing: the kernel's tables could not be read.
+    std::optional<std::vector<InterfaceReport>> interfaceReports;
+
     std::vector<SearchRequest> searches;
     std::vector<SettingRequest> settings;
 
@@ -28,6 +32,7 @@ class FakeCliCore : public CliCore {
         if (duringSearch) duringSearch(sink);
         return searchOutcome;
     }
+    std::optional<std::vector<InterfaceReport>> Interfaces() override { return interfaceReports; }
     CliSettingOutcome Set(const SettingRequest& request, CliSink& sink) override {
         settings.push_back(request);
         if (duringSetting) duringSetting(sink);

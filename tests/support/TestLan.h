@@ -52,11 +52,12 @@ struct RecordEntry {
 // How a test LAN is built.
 struct TestLanOptions {
     bool twoNics = false;
-    std::string script;  // empty: $NT_SOURCE_DIR/tools/testlan.sh
-    std::string sim;     // empty: $NT_CAMERA_SIM or $NT_BINARY_DIR/tools/camera-sim
-    std::string pcIp;    // empty: 10.77.0.1/24
-    std::string pc2Ip;   // empty: 10.78.0.1/24
-    bool bare = false;   // true: no uplink and no container bridge beside the camera segments
+    std::string script;    // empty: $NT_SOURCE_DIR/tools/testlan.sh
+    std::string sim;       // empty: $NT_CAMERA_SIM or $NT_BINARY_DIR/tools/camera-sim
+    std::string pcIp;      // empty: 10.77.0.1/24
+    std::string pc2Ip;     // empty: 10.78.0.1/24
+    bool bare = false;     // true: no uplink and no container bridge beside the camera segments
+    std::string uplinkIp;  // empty: 192.0.2.10/24 (its router is .1 of the same /24)
 };
 
 class TestLan {
@@ -96,6 +97,7 @@ class TestLan {
         if (!m_options.pcIp.empty()) cmd += " --pc-ip " + Quote(m_options.pcIp);
         if (!m_options.pc2Ip.empty()) cmd += " --pc2-ip " + Quote(m_options.pc2Ip);
         if (m_options.bare) cmd += " --shape bare";
+        if (!m_options.uplinkIp.empty()) cmd += " --uplink-ip " + Quote(m_options.uplinkIp);
         std::string output;
         const bool ok = Run(cmd, &output);
         std::remove(conf.c_str());

@@ -1,0 +1,187 @@
+#include "discovery/CameraReach.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "discovery/TemporaryAddressChoice.h"
+#include "platform/DebugLog.h"
+#include "platform/Sockets.h"
+
+namespace {
+
+std::uint32_t HostOrder(std::uint32_t network) {
+    unsigned char b[4];
+    std::memcpy(b, &network, sizeof b);
+    return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) |
+           b[3];
+}
+
+std::uint32_t NetworkOrder(std::uint32_t host) {
+    const unsigned char b[4] = {
+        static_cast<unsigned char>(host >> 24), static_cast<unsigned char>(host >> 16),
+        static_cast<unsigned char>(host >> 8), static_cast<unsigned char>(host)};
+    std::uint32_t network = 0;
+    std::memcpy(&network, b, sizeof network);
+    return network;
+}
+
+std::uint32_t MaskOf(int prefixLength) {
+    return prefixLength <= 0 ? 0u : 0xFFFFFFFFu << (32 - prefixLength);
+}
+
+std::string AddressText(std::uint32_t host) {
+    return InetNtoa(NetworkOrder(host));
+}
+
+// The RFC 3927 choice is seeded with the interface's own MAC, so that the PC tends to take the
+// same link-local address each time.
+std::uint32_t SeedOf(const MacAddress& mac) {
+    std::uint32_t seed = 2166136261u;
+    for (const std::uint8_t byte : mac) seed = (seed ^ byte) * 16777619u;
+    return seed;
+}
+
+}  // namespace
+
+CameraReach::CameraReach(NetTables& tables, TemporaryAddresses& addresses, ArpNetwork& arp,
+                         Clock& clock)
+    : m_tables(tables), m_addresses(addresses), m_arp(arp), m_clock(clock) {}
+
+CameraReach::~CameraReach() {
+    ReleaseAll();
+}
+
+Reach CameraReach::Prepare(const CAMERA_INFO& row) {
+    const std::uint32_t ifIndex = row.dwIfIndex;
+    const std::uint32_t cameraNet = InetAddr(row.szIp);
+    if (ifIndex == 0 || cameraNet == INADDR_NONE_VALUE) return {};
+    const std::uint32_t camera = HostOrder(cameraNet);
+    const int prefixLength = row.nPrefixLen;
+
+    std::vector<IpAddrRow> rows;
+    m_tables.GetIpAddrTable(rows);
+
+    const std::lock_guard lock(m_mutex);
+    std::vector<std::uint32_t> own;
+    for (const IpAddrRow& address : rows) {
+        const std::uint32_t local = HostOrder(address.dwAddr);
+        own.push_back(local);
+        if (address.dwIndex != ifIndex) continue;
+        // The program's own temporary addresses come without a route to their subnet: they do
+        // not make a camera reachable by themselves.
+        const bool leased = std::any_of(m_leases.begin(), m_leases.end(), [&](const Lease& l) {
+            return l.ifIndex == ifIndex && l.address == local;
+        });
+        if (leased) continue;
+        const std::uint32_t mask = MaskOf(static_cast<int>(address.dwPrefixLength));
+        if ((local & mask) == (camera & mask)) return {ReachOutcome::OnLink, address.dwAddr};
+    }
+    if (!m_bEnabled.load()) return {};
+
+    const std::uint32_t gatewayNet = InetAddr(row.szGateway);
+    const std::uint32_t gateway =
+        gatewayNet == INADDR_NONE_VALUE || row.szGateway[0] == '\0' ? 0 : HostOrder(gatewayNet);
+    return Borrow(ifIndex, camera, prefixLength, gateway, own);
+}
+
+Reach CameraReach::Borrow(std::uint32_t ifIndex, std::uint32_t camera, int prefixLength,
+                          std::uint32_t gateway, const std::vector<std::uint32_t>& ownAddresses) {
+    TemporaryAddressQuestion question;
+    question.camera = camera;
+    question.prefixLength = prefixLength;
+    question.gateway = gateway;
+    question.avoid = ownAddresses;
+    const int addressPrefix = TemporaryPrefixLength(question);
+    const std::uint32_t network = camera & MaskOf(addressPrefix);
+
+    for (Lease& lease : m_leases) {
+        if (lease.ifIndex != ifIndex || lease.network != network ||
+            lease.prefixLength != addressPrefix)
+            continue;
+        Renew(lease);
+        const ReachOutcome outcome = Route(lease, camera);
+        return {outcome, outcome == ReachOutcome::Temporary ? NetworkOrder(lease.address) : 0};
+    }
+    for (const Refusal& refusal : m_refusals) {
+        if (refusal.ifIndex == ifIndex && refusal.network == network &&
+            refusal.prefixLength == addressPrefix)
+            return {refusal.outcome, 0};
+    }
+    const auto refuse = [&](ReachOutcome outcome) {
+        m_refusals.push_back({ifIndex, network, addressPrefix, outcome});
+        return Reach{outcome, 0};
+    };
+    if (m_bStopped.load()) return {ReachOutcome::Failed, 0};
+
+    std::unique_ptr<ArpSocket> socket = m_arp.Open(ifIndex);
+    if (!socket) return refuse(ReachOutcome::Failed);
+    question.seed = SeedOf(socket->InterfaceMac());
+    // Any device that answers for a candidate holds it; the camera's own MAC is no exception.
+    const MacAddress anyDevice{};
+    const std::optional<std::uint32_t> chosen =
+        ChooseTemporaryAddress(question, m_timing.candidateLimit, [&](std::uint32_t candidate) {
+            return !m_bStopped.load() && !FindAddressHolder(*socket, m_clock, candidate, anyDevice,
+                                                            m_bStopped, m_timing.probe);
+        });
+    if (m_bStopped.load()) return {ReachOutcome::Failed, 0};
+    if (!chosen) return refuse(ReachOutcome::NoFreeAddress);
+
+    const AddressChange added = m_addresses.AddAddress(ifIndex, NetworkOrder(*chosen),
+                                                       addressPrefix, m_timing.lifetimeSeconds);
+    if (added == AddressChange::NotAllowed) return refuse(ReachOutcome::NotAllowed);
+    if (added != AddressChange::Done) return refuse(ReachOutcome::Failed);
+    DebugOutput("tempaddr(%u): add %s/%d\n", ifIndex, AddressText(*chosen).c_str(), addressPrefix);
+
+    Lease lease;
+    lease.ifIndex = ifIndex;
+    lease.network = network;
+    lease.prefixLength = addressPrefix;
+    lease.address = *chosen;
+    lease.addressPrefix = addressPrefix;
+    lease.renewedAt = std::chrono::steady_clock::now();
+    m_leases.push_back(lease);
+    const ReachOutcome outcome = Route(m_leases.back(), camera);
+    return {outcome, outcome == ReachOutcome::Temporary ? NetworkOrder(*chosen) : 0};
+}
+
+ReachOutcome CameraReach::Route(Lease& lease, std::uint32_t camera) {
+    if (std::find(lease.routes.begin(), lease.routes.end(), camera) != lease.routes.end())
+        return ReachOutcome::Temporary;
+    const AddressChange routed = m_addresses.AddHostRoute(
+        lease.ifIndex, NetworkOrder(camera), NetworkOrder(lease.address), m_timing.lifetimeSeconds);
+    if (routed == AddressChange::NotAllowed) return ReachOutcome::NotAllowed;
+    if (routed != AddressChange::Done) return ReachOutcome::Failed;
+    lease.routes.push_back(camera);
+    return ReachOutcome::Temporary;
+}
+
+void CameraReach::Renew(Lease& lease) {
+    // A third of the lifetime gone: the address (and, where routes keep their own time, each
+    // route) is given the whole lifetime again.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lease.renewedAt < std::chrono::seconds(m_timing.lifetimeSeconds) / 3) return;
+    m_addresses.AddAddress(lease.ifIndex, NetworkOrder(lease.address), lease.addressPrefix,
+                           m_timing.lifetimeSeconds);
+    for (const std::uint32_t camera : lease.routes)
+        m_addresses.AddHostRoute(lease.ifIndex, NetworkOrder(camera), NetworkOrder(lease.address),
+                                 m_timing.lifetimeSeconds);
+    lease.renewedAt = now;
+}
+
+void CameraReach::Release(Lease& lease) {
+    for (const std::uint32_t camera : lease.routes)
+        m_addresses.RemoveHostRoute(lease.ifIndex, NetworkOrder(camera),
+                                    NetworkOrder(lease.address));
+    m_addresses.RemoveAddress(lease.ifIndex, NetworkOrder(lease.address), lease.addressPrefix);
+    DebugOutput("tempaddr(%u): remove %s/%d\n", lease.ifIndex, AddressText(lease.address).c_str(),
+                lease.addressPrefix);
+}
+
+void CameraReach::ReleaseAll() {
+    const std::lock_guard lock(m_mutex);
+    for (Lease& lease : m_leases) Release(lease);
+    m_leases.clear();
+    m_refusals.clear();
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "discovery/AddressWatch.h"
+#include "model/CameraInfo.h"
+#include "platform/ArpSocket.h"
+#include "platform/Clock.h"
+#include "platform/NetTables.h"
+#include "platform/TemporaryAddresses.h"
+
+// How a camera is reached from the PC.
+enum class ReachOutcome {
+    OnLink,         // an address of the camera's own interface lies in the camera's subnet
+    Temporary,      // through a temporary address on that interface
+    Off,            // temporary addresses are switched off: the request goes as the routes say
+    NotAllowed,     // the program may not add an address
+    NoFreeAddress,  // every candidate on the camera's subnet answered for, or there is none
+    Failed,         // the interface could not be probed, or the address or route not be added
+};
+
+struct Reach {
+    ReachOutcome outcome = ReachOutcome::Off;
+    std::uint32_t from = 0;  // the PC's address the camera is reached from (network order), or 0
+};
+
+struct ReachTiming {
+    // The address's valid and preferred lifetime, renewed while it is in use.
+    int lifetimeSeconds = 120;
+    // Candidates probed per interface and subnet at the most.
+    int candidateLimit = 4;
+    AddressWatchTiming probe{};
+};
+
+// Makes cameras on a subnet the PC has no address in reachable from the interface their answer
+// came in on: one temporary address per interface and subnet, shared by the cameras there, and
+// one host route per camera through it. Any thread; cameras of a subnet that is being probed
+// wait for the probe's end.
+class CameraReach {
+  public:
+    CameraReach(NetTables& tables, TemporaryAddresses& addresses, ArpNetwork& arp, Clock& clock);
+    ~CameraReach();
+    CameraReach(const CameraReach&) = delete;
+    CameraReach& operator=(const CameraReach&) = delete;
+
+    // Off: no address is ever added, and every camera is asked as the routes say.
+    void SetEnabled(bool enabled) { m_bEnabled.store(enabled); }
+    bool Enabled() const { return m_bEnabled.load(); }
+
+    // Before the first request to the camera of `row`. A camera outside every subnet of its
+    // interface gets its route through a temporary address there (added, or renewed when held).
+    Reach Prepare(const CAMERA_INFO& row);
+    // Removes every temporary address and host route added, when nothing needs them any more.
+    void ReleaseAll();
+    // Closing: a probe under way ends, and no address is added from here on.
+    void Stop() { m_bStopped.store(true); }
+
+    ReachTiming m_timing;
+
+  private:
+    struct Lease {
+        std::uint32_t ifIndex = 0;
+        std::uint32_t network = 0;  // host order, with the camera's prefix
+        int prefixLength = 0;       // the camera's
+        std::uint32_t address = 0;  // host order
+        int addressPrefix = 0;
+        std::vector<std::uint32_t> routes;  // the cameras routed through it, host order
+        std::chrono::steady_clock::time_point renewedAt;
+    };
+    // An interface and subnet where no address could be had, so that its other cameras are not
+    // probed for again.
+    struct Refusal {
+        std::uint32_t ifIndex = 0;
+        std::uint32_t network = 0;
+        int prefixLength = 0;
+        ReachOutcome outcome = ReachOutcome::Failed;
+    };
+
+    Reach Borrow(std::uint32_t ifIndex, std::uint32_t camera, int prefixLength,
+                 std::uint32_t gateway, const std::vector<std::uint32_t>& ownAddresses);
+    ReachOutcome Route(Lease& lease, std::uint32_t camera);
+    void Renew(Lease& lease);
+    void Release(Lease& lease);
+
+    NetTables& m_tables;
+    TemporaryAddresses& m_addresses;
+    ArpNetwork& m_arp;
+    Clock& m_clock;
+    std::atomic<bool> m_bEnabled{true};
+    std::atomic<bool> m_bStopped{false};
+
+    std::mutex m_mutex;
+    std::vector<Lease> m_leases;
+    std::vector<Refusal> m_refusals;
+};

@@ -1,0 +1,75 @@
+#include "discovery/TemporaryAddressChoice.h"
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+constexpr std::uint32_t kLinkLocalNet = 0xA9FE0000u;    // 169.254.0.0
+constexpr std::uint32_t kLinkLocalFirst = 0xA9FE0100u;  // 169.254.1.0
+constexpr std::uint32_t kLinkLocalLast = 0xA9FEFEFFu;   // 169.254.254.255
+constexpr int kLinkLocalPrefix = 16;
+
+std::uint32_t MaskOf(int prefixLength) {
+    return prefixLength <= 0 ? 0u : 0xFFFFFFFFu << (32 - prefixLength);
+}
+
+bool Avoided(const TemporaryAddressQuestion& question, std::uint32_t address) {
+    if (address == question.camera || (question.gateway != 0 && address == question.gateway))
+        return true;
+    return std::find(question.avoid.begin(), question.avoid.end(), address) != question.avoid.end();
+}
+
+}  // namespace
+
+bool IsLinkLocal(std::uint32_t address) {
+    return (address & MaskOf(kLinkLocalPrefix)) == kLinkLocalNet;
+}
+
+int TemporaryPrefixLength(const TemporaryAddressQuestion& question) {
+    return IsLinkLocal(question.camera) ? kLinkLocalPrefix : question.prefixLength;
+}
+
+std::vector<std::uint32_t> TemporaryAddressCandidates(const TemporaryAddressQuestion& question,
+                                                      int limit) {
+    std::vector<std::uint32_t> candidates;
+    if (limit <= 0) return candidates;
+
+    if (IsLinkLocal(question.camera)) {
+        std::mt19937 random(question.seed);
+        std::uniform_int_distribution<std::uint32_t> pick(kLinkLocalFirst, kLinkLocalLast);
+        // Far more draws than candidates: a repeat or an avoided address is only skipped.
+        for (int draw = 0; draw < limit * 16 && static_cast<int>(candidates.size()) < limit;
+             ++draw) {
+            const std::uint32_t address = pick(random);
+            if (Avoided(question, address) ||
+                std::find(candidates.begin(), candidates.end(), address) != candidates.end())
+                continue;
+            candidates.push_back(address);
+        }
+        return candidates;
+    }
+
+    const int prefix = question.prefixLength;
+    if (prefix < 1 || prefix >= 32) return candidates;
+    const std::uint32_t mask = MaskOf(prefix);
+    const std::uint32_t network = question.camera & mask;
+    const std::uint32_t broadcast = network | ~mask;
+    // A /31 is a point-to-point subnet: both of its addresses are hosts.
+    const std::uint32_t top = prefix == 31 ? broadcast : broadcast - 1;
+    const std::uint32_t bottom = prefix == 31 ? network : network + 1;
+    for (std::uint32_t address = top;; --address) {
+        if (!Avoided(question, address)) candidates.push_back(address);
+        if (address == bottom || static_cast<int>(candidates.size()) == limit) break;
+    }
+    return candidates;
+}
+
+std::optional<std::uint32_t> ChooseTemporaryAddress(
+    const TemporaryAddressQuestion& question, int limit,
+    const std::function<bool(std::uint32_t)>& isFree) {
+    for (const std::uint32_t candidate : TemporaryAddressCandidates(question, limit)) {
+        if (isFree(candidate)) return candidate;
+    }
+    return std::nullopt;
+}

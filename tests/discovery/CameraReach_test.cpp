@@ -1,0 +1,157 @@
+// Reaching a camera from the interface its answer came in on: nothing for a camera on the PC's
+// own subnet, one temporary address per interface and subnet for the others, a host route per
+// camera, and all of it gone again when the questions are over.
+#include "discovery/CameraReach.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Sockets.h"
+#include "support/FakeArp.h"
+#include "support/FakeTemporaryAddresses.h"
+#include "support/Fakes.h"
+
+namespace {
+
+constexpr std::uint32_t kUplink = 1;
+constexpr std::uint32_t kCameraNic = 2;
+
+std::uint32_t HostIp(const char* text) {
+    const std::uint32_t n = InetAddr(text);
+    const auto* b = reinterpret_cast<const unsigned char*>(&n);
+    return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
+}
+
+CAMERA_INFO Camera(const char* ip, int prefix, std::uint32_t ifIndex = kCameraNic) {
+    CAMERA_INFO row;
+    CopyText(row.szIp, ip);
+    CopyText(row.szMac, "02-00-5e-00-53-01");
+    CopyText(row.szModel, "TR-Y81");
+    row.nPrefixLen = prefix;
+    row.dwIfIndex = ifIndex;
+    row.nValid.store(1);
+    return row;
+}
+
+class CameraReachTest : public ::testing::Test {
+  protected:
+    CameraReachTest() {
+        // The uplink holds 192.168.0.0/24, as an office Wi-Fi often does; the camera interface
+        // holds 10.77.0.1/24.
+        tables.Connect(
+            {{InetAddr("192.168.0.10"), kUplink, 24}, {InetAddr("10.77.0.1"), kCameraNic, 24}});
+    }
+
+    FakeClock clock;
+    FakeNetTables tables;
+    FakeTemporaryAddresses addresses;
+    FakeArpNetwork arp{clock};
+    CameraReach reach{tables, addresses, arp, clock};
+};
+
+TEST_F(CameraReachTest, ACameraOnItsInterfacesSubnetIsReachedAsToday) {
+    const Reach result = reach.Prepare(Camera("10.77.0.42", 24));
+    EXPECT_EQ(result.outcome, ReachOutcome::OnLink);
+    EXPECT_EQ(result.from, InetAddr("10.77.0.1"));
+    EXPECT_TRUE(addresses.Calls().empty());
+    EXPECT_TRUE(arp.Sent().empty()) << "no probe for a camera the PC reaches already";
+}
+
+TEST_F(CameraReachTest, CamerasOfAForeignSubnetShareOneAddressAndEachGetsItsRoute) {
+    const Reach first = reach.Prepare(Camera("192.168.0.90", 24));
+    const Reach second = reach.Prepare(Camera("192.168.0.91", 24));
+    EXPECT_EQ(first.outcome, ReachOutcome::Temporary);
+    EXPECT_EQ(first.from, InetAddr("192.168.0.254"));
+    EXPECT_EQ(second.from, InetAddr("192.168.0.254"));
+    // The address goes on the camera's interface, not on the uplink that holds the subnet.
+    EXPECT_EQ(addresses.Calls(), (std::vector<std::string>{
+                                     "add-address 2 192.168.0.254/24 120",
+                                     "add-route 2 192.168.0.90 via 192.168.0.254",
+                                     "add-route 2 192.168.0.91 via 192.168.0.254",
+                                 }));
+    // One probe run (three probes) for the subnet, not one per camera.
+    EXPECT_EQ(arp.Sent().size(), 3u);
+
+    reach.ReleaseAll();
+    EXPECT_TRUE(addresses.addresses.empty());
+    EXPECT_TRUE(addresses.routes.empty());
+    // Released, the next search probes afresh.
+    EXPECT_EQ(reach.Prepare(Camera("192.168.0.90", 24)).outcome, ReachOutcome::Temporary);
+    EXPECT_EQ(arp.Sent().size(), 6u);
+}
+
+TEST_F(CameraReachTest, ATakenCandidateIsPassedOverAndLinkLocalGetsASlash16) {
+    arp.Hold(HostIp("192.168.0.254"), {0x02, 0, 0x5e, 0, 0x53, 0x77});
+    EXPECT_EQ(reach.Prepare(Camera("192.168.0.90", 24)).from, InetAddr("192.168.0.253"));
+
+    const Reach linkLocal = reach.Prepare(Camera("169.254.23.7", 16));
+    EXPECT_EQ(linkLocal.outcome, ReachOutcome::Temporary);
+    const std::uint32_t from = HostIp(InetNtoa(linkLocal.from).c_str());
+    EXPECT_GE(from, HostIp("169.254.1.0"));
+    EXPECT_LE(from, HostIp("169.254.254.255"));
+    EXPECT_EQ(addresses.addresses.back().prefixLength, 16);
+}
+
+TEST_F(CameraReachTest, EveryCandidateTakenIsAFailureThatIsNotProbedAgain) {
+    reach.m_timing.candidateLimit = 2;
+    arp.Hold(HostIp("192.168.0.254"), {0x02, 0, 0x5e, 0, 0x53, 0x77});
+    arp.Hold(HostIp("192.168.0.253"), {0x02, 0, 0x5e, 0, 0x53, 0x78});
+    EXPECT_EQ(reach.Prepare(Camera("192.168.0.90", 24)).outcome, ReachOutcome::NoFreeAddress);
+    const std::size_t probes = arp.Sent().size();
+    EXPECT_EQ(reach.Prepare(Camera("192.168.0.91", 24)).outcome, ReachOutcome::NoFreeAddress);
+    EXPECT_EQ(arp.Sent().size(), probes);
+    EXPECT_TRUE(addresses.Calls().empty());
+}
+
+TEST_F(CameraReachTest, WithoutTheRightNothingIsLeftAndTheRefusalIsKept) {
+    addresses.addAnswer = AddressChange::NotAllowed;
+    const Reach result = reach.Prepare(Camera("192.168.0.90", 24));
+    EXPECT_EQ(result.outcome, ReachOutcome::NotAllowed);
+    EXPECT_EQ(result.from, 0u);
+    EXPECT_EQ(reach.Prepare(Camera("192.168.0.91", 24)).outcome, ReachOutcome::NotAllowed);
+    EXPECT_EQ(addresses.Calls().size(), 1u) << "asked once per interface and subnet";
+}
+
+TEST_F(CameraReachTest, SwitchedOffOrStoppedNothingIsAdded) {
+    reach.SetEnabled(false);
+    EXPECT_EQ(reach.Prepare(Camera("192.168.0.90", 24)).outcome, ReachOutcome::Off);
+    reach.SetEnabled(true);
+    reach.Stop();
+    EXPECT_EQ(reach.Prepare(Camera("192.168.0.90", 24)).outcome, ReachOutcome::Failed);
+    EXPECT_TRUE(addresses.Calls().empty());
+    EXPECT_TRUE(arp.Sent().empty());
+}
+
+TEST_F(CameraReachTest, AnAddressInUseIsRenewedAndRoutesAreKeptOnce) {
+    reach.m_timing.lifetimeSeconds = 1;
+    reach.Prepare(Camera("192.168.0.90", 24));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    reach.Prepare(Camera("192.168.0.90", 24));
+    EXPECT_EQ(addresses.Calls(), (std::vector<std::string>{
+                                     "add-address 2 192.168.0.254/24 1",
+                                     "add-route 2 192.168.0.90 via 192.168.0.254",
+                                     "add-address 2 192.168.0.254/24 1",
+                                     "add-route 2 192.168.0.90 via 192.168.0.254",
+                                 }));
+    EXPECT_EQ(addresses.routes.size(), 1u);
+}
+
+TEST_F(CameraReachTest, CamerasAskedAtOnceShareOneAddress) {
+    std::vector<std::thread> threads;
+    std::vector<Reach> results(8);
+    for (int k = 0; k < 8; ++k) {
+        threads.emplace_back([&, k] {
+            const std::string ip = "192.168.0." + std::to_string(100 + k);
+            results[k] = reach.Prepare(Camera(ip.c_str(), 24));
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    for (const Reach& r : results) EXPECT_EQ(r.from, InetAddr("192.168.0.254"));
+    EXPECT_EQ(addresses.addresses.size(), 1u);
+    EXPECT_EQ(addresses.routes.size(), 8u);
+}
+
+}  // namespace

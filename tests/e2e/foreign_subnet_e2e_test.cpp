@@ -1,0 +1,290 @@
+// Cameras as they come out of their box, on a laptop-shaped PC: a factory-address camera and a
+// link-local camera on the camera segment answer the search by broadcast and route only their
+// own subnet. They are asked through a temporary address on the camera interface, even though
+// the laptop's uplink holds the factory subnet too; the factory camera is set into the PC's
+// subnet and found there; and afterwards, whether the program ended or was killed, the PC's
+// addresses and routes are what they were.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "camera_api/CameraApi.h"
+#include "camera_api/NetworkSetting.h"
+#include "discovery/CameraReach.h"
+#include "discovery/Search.h"
+#include "platform/ArpSocket.h"
+#include "platform/CaptureDriver.h"
+#include "platform/Clock.h"
+#include "platform/DatagramSockets.h"
+#include "platform/DebugLog.h"
+#include "platform/NetTables.h"
+#include "platform/TemporaryAddresses.h"
+#include "res/Texts.h"
+#include "support/LanSearch.h"
+#include "support/RecordingSink.h"
+#include "support/TestLan.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kFactory =
+    "model=TR-Y81 mac=02:00:5e:00:53:90 ip=192.168.0.90 gw=192.168.0.1 version=2.10 "
+    "password=secret boxed=on";
+constexpr const char* kLinkLocal =
+    "model=TR-T58 mac=02:00:5e:00:53:07 ip=169.254.23.7 prefix=16 version=3.04 "
+    "password=secret boxed=on";
+constexpr const char* kAtHome =
+    "model=TR-Y81 mac=02:00:5e:00:53:11 ip=10.77.0.11 gw=10.77.0.1 version=1.23 password=secret";
+
+// The child run of the killing test: it searches, and is killed during its final pass.
+constexpr const char* kChildVariable = "NT_FOREIGN_KILL_CHILD";
+
+std::vector<std::string> g_debugLines;
+std::mutex g_debugMutex;
+
+void KeepDebugLine(const std::string& line) {
+    const std::lock_guard lock(g_debugMutex);
+    g_debugLines.push_back(line);
+}
+
+// The PC's addresses and routes, as the administrator would compare them; the links' states,
+// which a bridge without ports changes by itself, are left out.
+std::string AddressesAndRoutes(const std::string& ns) {
+    return nt_test::RunCommand(
+               "ip -4 -o addr show && ip -4 route show table all | sed 's/ linkdown//'", ns)
+        .output;
+}
+
+// The program's own stack for one table and sink, temporary addresses included; made and used
+// in the namespace of the calling thread.
+struct Program {
+    Program(CameraTable& table_, RecordingSink& sink_)
+        : table(table_), sink(sink_), api(table_, sink_, LANG_ENGLISH, SystemClock()) {
+        UseLanTimeouts(api);
+    }
+    // A search with the password "secret".
+    void Search() {
+        SearchRun run(table, nics, sink, SystemCaptureDriver(), api, SystemClock(),
+                      SystemDatagramSockets());
+        run.SetCameraReach(&reach);
+        SearchRequest request;
+        request.password = "secret";
+        run.OnSearch(request);
+        run.WaitForSearchEnd();
+    }
+
+    CameraTable& table;
+    RecordingSink& sink;
+    NicTable nics{SystemNetTables()};
+    CameraApi api;
+    CameraReach reach{SystemNetTables(), SystemTemporaryAddresses(), SystemArpNetwork(),
+                      SystemClock()};
+};
+
+const CAMERA_INFO* RowOf(const CameraTable& table, const char* ip) {
+    for (const CAMERA_INFO& row : table.m_cameraTable)
+        if (row.IsValid() && std::string(row.szIp) == ip) return &row;
+    return nullptr;
+}
+
+class ForeignSubnet : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string missing = TestLan::MissingCapability();
+        if (!missing.empty()) GTEST_SKIP() << missing;
+    }
+
+    void Up(std::vector<std::string> lines) {
+        TestLan::Options options;
+        // The office network the laptop's uplink is on holds the factory subnet too.
+        options.uplinkIp = "192.168.0.10/24";
+        lan = std::make_unique<TestLan>(TestLan::UniqueName("fx"), std::move(lines), options);
+        std::string error;
+        ASSERT_TRUE(lan->Up(&error)) << error;
+        before = AddressesAndRoutes(lan->PcNamespace());
+        ASSERT_NE(before.find("192.168.0.10/24"), std::string::npos) << before;
+    }
+
+    std::string HttpSource(const std::string& cameraIp) {
+        for (const RecordEntry& e : lan->RecordEntries("http"))
+            if (e.Field("ip") == cameraIp)
+                return e.Field("from").substr(0, e.Field("from").find(':'));
+        return {};
+    }
+
+    std::unique_ptr<TestLan> lan;
+    std::string before;
+    CameraTable table;
+    RecordingSink sink;
+};
+
+TEST_F(ForeignSubnet, FactoryAndLinkLocalCamerasGiveTheirDetailsAndThePcIsLeftAsItWas) {
+    Up({kFactory, kLinkLocal, kAtHome});
+    SetDebugSinkForTest(KeepDebugLine);
+    lan->RunInPc([&] { Program(table, sink).Search(); });
+    SetDebugSinkForTest(nullptr);
+
+    EXPECT_TRUE(sink.Failures().empty()) << sink.FailureTexts().front();
+    const CAMERA_INFO* factory = RowOf(table, "192.168.0.90");
+    const CAMERA_INFO* linkLocal = RowOf(table, "169.254.23.7");
+    const CAMERA_INFO* atHome = RowOf(table, "10.77.0.11");
+    ASSERT_TRUE(factory && linkLocal && atHome);
+    EXPECT_STREQ(factory->szVersion, "2.10");
+    EXPECT_STREQ(linkLocal->szVersion, "3.04");
+    EXPECT_STREQ(atHome->szVersion, "1.23");
+    EXPECT_STREQ(factory->szGateway, "192.168.0.1");
+
+    // The factory camera was asked from the top of its subnet, through the camera interface
+    // (the uplink has no camera behind it); the link-local one from its random address.
+    EXPECT_EQ(InetNtoa(factory->dwReachedFrom), "192.168.0.254");
+    EXPECT_EQ(HttpSource("192.168.0.90"), "192.168.0.254");
+    const std::string linkLocalFrom = InetNtoa(linkLocal->dwReachedFrom);
+    EXPECT_EQ(linkLocalFrom.rfind("169.254.", 0), 0u) << linkLocalFrom;
+    EXPECT_EQ(HttpSource("169.254.23.7"), linkLocalFrom);
+    // The camera on the PC's own subnet is asked as before.
+    EXPECT_EQ(InetNtoa(atHome->dwReachedFrom), "10.77.0.1");
+    EXPECT_EQ(HttpSource("10.77.0.11"), "10.77.0.1");
+
+    int added = 0;
+    int removed = 0;
+    for (const std::string& line : g_debugLines) {
+        if (line.rfind("tempaddr(", 0) != 0) continue;
+        if (line.find(": add ") != std::string::npos) ++added;
+        if (line.find(": remove ") != std::string::npos) ++removed;
+    }
+    EXPECT_EQ(added, 2);
+    EXPECT_EQ(removed, 2);
+    EXPECT_NE(
+        std::find(g_debugLines.begin(), g_debugLines.end(),
+                  "tempaddr(" + std::to_string(factory->dwIfIndex) + "): add 192.168.0.254/24\n"),
+        g_debugLines.end());
+    EXPECT_EQ(AddressesAndRoutes(lan->PcNamespace()), before);
+}
+
+TEST_F(ForeignSubnet, TheFactoryCameraIsSetIntoThePcsSubnetAndFoundThere) {
+    Up({kFactory});
+    std::optional<SettingOutcome> outcome;
+    sink.AnswerNextQuestion(true);
+    lan->RunInPc([&] {
+        Program program(table, sink);
+        program.Search();
+        ASSERT_EQ(std::string(table.m_cameraTable[0].szIp), "192.168.0.90");
+        SettingRequest request;
+        request.row = 0;
+        request.address = 0x0A4D004D;  // 10.77.0.77
+        request.mask = 0xFFFFFF00;
+        request.gateway = 0x0A4D0001;  // 10.77.0.1
+        request.password = "secret";
+        outcome = RunNetworkSetting(program.api, table, sink, program.nics, SystemArpNetwork(),
+                                    SystemClock(), LANG_ENGLISH, request, 10000, &program.reach);
+    });
+    EXPECT_EQ(outcome, SettingOutcome::Verified);
+    EXPECT_TRUE(sink.Failures().empty()) << sink.FailureTexts().front();
+    // Every write went out from the temporary address.
+    int writes = 0;
+    for (const RecordEntry& e : lan->RecordEntries("http")) {
+        if (e.data.find("?network.") == std::string::npos ||
+            e.data.find('=') > e.data.find(" HTTP"))
+            continue;
+        EXPECT_EQ(e.Field("from").rfind("192.168.0.254:", 0), 0u) << e.Field("from");
+        ++writes;
+    }
+    EXPECT_EQ(writes, 5);
+    EXPECT_EQ(AddressesAndRoutes(lan->PcNamespace()), before);
+
+    // Searched again, the camera sits on the PC's subnet and is asked without any help.
+    CameraTable again;
+    RecordingSink sinkAgain;
+    lan->RunInPc([&] { Program(again, sinkAgain).Search(); });
+    const CAMERA_INFO* moved = RowOf(again, "10.77.0.77");
+    ASSERT_NE(moved, nullptr);
+    EXPECT_STREQ(moved->szVersion, "2.10");
+    EXPECT_EQ(InetNtoa(moved->dwReachedFrom), "10.77.0.1");
+    EXPECT_EQ(AddressesAndRoutes(lan->PcNamespace()), before);
+}
+
+// Run only as the child of the next test, inside the PC namespace: a search whose temporary
+// address lives three seconds, against a camera that answers slowly, so that the final pass is
+// still asking when the child is killed.
+TEST(ForeignSubnetChild, SearchUntilKilled) {
+    if (std::getenv(kChildVariable) == nullptr) GTEST_SKIP() << "run by KilledDuringTheFinalPass";
+    CameraTable table;
+    RecordingSink sink;
+    Program program(table, sink);
+    program.api.m_nReceiveTimeoutMs = 60000;
+    program.api.m_nExchangeDeadlineMs = 60000;
+    program.reach.m_timing.lifetimeSeconds = 3;
+    program.Search();
+}
+
+TEST_F(ForeignSubnet, KilledDuringTheFinalPassTheAddressGoesWithItsLifetime) {
+    Up({std::string(kFactory) + " fault=slow delay_ms=60000"});
+    const std::string self =
+        nt_test::RunCommand("readlink /proc/" + std::to_string(getpid()) + "/exe").output;
+    ASSERT_FALSE(self.empty());
+    std::vector<std::string> args = {"ip",
+                                     "netns",
+                                     "exec",
+                                     lan->PcNamespace(),
+                                     self.substr(0, self.find('\n')),
+                                     "--gtest_filter=ForeignSubnetChild.SearchUntilKilled"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = {std::string(kChildVariable) + "=1"};
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawnp(&child, "ip", nullptr, nullptr, argv.data(), envp.data()), 0);
+
+    // The child holds the temporary address while the slow camera keeps its question open.
+    bool held = false;
+    for (int i = 0; i < 100 && !held; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::string now = AddressesAndRoutes(lan->PcNamespace());
+        held = now.find("192.168.0.254/24") != std::string::npos &&
+               now.find("192.168.0.90 dev pc0") != std::string::npos;
+    }
+    EXPECT_TRUE(held);
+    // Held: without a route to its subnet and with a finite lifetime; only the camera goes
+    // through the camera interface, the rest of the subnet still through the uplink.
+    const std::string address =
+        nt_test::RunCommand("ip -4 addr show to 192.168.0.254", lan->PcNamespace()).output;
+    EXPECT_NE(address.find("noprefixroute"), std::string::npos) << address;
+    EXPECT_EQ(address.find("forever"), std::string::npos) << address;
+    const std::string camera =
+        nt_test::RunCommand("ip -4 route get 192.168.0.90", lan->PcNamespace()).output;
+    EXPECT_NE(camera.find("dev pc0 src 192.168.0.254"), std::string::npos) << camera;
+    const std::string neighbour =
+        nt_test::RunCommand("ip -4 route get 192.168.0.55", lan->PcNamespace()).output;
+    EXPECT_NE(neighbour.find("dev uplink0 src 192.168.0.10"), std::string::npos) << neighbour;
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_NE(AddressesAndRoutes(lan->PcNamespace()), before) << "killed, nothing was removed";
+
+    // Nobody renews it any more: the kernel takes the address and its route away.
+    std::string after;
+    for (int i = 0; i < 60; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        after = AddressesAndRoutes(lan->PcNamespace());
+        if (after == before) break;
+    }
+    EXPECT_EQ(after, before);
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "platform/DatagramSockets.h"
 
+#include <cerrno>
+
 namespace {
 
 class SystemSockets final : public DatagramSockets {
@@ -8,8 +10,8 @@ class SystemSockets final : public DatagramSockets {
     bool SetNonBlocking(SOCKET s) override { return ::SetNonBlocking(s); }
     bool SetBroadcast(SOCKET s) override { return ::SetBroadcast(s); }
     bool SetMulticastTtl(SOCKET s, int ttl) override { return ::SetMulticastTtl(s, ttl); }
-    bool Bind(SOCKET s, std::uint32_t address, std::uint16_t port) override {
-        return BindIpv4(s, address, port);
+    int Bind(SOCKET s, std::uint32_t address, std::uint16_t port) override {
+        return BindIpv4(s, address, port) ? 0 : WinsockErrorFromErrno(errno);
     }
     bool JoinGroup(SOCKET s, std::uint32_t group, std::uint32_t interfaceAddress) override {
         return ::JoinGroup(s, group, interfaceAddress);

@@ -65,6 +65,9 @@ const char* const g_textTable[TXT_COUNT * 2] = {
     "The camera answers at %s.", "カメラは %s で応答しています。",
     "The camera did not answer at %s within %d s. Check the mask and the gateway.", "%s のカメラから %d 秒以内に応答がありませんでした。サブネットマスクとデフォルトゲートウェイを確認してください。",
     "The camera could not be looked for at %s.", "%s のカメラを確認できませんでした。",
+    "UDP port 80 could not be taken on %s (%s), so cameras on that network may be missing. The search goes on with the other interfaces.", "%s でUDPポート80を使用できませんでした (%s)。そのネットワークのカメラが見つからないことがあります。他のインターフェースで検索を続けます。",
+    "The admin password is longer than %d bytes. Nothing was sent to the cameras.", "admin passwordが %d バイトを超えています。カメラには何も送信していません。",
+    "%d more connected interfaces were not searched (%d at most). nalder-tarvex-cli search --interface NAME searches them.", "接続されたインターフェースのうち %d 個は検索していません (最大 %d 個)。nalder-tarvex-cli search --interface NAME で検索できます。",
 };
 // clang-format on
 

@@ -84,7 +84,7 @@ time.sleep(120)
 ' >"$work/holder.out" 2>&1 &
 holder_pid=$!
 for _ in $(seq 1 50); do grep -q bound "$work/holder.out" && break; sleep 0.1; done
-start held search --format csv --password-stdin
+start held search --format csv
 finish
 kill -KILL "$holder_pid" 2>/dev/null
 wait "$holder_pid" 2>/dev/null

@@ -153,8 +153,8 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
         ShowSettingFailure(cameraIndex, reader.Failure() == SettingFailure::Password);
     if (s != INVALID_SOCKET) CloseSocket(s);
     // A camera that cannot be reached, or that used up the whole exchange, would cost as much
-    // again for each of its other keys.
-    // The waits count in whole milliseconds, so the last one may end just short of the deadline.
+    // again for each of its other keys. (The waits count in whole milliseconds, so the last one
+    // may end just short of the deadline.)
     const bool outOfTime =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(2) >= wait.deadline;
     if (detailQuery && !Stopped(detailQuery) && (!connected || outOfTime))

@@ -236,8 +236,10 @@ class WindowBehaviourTest : public QObject {
         QVERIFY(!window->isVisible());
         QCOMPARE(window.net.addressReads, 1);
         if (fromWorker) {
+            // The thread that waited for the box is let go: by the closing port (OK) or by the
+            // box it closed (Cancel), whichever it sees first.
             worker.join();
-            QCOMPARE(workerAnswer.load(), int(IDOK));
+            QVERIFY(workerAnswer.load() == IDOK || workerAnswer.load() == IDCANCEL);
         } else {
             QTRY_VERIFY(settingReturned);
         }

@@ -233,6 +233,7 @@ TEST_F(SearchTest, APortTakenOnOneInterfaceIsToldAndTheOtherStillSearches) {
 // status says how many were left out and how to reach them.
 TEST_F(SearchTest, InterfacesBeyondTheLastSlotAreToldOf) {
     std::vector<IpAddrRow> rows;
+    rows.reserve(kNicSlots + 2);
     for (int i = 0; i < kNicSlots + 2; ++i)
         rows.push_back(
             {FakeNetTables::Address(10, 80 + i, 0, 1), static_cast<std::uint32_t>(2 + i)});

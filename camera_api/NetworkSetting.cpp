@@ -243,8 +243,8 @@ std::optional<SettingOutcome> RunNetworkSetting(CameraApi& api, CameraTable& tab
     if (!plan) return std::nullopt;
     api.SetPassword(request.password);
     const std::atomic<bool> neverStop{false};
-    SettingPorts ports{sink, arp, watchClock, CameraWriter(api, plan->row),
-                       stop != nullptr ? *stop : neverStop};
+    const std::atomic<bool>& stopping = stop != nullptr ? *stop : neverStop;
+    SettingPorts ports{sink, arp, watchClock, CameraWriter(api, plan->row), stopping};
     ports.returnWaitMs = returnWaitMs;
     sink.StateChanged(CoreState::Setting);
     const SettingOutcome outcome = ExecuteNetworkSetting(*plan, table, ports, lang);

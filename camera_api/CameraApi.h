@@ -94,6 +94,7 @@ class CameraApi : public DetailQueries {
     SocketWaker m_queriesCancelled;
     SocketWaker m_closing;
     // Rows whose camera could not be connected to, or ran out an exchange's deadline, in the
-    // current pass: they are asked nothing more until their next QueryVersion (search worker).
+    // current pass: they are asked nothing more until their next QueryVersion. Each row is
+    // touched only by the thread that asks its camera.
     bool m_bGivenUp[kCameraRows] = {};
 };

@@ -1,7 +1,5 @@
 #include "platform/DatagramSockets.h"
 
-#include <cerrno>
-
 namespace {
 
 class SystemSockets final : public DatagramSockets {
@@ -11,7 +9,7 @@ class SystemSockets final : public DatagramSockets {
     bool SetBroadcast(SOCKET s) override { return ::SetBroadcast(s); }
     bool SetMulticastTtl(SOCKET s, int ttl) override { return ::SetMulticastTtl(s, ttl); }
     int Bind(SOCKET s, std::uint32_t address, std::uint16_t port) override {
-        return BindIpv4(s, address, port) ? 0 : WinsockErrorFromErrno(errno);
+        return BindIpv4(s, address, port);
     }
     bool JoinGroup(SOCKET s, std::uint32_t group, std::uint32_t interfaceAddress) override {
         return ::JoinGroup(s, group, interfaceAddress);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <QString>
 #include <string>
 
+#include "discovery/CameraText.h"
 #include "discovery/Capture.h"
 #include "result_list/Csv.h"
 #include "support/Frames.h"
@@ -142,9 +142,12 @@ TEST(ParseFrame, AModelThatIsNoUtf8CopiesAsTheSameTextInTheWindowAndTheTool) {
                        "-????\""),
               std::string::npos)
         << csv;
-    EXPECT_EQ(
-        QString::fromUtf8(csv.data(), static_cast<qsizetype>(csv.size())).toUtf8().toStdString(),
-        csv);
+    // Well-formed UTF-8 throughout: a UTF-8 text of the toolkit holds these very bytes.
+    for (std::string_view rest = csv; !rest.empty();) {
+        const CameraTextChar c = DecodeCameraTextChar(rest);
+        ASSERT_NE(c.length, 0u) << "no UTF-8 at " << csv.size() - rest.size();
+        rest.remove_prefix(c.length);
+    }
 }
 
 TEST(ParseFrame, DropsTheCameraBeyondTheLastRow) {

@@ -24,6 +24,7 @@
 #include "app/AboutDialog.h"
 #include "app/DialogTemplate.h"
 #include "app/IpAddressEdit.h"
+#include "app/MessageBoxes.h"
 #include "app/QtClipboard.h"
 #include "app/QtShellLauncher.h"
 #include "app/Resource.h"
@@ -296,6 +297,8 @@ void CTr_g2_ip_searchDlg::ConnectHandlers() {
 
     connect(qobject_cast<QPushButton*>(Control(IDOK)), &QPushButton::clicked, this,
             &CTr_g2_ip_searchDlg::OnOK);
+    // Close works while a box is open; the box then goes with the window.
+    MessageBoxes::SetClosesWhileBoxOpen(Control(IDOK));
 }
 
 int CTr_g2_ip_searchDlg::DoModal() {
@@ -460,6 +463,9 @@ void CTr_g2_ip_searchDlg::OnSearch() {
     SearchRequest request;
     request.password = m_strPassword;
     m_search->OnSearch(request);
+    // A box shown while the search was set up may have been closed with the window: the search
+    // then ends at once instead of running on behind a closed window.
+    if (m_bClosed) m_search->Shutdown();
 }
 
 void CTr_g2_ip_searchDlg::OnCancelSearch() {
@@ -541,7 +547,8 @@ void CTr_g2_ip_searchDlg::OnSetting() {
     request.gateway = m_dwGateway;
     request.password = m_strPassword;
     const auto plan = PrepareNetworkSetting(m_cameraTable, *m_sink, m_nicTable, request);
-    if (!plan) return;
+    // The window may have closed while its question was open: nothing is written then.
+    if (!plan || m_bClosed) return;
     m_cameraApi->SetPassword(m_strPassword);
     // The writes, the checks and the wait run on the setting's worker; the window hears of its
     // end by a queued call (dropped if the window is gone by then).
@@ -572,9 +579,14 @@ void CTr_g2_ip_searchDlg::OnOK() {
     if (m_setting && m_setting->IsRunning()) {
         m_bCloseAfterSetting = true;
         m_setting->RequestStop();
+        // A box the setting shows would hold it, and the closing with it.
+        MessageBoxes::CloseAll();
         return;
     }
     m_bClosed = true;
+    // Open boxes go first: each returns (as Cancel) once this handler has returned, and the
+    // thread that waits for it is let go below in any case.
+    MessageBoxes::CloseAll();
     // The search threads are let go before anything they use: no request goes to a camera
     // any more and the one in flight ends, their pending window calls return at once, then
     // they are stopped and joined. Requests stop first, since a password read after the

@@ -1,6 +1,12 @@
 #include "app/MessageBoxes.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
 #include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+#include <algorithm>
 #include <deque>
 
 #include "app/Resource.h"
@@ -10,6 +16,50 @@ namespace {
 std::deque<int> g_nextAnswers;
 int g_autoAnswer = 0;
 std::vector<MessageBoxes::Shown> g_shown;
+std::vector<QPointer<QMessageBox>> g_open;
+
+const char kClosesWhileBoxOpen[] = "ntClosesWhileBoxOpen";
+
+// What a modal box would do to its owner's window, but for closing: input to the window's widgets
+// (clicks, keys, the wheel, shortcuts) is dropped unless the widget is marked.
+class OwnerInputBlock : public QObject {
+  public:
+    explicit OwnerInputBlock(QWidget* window) : m_window(window) {
+        if (m_window != nullptr) qApp->installEventFilter(this);
+    }
+    ~OwnerInputBlock() override {
+        if (m_window != nullptr) qApp->removeEventFilter(this);
+    }
+    OwnerInputBlock(const OwnerInputBlock&) = delete;
+    OwnerInputBlock& operator=(const OwnerInputBlock&) = delete;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::Wheel:
+            case QEvent::ContextMenu:
+            case QEvent::Shortcut:
+            case QEvent::ShortcutOverride:
+                break;
+            default:
+                return false;
+        }
+        QObject* object = watched;
+        while (object != nullptr && !object->isWidgetType()) object = object->parent();
+        if (object == nullptr) return false;
+        auto* widget = static_cast<QWidget*>(object);
+        if (widget->window() != m_window) return false;
+        return !widget->property(kClosesWhileBoxOpen).toBool();
+    }
+
+  private:
+    QPointer<QWidget> m_window;
+};
 
 }  // namespace
 
@@ -40,8 +90,33 @@ int MessageBoxes::Show(QWidget* owner, const std::string& text, const std::strin
     box.setStandardButtons(withCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(withCancel ? QMessageBox::Cancel : QMessageBox::Ok);
-    const int result = box.exec();
-    return result == QMessageBox::Cancel ? IDCANCEL : IDOK;
+    box.setWindowModality(Qt::NonModal);
+    const OwnerInputBlock block(owner != nullptr ? owner->window() : nullptr);
+    g_open.emplace_back(&box);
+    QEventLoop loop;
+    QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
+    box.show();
+    loop.exec();
+    std::erase_if(g_open, [&box](const QPointer<QMessageBox>& open) {
+        return open.isNull() || open.data() == &box;
+    });
+    return box.result() == QMessageBox::Ok ? IDOK : IDCANCEL;
+}
+
+void MessageBoxes::CloseAll() {
+    const std::vector<QPointer<QMessageBox>> open = g_open;
+    for (const QPointer<QMessageBox>& box : open)
+        if (!box.isNull()) box->done(QMessageBox::Cancel);
+}
+
+int MessageBoxes::OpenCount() {
+    return static_cast<int>(std::count_if(
+        g_open.begin(), g_open.end(),
+        [](const QPointer<QMessageBox>& box) { return !box.isNull() && box->isVisible(); }));
+}
+
+void MessageBoxes::SetClosesWhileBoxOpen(QWidget* widget) {
+    widget->setProperty(kClosesWhileBoxOpen, true);
 }
 
 void MessageBoxes::SetNextAnswer(int answer) {

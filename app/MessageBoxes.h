@@ -17,9 +17,17 @@ class MessageBoxes {
         unsigned flags;
     };
 
-    // Shows the box modally over owner (none for nullptr) and returns IDOK or IDCANCEL.
+    // Shows the box over owner (none for nullptr) and returns IDOK or IDCANCEL when it is
+    // answered or closed. While it is open, owner's window takes no input but for the widgets
+    // marked with SetClosesWhileBoxOpen, and it can still be closed: the toolkit's own
+    // modality would hold back even the window system's close until the box is answered.
     static int Show(QWidget* owner, const std::string& text, const std::string& caption,
                     unsigned flags);
+    // The window is closing: every box still open goes, as if answered Cancel.
+    static void CloseAll();
+    static int OpenCount();
+    // A widget that takes its input while a box is open over its window (the Close button).
+    static void SetClosesWhileBoxOpen(QWidget* widget);
 
     // The next box is not shown: it is recorded and answered with `answer` (IDOK, IDCANCEL).
     static void SetNextAnswer(int answer);

@@ -21,8 +21,28 @@ bool Contains(std::string_view haystack, std::string_view needle) {
     return haystack.find(needle) != std::string_view::npos;
 }
 
-bool IsFailureStatus(std::string_view answer) {
+// True when the answer begins with a whole HTTP status line of a refusal: 401 or 500.
+bool IsFailureStatusLine(std::string_view answer) {
+    const std::size_t end = answer.find('\n');
+    if (end == std::string_view::npos) return false;
+    const std::string_view line = answer.substr(0, end);
+    if (line.substr(0, 5) != "HTTP/") return false;
+    const std::size_t space = line.find(' ');
+    if (space == std::string_view::npos) return false;
+    const std::string_view code = line.substr(space + 1, 3);
+    const std::string_view after = line.substr(std::min(line.size(), space + 4), 1);
+    return (code == "401" || code == "500") && (after.empty() || after == " " || after == "\r");
+}
+
+// An answer that confirms nothing is a refusal when "401" or "500" shows anywhere in it (a
+// camera's refusal need not come with a status line). An answer that confirms its value is
+// judged by its status line alone: a version 1.401 is no refusal.
+bool RefusedWithoutConfirmation(std::string_view answer) {
     return Contains(answer, "401") || Contains(answer, "500");
+}
+
+bool Confirms(std::string_view answer) {
+    return Contains(answer, kOk) || Contains(answer, kAccepted);
 }
 
 // The value that follows searchText in answer up to the first "&200 OK". The camera's answer is
@@ -32,11 +52,13 @@ AnswerOutcome FindValue(std::string_view answer, std::string_view searchText, st
     AnswerOutcome outcome;
     const std::size_t key = answer.find(searchText);
     if (key == std::string_view::npos) return outcome;
-    outcome.succeeds = true;
     const std::size_t ok = answer.find(kOk);
-    if (ok == std::string_view::npos) return outcome;
     const std::size_t start = key + searchText.size() + skip;
-    if (ok < start) return outcome;
+    outcome.succeeds = true;
+    if (ok == std::string_view::npos || ok < start) {
+        outcome.succeeds = !RefusedWithoutConfirmation(answer);
+        return outcome;
+    }
     outcome.hasValue = true;
     outcome.value = std::string(answer.substr(start, ok - start));
     return outcome;
@@ -55,19 +77,22 @@ bool AnswerReader::Take(std::string_view piece) {
     if (n > 0) std::memcpy(m_bytes + m_held, piece.data(), n);
     m_held += n;
     const std::string_view got = Held();
-    const bool confirmed = Contains(got, kOk) || Contains(got, kAccepted);
-    if (!confirmed && m_settingWrite) {
-        // The first piece decides a setting write.
-        m_failure =
-            Contains(got, kUnauthorized) ? SettingFailure::Password : SettingFailure::Failed;
-    }
-    m_done = confirmed || m_settingWrite || IsFailureStatus(got) || m_held == kCapacity;
+    // A setting write is read like any answer, to its stop text, a refusal's status line, the
+    // close or the deadline: a camera may send its header and its body apart.
+    m_done = Confirms(got) || IsFailureStatusLine(got) || m_held == kCapacity;
     return !m_done;
+}
+
+SettingFailure AnswerReader::Failure() const {
+    if (!m_settingWrite || m_held == 0) return SettingFailure::None;
+    const std::string_view got = Held();
+    if (Confirms(got) && !IsFailureStatusLine(got)) return SettingFailure::None;
+    return Contains(got, kUnauthorized) ? SettingFailure::Password : SettingFailure::Failed;
 }
 
 AnswerOutcome ClassifyAnswer(const std::string& model, std::string_view parameter,
                              std::string_view answer) {
-    if (IsFailureStatus(answer)) return {};
+    if (IsFailureStatusLine(answer)) return {};
     const bool write = Contains(parameter, "=");
     const AnswerHandling handling = GetAnswerHandling(model.c_str());
     switch (handling) {
@@ -75,7 +100,7 @@ AnswerOutcome ClassifyAnswer(const std::string& model, std::string_view paramete
         case TrA2Answer:
             if (write) {
                 // A "TR-A2" camera confirms a write as every other camera does.
-                if (!Contains(answer, kOk) && !Contains(answer, kAccepted)) return {};
+                if (!Confirms(answer)) return {};
                 return {true, true, "ok"};
             }
             if (handling == TrA2Answer) return FindValue(answer, std::string(parameter) + "=", 0);
@@ -84,7 +109,8 @@ AnswerOutcome ClassifyAnswer(const std::string& model, std::string_view paramete
         case VersionPageAnswer: {
             constexpr std::string_view kVersion = "Version:";
             const std::size_t at = answer.find(kVersion);
-            if (at == std::string_view::npos) return {true, false, {}};
+            if (at == std::string_view::npos)
+                return {!RefusedWithoutConfirmation(answer), false, {}};
             const std::size_t length =
                 static_cast<std::size_t>(std::max(0, GetVersionPageLength(model.c_str())));
             return {true, true, std::string(answer.substr(at + kVersion.size(), length))};

@@ -9,7 +9,7 @@
 // at the end to ClassifyAnswer.
 
 // True when the request text holds one of the five writes of the network setting; such a
-// request is judged by the first piece of its answer.
+// request's answer that confirms nothing shows a box.
 bool IsSettingWrite(std::string_view request);
 
 // The box a setting write shows when its answer does not confirm it.
@@ -30,14 +30,15 @@ class AnswerReader {
     bool Take(std::string_view piece);
     bool Done() const { return m_done; }
     std::string_view Held() const { return std::string_view(m_bytes, m_held); }
-    SettingFailure Failure() const { return m_failure; }
+    // For a setting write, once the reading has ended: the box its answer calls for (None also
+    // when nothing at all came).
+    SettingFailure Failure() const;
 
   private:
     char m_bytes[kCapacity] = {};
     std::size_t m_held = 0;
     bool m_settingWrite;
     bool m_done = false;
-    SettingFailure m_failure = SettingFailure::None;
 };
 
 struct AnswerOutcome {

@@ -13,20 +13,6 @@
 
 namespace {
 
-struct WinsockName {
-    int code;
-    const char* name;
-};
-
-constexpr WinsockName kWinsockNames[] = {
-    {10004, "WSAEINTR"},         {10013, "WSAEACCES"},       {10014, "WSAEFAULT"},
-    {10035, "WSAEWOULDBLOCK"},   {10036, "WSAEINPROGRESS"},  {10037, "WSAEALREADY"},
-    {10038, "WSAENOTSOCK"},      {10047, "WSAEAFNOSUPPORT"}, {10048, "WSAEADDRINUSE"},
-    {10049, "WSAEADDRNOTAVAIL"}, {10050, "WSAENETDOWN"},     {10051, "WSAENETUNREACH"},
-    {10055, "WSAENOBUFS"},       {10056, "WSAEISCONN"},      {10060, "WSAETIMEDOUT"},
-    {10061, "WSAECONNREFUSED"},  {10065, "WSAEHOSTUNREACH"}, {10093, "WSANOTINITIALISED"},
-};
-
 constexpr int kWsaENotSock = 10038;
 
 // Hands an outcome to the caller: the value, when there is one, cut to the destination and
@@ -38,13 +24,6 @@ char* Conclude(const AnswerOutcome& outcome, char* destination, std::size_t capa
 }
 
 }  // namespace
-
-const char* WinsockErrorName(int code) {
-    for (const auto& entry : kWinsockNames) {
-        if (entry.code == code) return entry.name;
-    }
-    return "UNKNOWN";
-}
 
 CameraApi::CameraApi(CameraTable& table, CoreSink& sink, int lang, Clock& clock)
     : m_table(table), m_sink(sink), m_nLang(lang), m_clock(clock) {}
@@ -102,7 +81,7 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
     const auto unsent = [&] {
         return Conclude(ClassifyAnswer(model, param, {}), destination, capacity);
     };
-    if (Stopped(detailQuery)) return unsent();
+    if (Stopped(detailQuery) || (detailQuery && m_bGivenUp[cameraIndex])) return unsent();
 
     // The password is read afresh at every call, so a password typed during a search counts
     // for the next request; the credentials are built whole, whatever the password's length.
@@ -173,12 +152,20 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
     if (reader.Failure() != SettingFailure::None)
         ShowSettingFailure(cameraIndex, reader.Failure() == SettingFailure::Password);
     if (s != INVALID_SOCKET) CloseSocket(s);
+    // A camera that cannot be reached, or that used up the whole exchange, would cost as much
+    // again for each of its other keys. (The waits count in whole milliseconds, so the last one
+    // may end just short of the deadline.)
+    const bool outOfTime =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(2) >= wait.deadline;
+    if (detailQuery && !Stopped(detailQuery) && (!connected || outOfTime))
+        m_bGivenUp[cameraIndex] = true;
 
     return Conclude(ClassifyAnswer(model, param, reader.Held()), destination, capacity);
 }
 
 bool CameraApi::QueryVersion(int row) {
     if (row < 0 || row >= kCameraRows) return false;
+    m_bGivenUp[row] = false;
     CAMERA_INFO& info = m_table.m_cameraTable[row];
     const std::string model = FieldText(info.szModel);
     const VersionKeys keys = GetVersionKeys(model.c_str());

@@ -10,9 +10,7 @@
 #include "model/CoreSink.h"
 #include "platform/Clock.h"
 #include "platform/Sockets.h"
-
-// The Winsock constant name of a socket error code, "UNKNOWN" for codes outside the table.
-const char* WinsockErrorName(int code);
+#include "res/Messages.h"
 
 // The HTTP side of a camera: one synchronous request per call over a connection of its own, and
 // the three detail queries of a search built on it. Blocks the calling thread for the whole
@@ -29,9 +27,17 @@ class CameraApi : public DetailQueries {
     static constexpr int kExchangeDeadlineMs = 10000;
     // All bytes of one answer that are looked at.
     static constexpr std::size_t kAnswerCapacity = AnswerReader::kCapacity;
-    // The longest request text sent; a longer one (a very long password) is not sent at all,
-    // and a setting write then shows the password box.
+    // The longest request text sent; a longer one (a password beyond kMaxPasswordBytes) is not
+    // sent at all, and a setting write then shows the password box.
     static constexpr std::size_t kRequestLimit = 1024;
+    // The longest request with the longest password taken: the mask write to a camera with the
+    // longest address, "admin:" and the password in Base64.
+    static constexpr std::size_t kLongestRequest =
+        sizeof "GET /api/param?network.interface.subnetmask=255.255.255.255 HTTP/1.1\r\n"
+               "HOST: 255.255.255.255\r\nConnection: Keep-Alive\r\nAuthorization: Basic "
+               "\r\n\r\n" -
+        1 + (sizeof "admin:" - 1 + kMaxPasswordBytes + 2) / 3 * 4;
+    static_assert(kLongestRequest <= kRequestLimit, "a password taken must fit every request");
     // The buffer the mode query of a "TR-T303H" camera reads into.
     static constexpr std::size_t kModeCapacity = 24;
 
@@ -47,6 +53,10 @@ class CameraApi : public DetailQueries {
     char* SendCameraRequest(int cameraIndex, const char* parameter, char* destination,
                             std::size_t capacity, int pauseMs);
 
+    // The first question to a camera in a pass: a camera given up in an earlier pass is asked
+    // again. One that cannot be connected to, or runs out an exchange's deadline, is asked
+    // nothing more in this pass (its remaining fields stay empty), so one camera costs at most
+    // one exchange's deadline, however many keys it has.
     bool QueryVersion(int row) override;
     bool QueryGateway(int row) override;
     bool QueryDhcpStatus(int row) override;
@@ -83,4 +93,8 @@ class CameraApi : public DetailQueries {
     Clock& m_clock;
     SocketWaker m_queriesCancelled;
     SocketWaker m_closing;
+    // Rows whose camera could not be connected to, or ran out an exchange's deadline, in the
+    // current pass: they are asked nothing more until their next QueryVersion. Each row is
+    // touched only by the thread that asks its camera.
+    bool m_bGivenUp[kCameraRows] = {};
 };

@@ -57,6 +57,10 @@ std::optional<FailureCode> CheckSettingAddresses(std::uint32_t address, std::uin
     }
     if (!inRange) return FailureCode::BadAddress;
     if (mask == 0 || mask == kAllOnes) return FailureCode::BadAddressOrMask;
+    // One run of one bits from the top: a mask with holes describes no subnet a router or a PC
+    // shares with the camera.
+    const std::uint32_t hostBits = ~mask;
+    if ((hostBits & (hostBits + 1)) != 0) return FailureCode::BadAddressOrMask;
     // Host part all zeros or all ones.
     if ((address | mask) == mask || (address | mask) == kAllOnes)
         return FailureCode::BadAddressOrMask;
@@ -83,6 +87,10 @@ std::optional<SettingPlan> PrepareNetworkSetting(CameraTable& table, CoreSink& s
     }
     if (request.password.empty()) {
         Refuse(sink, FailureCode::NoPassword, row);
+        return std::nullopt;
+    }
+    if (request.password.size() > kMaxPasswordBytes) {
+        Refuse(sink, FailureCode::PasswordTooLong, row);
         return std::nullopt;
     }
     const std::uint32_t address = request.address;
@@ -247,12 +255,14 @@ std::function<bool(const std::string&)> CameraWriter(CameraApi& api, int row) {
 std::optional<SettingOutcome> RunNetworkSetting(CameraApi& api, CameraTable& table, CoreSink& sink,
                                                 NicTable& nics, ArpNetwork& arp, Clock& watchClock,
                                                 int lang, const SettingRequest& request,
-                                                int returnWaitMs, CameraReach* reach) {
+                                                int returnWaitMs, CameraReach* reach,
+                                                const std::atomic<bool>* stop) {
     const auto plan = PrepareNetworkSetting(table, sink, nics, request);
     if (!plan) return std::nullopt;
     api.SetPassword(request.password);
     const std::atomic<bool> neverStop{false};
-    SettingPorts ports{sink, arp, watchClock, CameraWriter(api, plan->row), neverStop};
+    const std::atomic<bool>& stopping = stop != nullptr ? *stop : neverStop;
+    SettingPorts ports{sink, arp, watchClock, CameraWriter(api, plan->row), stopping};
     ports.returnWaitMs = returnWaitMs;
     ports.reach = reach;
     sink.StateChanged(CoreState::Setting);

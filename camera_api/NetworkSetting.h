@@ -19,7 +19,9 @@
 inline constexpr int kCameraReturnWaitMs = 30000;
 
 // Checks a new camera address A, subnet mask M and default gateway G (host order, first field
-// most significant). Returns the first rule that refuses them, or nothing.
+// most significant): A a unicast host, M one run of one bits from the top (/1 to /30), A neither
+// the network nor the broadcast address of the subnet, G (unless 0.0.0.0) another host of it.
+// Returns the first rule that refuses them, or nothing.
 std::optional<FailureCode> CheckSettingAddresses(std::uint32_t address, std::uint32_t mask,
                                                  std::uint32_t gateway);
 
@@ -88,4 +90,5 @@ std::optional<SettingOutcome> RunNetworkSetting(CameraApi& api, CameraTable& tab
                                                 NicTable& nics, ArpNetwork& arp, Clock& watchClock,
                                                 int lang, const SettingRequest& request,
                                                 int returnWaitMs = kCameraReturnWaitMs,
-                                                CameraReach* reach = nullptr);
+                                                CameraReach* reach = nullptr,
+                                                const std::atomic<bool>* stop = nullptr);

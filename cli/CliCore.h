@@ -10,9 +10,10 @@
 #include "model/CameraInfo.h"
 #include "model/CoreSink.h"
 
-// How a search ended: Completed also with no camera found; Failed when it could not run (the
-// reasons went to the sink as failures, or as the NoInterface status).
-enum class CliSearchOutcome { Completed, Failed };
+// How a search ended: Completed also with no camera found; Partial when it ran without some of
+// its interfaces; Failed when it could not run (the reasons went to the sink as failures, or as
+// the NoInterface status).
+enum class CliSearchOutcome { Completed, Partial, Failed };
 
 // How a setting ended.
 enum class CliSettingOutcome {
@@ -37,6 +38,10 @@ class CliCore {
     // Every interface of the PC as the search would judge it, its capture tried where the search
     // would take it; nothing when the kernel's tables cannot be read.
     virtual std::optional<std::vector<InterfaceReport>> Interfaces() { return std::nullopt; }
+    // Any thread, when the tool is asked to end: a running search ends as after Cancel; a
+    // setting is abandoned before its first write and its wait for the camera ends, but writes
+    // under way run to the last one, so a camera is never left half set.
+    virtual void Stop() {}
     // The kernel's name of an interface the last search took, "" for any other.
     virtual std::string InterfaceName(std::uint32_t /*ifIndex*/) const { return {}; }
 };

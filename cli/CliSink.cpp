@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/EndSignals.h"
 #include "res/Messages.h"
 
 std::string ReadableText(std::string_view text) {
@@ -51,9 +52,19 @@ void CliSink::EndProgressLine() {
     EndProgressLineLocked();
 }
 
-void CliSink::Status(const CoreStatus& status) {
+void CliSink::Status(const CoreStatus& reported) {
     const std::lock_guard lock(m_mutex);
-    m_lastStatus = status.code;
+    m_lastStatus = reported.code;
+    m_writesUnderway = reported.code == StatusCode::SettingProgress;
+    // A search's notes (the list full, interfaces left out) always reach stderr, once each.
+    const std::string notes = StatusNotes(reported, m_lang);
+    if (!notes.empty() && notes != m_notesTold) {
+        PrintLineLocked(std::string(kCliName) + ": " + notes);
+        m_notesTold = notes;
+    }
+    CoreStatus status = reported;
+    status.listFull = false;
+    status.interfacesLeftOut = 0;
     switch (status.code) {
         case StatusCode::Clear:
         case StatusCode::Restore:
@@ -103,8 +114,13 @@ bool CliSink::Confirm(const SettingQuestion& question) {
         EndProgressLineLocked();
         text = ReadableText(QuestionText(question, m_lang));
     }
-    // No lock while the user thinks: other reports may come meanwhile.
-    const std::optional<bool> answer = m_terminal.AskYesNo(text);
+    // No lock while the user thinks: other reports may come meanwhile. Ctrl+C at the question
+    // ends the tool at once, as at any prompt: nothing has been written yet.
+    std::optional<bool> answer;
+    {
+        const SignalRelease release;
+        answer = m_terminal.AskYesNo(text);
+    }
     const std::lock_guard lock(m_mutex);
     if (!answer) {
         PrintLineLocked(std::string(kCliName) +
@@ -137,6 +153,16 @@ std::vector<CoreFailure> CliSink::Failures() const {
 StatusCode CliSink::LastStatus() const {
     const std::lock_guard lock(m_mutex);
     return m_lastStatus;
+}
+
+bool CliSink::WritesUnderway() const {
+    const std::lock_guard lock(m_mutex);
+    return m_writesUnderway;
+}
+
+void CliSink::Note(std::string_view text) {
+    const std::lock_guard lock(m_mutex);
+    PrintLineLocked(std::string(kCliName) + ": " + std::string(text));
 }
 
 bool CliSink::Declined() const {

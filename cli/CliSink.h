@@ -19,7 +19,8 @@ class CliSink : public CoreSink {
     CliSink(std::ostream& err, CliTerminal& terminal, int lang, bool assumeYes);
 
     // The search's count goes to stderr only when stderr is a terminal, on one line rewritten
-    // in place; a failed version query is a warning and always shown. No interface is left to
+    // in place; a failed version query is a warning and always shown, and so are the search's
+    // notes (the list full, interfaces left out), each once. No interface is left to
     // the caller, which ends on it. The setting's progress is always shown, one line each.
     void Status(const CoreStatus& status) override;
     void RowChanged(int index, const CAMERA_INFO& row) override;
@@ -38,6 +39,10 @@ class CliSink : public CoreSink {
     bool Declined() const;
     // Ends the search's progress line, if one is open, before anything else is printed.
     void EndProgressLine();
+    // True from the first write's progress until the writes have ended.
+    bool WritesUnderway() const;
+    // A line of the tool's own: "nalder-tarvex-cli: <text>".
+    void Note(std::string_view text);
 
   private:
     void EndProgressLineLocked();
@@ -55,6 +60,8 @@ class CliSink : public CoreSink {
     StatusCode m_lastStatus = StatusCode::Clear;
     bool m_declined = false;
     CoreState m_state = CoreState::Idle;
+    bool m_writesUnderway = false;
+    std::string m_notesTold;
 };
 
 // A text of the table made for a terminal line: CR LF and CR as line breaks, the spaces after a

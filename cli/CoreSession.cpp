@@ -25,10 +25,12 @@ void CoreSession::Search(const SearchRequest& request) {
     m_interfaces = request.interfaces;
     m_reach.SetEnabled(request.temporaryAddresses);
     m_search.OnSearch(request);
+    // A stop that came before the search cleared its cancel flag still ends it.
+    if (m_stop.load()) m_search.OnCancelSearch();
     m_search.WaitForSearchEnd();
 }
 
 std::optional<SettingOutcome> CoreSession::Setting(const SettingRequest& request) {
     return RunNetworkSetting(m_api, m_table, m_sink, m_nics, m_services.arp, m_services.clock,
-                             m_nLang, request, kCameraReturnWaitMs, &m_reach);
+                             m_nLang, request, kCameraReturnWaitMs, &m_reach, &m_stop);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <optional>
 
 #include "camera_api/CameraApi.h"
@@ -40,8 +41,12 @@ class CoreSession {
     // The same checks, writes and wait as the window's Setting command, on the rows of the last
     // search. Nothing when it was refused or not confirmed.
     std::optional<SettingOutcome> Setting(const SettingRequest& request);
-    // Any thread: a running search ends as after Cancel.
-    void Cancel() { m_search.OnCancelSearch(); }
+    // Any thread: a running search ends as after Cancel, and so does every later one; a setting
+    // is abandoned before its first write, its writes run to their end, its wait ends.
+    void Cancel() {
+        m_stop.store(true);
+        m_search.OnCancelSearch();
+    }
 
     const CameraTable& Table() const { return m_table; }
     const NicTable& Interfaces() const { return m_nics; }
@@ -56,4 +61,5 @@ class CoreSession {
     CameraReach m_reach;
     SearchRun m_search;
     std::vector<std::string> m_interfaces;
+    std::atomic<bool> m_stop{false};
 };

@@ -229,8 +229,11 @@ std::string FormatJson(const CameraTable& table, const InterfaceNamer& interface
         const bool mismatch = row.bNeighbourMismatch != 0;
         std::string object = "{\"model\":" + JsonTextOrNull(FieldText(row.szModel), false);
         object += ",\"ip\":" + JsonTextOrNull(FieldText(row.szIp), false);
-        object += ",\"prefix\":" + std::to_string(row.nPrefixLen);
-        object += ",\"mask\":" + JsonString(MaskText(row.nPrefixLen));
+        // A prefix no mask can have is unknown, as is its mask.
+        const bool noMask = row.nPrefixLen > 32;
+        object += ",\"prefix\":" + (noMask ? std::string("null") : std::to_string(row.nPrefixLen));
+        object +=
+            ",\"mask\":" + (noMask ? std::string("null") : JsonString(MaskText(row.nPrefixLen)));
         object += ",\"mac\":" + JsonTextOrNull(FieldText(row.szMac), false);
         object += ",\"gateway\":" + JsonTextOrNull(FieldText(row.szGateway), mismatch);
         object += ",\"dhcp\":";

@@ -45,6 +45,11 @@ PasswordResult ReadPasswordLine(int fd) {
         result.status = PasswordStatus::TooLong;
         return result;
     }
+    // The credentials are text up to their first NUL: "pw\0x" would log in as "pw".
+    if (line.find('\0') != std::string::npos) {
+        result.status = PasswordStatus::NulByte;
+        return result;
+    }
     result.status = PasswordStatus::Ok;
     result.password = std::move(line);
     return result;

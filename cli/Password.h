@@ -3,16 +3,18 @@
 #include <cstddef>
 #include <string>
 
+#include "model/CoreSink.h"
+
 // Reading the admin password without it ever showing: from a descriptor the caller's script
 // feeds, or typed at the terminal with echo off.
 
-// More than this many bytes on the password's line is refused rather than cut.
-inline constexpr std::size_t kMaxPasswordBytes = 1024;
+// More than kMaxPasswordBytes bytes on the password's line is refused rather than cut.
 
 enum class PasswordStatus {
     Ok,
     NoInput,  // end of input before any byte: nothing was given
     TooLong,  // the line holds more than kMaxPasswordBytes bytes
+    NulByte,  // the line holds a NUL byte, which no request can carry
     Failed,   // the descriptor could not be read, or the terminal not set up
 };
 

@@ -1,6 +1,7 @@
 #include "cli/ProgramCore.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "cli/CoreSession.h"
 #include "res/Messages.h"
@@ -21,12 +22,16 @@ class ProgramCore : public CliCore {
     CliSearchOutcome Search(const SearchRequest& request, CliSink& sink,
                             CameraTable& out) override {
         // One session for the tool's run: its sink is the one sink of the run.
-        if (!m_session) {
-            m_session = std::make_unique<CoreSession>(
-                sink, m_nLang,
-                SessionServices{SystemNetTables(), SystemCaptureDriver(), SystemClock(),
-                                SystemArpNetwork(), SystemDatagramSockets(),
-                                SystemTemporaryAddresses()});
+        {
+            const std::lock_guard lock(m_sessionMutex);
+            if (!m_session) {
+                m_session = std::make_unique<CoreSession>(
+                    sink, m_nLang,
+                    SessionServices{SystemNetTables(), SystemCaptureDriver(), SystemClock(),
+                                    SystemArpNetwork(), SystemDatagramSockets(),
+                                    SystemTemporaryAddresses()});
+                if (m_bStopped) m_session->Cancel();
+            }
         }
         m_session->Search(request);
         out = m_session->Table();
@@ -34,6 +39,7 @@ class ProgramCore : public CliCore {
         if (Reported(sink, {FailureCode::CaptureListFailed, FailureCode::CaptureFailed,
                             FailureCode::CaptureInUse, FailureCode::CaptureOpenFailed}))
             return CliSearchOutcome::Failed;
+        if (Reported(sink, {FailureCode::SearchPortTaken})) return CliSearchOutcome::Partial;
         return CliSearchOutcome::Completed;
     }
 
@@ -87,6 +93,12 @@ class ProgramCore : public CliCore {
         return reports;
     }
 
+    void Stop() override {
+        const std::lock_guard lock(m_sessionMutex);
+        m_bStopped = true;
+        if (m_session) m_session->Cancel();
+    }
+
     std::string InterfaceName(std::uint32_t ifIndex) const override {
         // A row's interface is always one the search took, so the search's own table names it.
         const NIC_INFO* slot = m_session ? m_session->Interfaces().FindSlot(ifIndex) : nullptr;
@@ -95,6 +107,9 @@ class ProgramCore : public CliCore {
 
   private:
     int m_nLang;
+    // Stop comes from the signal watcher's thread while the tool's thread may create the session.
+    std::mutex m_sessionMutex;
+    bool m_bStopped = false;
     std::unique_ptr<CoreSession> m_session;
 };
 

@@ -8,6 +8,7 @@
 
 #include "catalogue/ModelRules.h"
 #include "cli/CliArgs.h"
+#include "cli/EndSignals.h"
 #include "cli/Password.h"
 #include "res/Messages.h"
 #include "res/Version.h"
@@ -40,7 +41,20 @@ PasswordOrExit GetPassword(const CliOptions& options, CliServices& services, boo
         PasswordResult read = ReadPasswordLine(services.stdinFd);
         switch (read.status) {
             case PasswordStatus::Ok:
+                // An empty line is a mistake in the script that feeds it, not a wish to search
+                // without details.
+                if (read.password.empty()) {
+                    result.exitCode =
+                        UsageError(services, "--password-stdin: the password line is empty");
+                    return result;
+                }
                 result.password = std::move(read.password);
+                return result;
+            case PasswordStatus::NulByte:
+                result.exitCode =
+                    UsageError(services,
+                               "--password-stdin: the password holds a NUL byte, which cannot be "
+                               "sent to a camera");
                 return result;
             case PasswordStatus::NoInput:
                 result.exitCode = UsageError(services, "--password-stdin: standard input is empty");
@@ -81,16 +95,16 @@ int CountShownRows(const CameraTable& table) {
     return shown;
 }
 
-// One search, with the no-interface case told as the window tells it. Nothing: it failed.
-bool RunSearch(CliServices& services, CliSink& sink, const SearchRequest& request,
-               CameraTable& table) {
+// One search, with the no-interface case told as the window tells it (as Failed).
+CliSearchOutcome RunSearch(CliServices& services, CliSink& sink, const SearchRequest& request,
+                           CameraTable& table) {
     const CliSearchOutcome outcome = services.core.Search(request, sink, table);
     sink.EndProgressLine();
     if (sink.LastStatus() == StatusCode::NoInterface) {
         Message(services, StatusText({StatusCode::NoInterface, 0, {}}, services.lang));
-        return false;
+        return CliSearchOutcome::Failed;
     }
-    return outcome == CliSearchOutcome::Completed;
+    return outcome;
 }
 
 int Search(const CliOptions& options, CliServices& services) {
@@ -100,8 +114,14 @@ int Search(const CliOptions& options, CliServices& services) {
 
     CliSink sink(services.err, services.terminal, services.lang, false);
     const auto table = std::make_unique<CameraTable>();
-    SearchRequest request{*password.password, options.interfaces, !options.noTemporaryAddress};
-    if (!RunSearch(services, sink, request, *table)) return kExitFailed;
+    const SearchRequest request{*password.password, options.interfaces,
+                                !options.noTemporaryAddress};
+    // Ended by a signal, the search stops at once and the tool ends of the signal once the
+    // session has taken back what it added to the neighbour table.
+    const SignalHold hold([&services](int) { services.core.Stop(); });
+    const CliSearchOutcome outcome = RunSearch(services, sink, request, *table);
+    if (EndSignals::Received() != 0) return kExitFailed;
+    if (outcome == CliSearchOutcome::Failed) return kExitFailed;
 
     services.out << FormatCameras(options.format, *table, services.lang, services.interfaceName);
     services.out.flush();
@@ -132,7 +152,9 @@ int Search(const CliOptions& options, CliServices& services) {
     if (!request.password.empty() &&
         (!failures.empty() || sink.LastStatus() == StatusCode::VersionFailed))
         return kExitFailed;
-    return kExitDone;
+    // What was found is listed, but an interface went unsearched (its reason is on stderr): a
+    // script must not take the list for the whole network.
+    return outcome == CliSearchOutcome::Partial ? kExitFailed : kExitDone;
 }
 
 int Set(const CliOptions& options, CliServices& services) {
@@ -141,8 +163,20 @@ int Set(const CliOptions& options, CliServices& services) {
 
     CliSink sink(services.err, services.terminal, services.lang, options.assumeYes);
     const auto table = std::make_unique<CameraTable>();
+    // Once the first write has gone out, a signal waits for the last write's answer: a camera
+    // with DHCP off and no restart is worse off than one that got all five.
+    const SignalHold hold([&services, &sink](int signal) {
+        services.core.Stop();
+        if (sink.WritesUnderway())
+            sink.Note(std::string(EndSignalName(signal)) +
+                      " received while the camera is being written: the tool ends after the "
+                      "last write's answer, so that the camera is not left half set");
+    });
     // The camera is looked for by its MAC alone; its details are not needed for the setting.
-    if (!RunSearch(services, sink, {std::string(), {}, !options.noTemporaryAddress}, *table))
+    // A camera found on the interfaces that were searched can be set all the same.
+    if (RunSearch(services, sink, {std::string(), {}, !options.noTemporaryAddress}, *table) ==
+            CliSearchOutcome::Failed ||
+        EndSignals::Received() != 0)
         return kExitFailed;
 
     int row = -1;

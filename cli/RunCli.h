@@ -29,5 +29,6 @@ struct CliServices {
 int ExitCodeFor(CliSettingOutcome outcome);
 
 // The whole tool: reads the command line, gets the password, runs the command and returns the
-// exit status (kExitDone, kExitFailed, kExitUsage).
+// exit status (kExitDone, kExitFailed, kExitUsage). Under an EndSignals, a signal during a command
+// stops it and leaves EndSignals::Received() set: the caller tidies up and ends of the signal.
 int RunCli(int argc, char** argv, CliServices& services);

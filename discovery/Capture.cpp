@@ -25,6 +25,7 @@ FrameCapture::~FrameCapture() {
 void FrameCapture::StartCapture(std::span<const NIC_INFO> nics) {
     // A capture thread that still runs keeps its adapters; a new one must not start beside it.
     if (m_bCapturing.load()) return;
+    m_bTableFull.store(false);
     // The last search's thread may still be closing its adapters; their slots are needed.
     JoinCaptureThread();
 
@@ -113,8 +114,9 @@ int FrameCapture::CaptureThreadProc() {
                     break;
                 }
                 if (length <= 0) break;
-                ParseFrame(m_table, frame.get(), static_cast<std::uint32_t>(length),
-                           m_slotIfIndex[slot], m_onEntered);
+                if (ParseFrame(m_table, frame.get(), static_cast<std::uint32_t>(length),
+                               m_slotIfIndex[slot], m_onEntered) == kReplyDropped)
+                    m_bTableFull.store(true);
             }
             if (!failed) live[kept++] = slot;
         }

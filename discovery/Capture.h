@@ -14,8 +14,12 @@
 // (the row itself may already be written by others).
 using RowEntered = std::function<void(int row, const CAMERA_INFO& entered)>;
 
+// What ParseFrame returns for a new camera's reply that found every row of the table in use.
+inline constexpr int kReplyDropped = 1;
+
 // Enters a camera into the table from one captured frame that came in on interface ifIndex.
-// Returns -1 when the frame is not IPv4/UDP, otherwise 0. Reads only within `length` bytes.
+// Returns -1 when the frame is not IPv4/UDP, kReplyDropped when it is a new camera's reply and
+// the table is full, otherwise 0. Reads only within `length` bytes.
 // onEntered, when set, hears of a new row after it became valid.
 int ParseFrame(CameraTable& table, const std::uint8_t* frame, std::uint32_t length,
                std::uint32_t ifIndex = 0, const RowEntered& onEntered = {});
@@ -40,6 +44,8 @@ class FrameCapture {
 
     std::atomic<bool> m_bCapturing{false};
     int m_nAdapterCount = 0;
+    // A camera answered since the last start that found no free row of the table.
+    bool TableFull() const { return m_bTableFull.load(); }
 
   private:
     int CaptureThreadProc();
@@ -50,6 +56,7 @@ class FrameCapture {
     CaptureDriver& m_driver;
     RowEntered m_onEntered;
     std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bTableFull{false};
     std::atomic<bool> m_bReading{false};  // the capture thread may still write the table
     std::uint32_t m_slotIfIndex[kCaptureSlots] = {};  // the interface each slot captures on
     std::thread m_hCaptureThread;

@@ -43,11 +43,12 @@ void NicTable::RefreshNicTable(std::span<const std::string> onlyNames) {
         entry.strIp.clear();
         entry.strName.clear();
     }
+    m_nLeftOut = 0;
     if (!read) return;
 
     int n = 0;
+    std::vector<std::uint32_t> leftOut;
     for (const IpAddrRow& row : rows) {
-        if (n == kNicSlots) break;
         if (row.dwIndex == 0 || FindSlot(row.dwIndex) != nullptr) continue;  // once each
         const auto link = std::find_if(links.begin(), links.end(), [&](const NetInterfaceRow& l) {
             return l.dwIndex == row.dwIndex;
@@ -56,6 +57,12 @@ void NicTable::RefreshNicTable(std::span<const std::string> onlyNames) {
         if (!onlyNames.empty() &&
             std::find(onlyNames.begin(), onlyNames.end(), link->name) == onlyNames.end())
             continue;
+        // Every slot taken: the interface is counted, so that the user hears of it.
+        if (n == kNicSlots) {
+            if (std::find(leftOut.begin(), leftOut.end(), row.dwIndex) == leftOut.end())
+                leftOut.push_back(row.dwIndex);
+            continue;
+        }
 
         NIC_INFO& entry = m_nicTable[n++];
         entry.dwIfIndex = row.dwIndex;
@@ -64,6 +71,7 @@ void NicTable::RefreshNicTable(std::span<const std::string> onlyNames) {
         DebugOutput("[NIC(%d)]%d:%s\n", n, static_cast<int>(row.dwIndex), entry.strIp.c_str());
         m_tables.FlushIpNetTable(row.dwIndex);
     }
+    m_nLeftOut = static_cast<int>(leftOut.size());
 }
 
 int NicTable::SelectedCount() const {

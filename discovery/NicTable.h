@@ -20,6 +20,8 @@ class NicTable {
     void RefreshNicTable(std::span<const std::string> onlyNames = {});
     // Interfaces taken by the last refresh; they fill slots 0 to count - 1.
     int SelectedCount() const;
+    // Interfaces the last refresh would have taken but found no slot for.
+    int LeftOutCount() const { return m_nLeftOut; }
     // The slot of an interface taken by the last refresh, or null.
     const NIC_INFO* FindSlot(std::uint32_t ifIndex) const;
     // Maps ipText to macText ("00-11-22-aa-bb-cc") on the interface the camera answered on,
@@ -39,4 +41,5 @@ class NicTable {
 
   private:
     NetTables& m_tables;
+    int m_nLeftOut = 0;
 };

@@ -81,5 +81,5 @@ int ParseFrame(CameraTable& table, const std::uint8_t* frame, std::uint32_t leng
         if (onEntered) onEntered(static_cast<int>(&row - table.m_cameraTable), entered);
         return 0;
     }
-    return 0;  // all rows in use: the reply is dropped
+    return kReplyDropped;  // all rows in use
 }

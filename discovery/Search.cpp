@@ -9,6 +9,7 @@
 #include "catalogue/ModelRules.h"
 #include "discovery/WorkerPool.h"
 #include "platform/DebugLog.h"
+#include "res/Messages.h"
 
 namespace {
 
@@ -65,6 +66,14 @@ void SearchRun::SetPassword(const std::string& password) {
 
 void SearchRun::OnSearch(const SearchRequest& request) {
     if (m_bSearching.load()) return;
+    // A password no request could carry is refused before anything starts, rather than found
+    // out camera by camera as versions that never came.
+    if (request.password.size() > kMaxPasswordBytes) {
+        CoreFailure failure;
+        failure.code = FailureCode::PasswordTooLong;
+        m_sink.Failure(failure);
+        return;
+    }
     // The previous worker has run its end sequence (capture stopped) before the Search
     // button came back; joining it here only collects the finished thread.
     JoinWorker();
@@ -77,6 +86,7 @@ void SearchRun::OnSearch(const SearchRequest& request) {
     }
     m_addrBroadcast = 0;
     m_nNicCount = 0;
+    m_nLeftOut = 0;
     m_table.ClearRows();
     {
         std::lock_guard lock(m_publishMutex);
@@ -92,6 +102,7 @@ void SearchRun::OnSearch(const SearchRequest& request) {
 
     m_nics.RefreshNicTable(request.interfaces);
     m_nNicCount = m_nics.SelectedCount();
+    m_nLeftOut = m_nics.LeftOutCount();
 
     m_sockBroadcast = m_sockets.Open();
     m_sockets.SetNonBlocking(m_sockBroadcast);
@@ -105,7 +116,20 @@ void SearchRun::OnSearch(const SearchRequest& request) {
         m_sockNic[slot] = m_sockets.Open();
         m_sockets.SetNonBlocking(m_sockNic[slot]);
         m_sockets.SetMulticastTtl(m_sockNic[slot], kMulticastTtl);
-        m_sockets.Bind(m_sockNic[slot], local, kCameraPort);
+        // Another program (or a second copy of this one) may hold the port on this address.
+        // Unbound, the socket's queries would leave by the default route instead, and the
+        // cameras there would be missing without a word: the interface goes without its socket,
+        // and the user hears why.
+        if (const int error = m_sockets.Bind(m_sockNic[slot], local, kCameraPort); error != 0) {
+            m_sockets.Close(m_sockNic[slot]);
+            m_sockNic[slot] = INVALID_SOCKET;
+            CoreFailure failure;
+            failure.code = FailureCode::SearchPortTaken;
+            failure.address = m_nics.m_nicTable[slot].strIp;
+            failure.errorName = WinsockErrorName(error);
+            m_sink.Failure(failure);
+            continue;
+        }
         m_addrNic[slot] = kQueryGroup;
         m_mreqNic[slot] = local;
         m_sockets.JoinGroup(m_sockNic[slot], kMemberGroup, local);
@@ -125,6 +149,7 @@ void SearchRun::SendQueries(bool withDebugLines) {
     m_nQueriesSent.fetch_add(1);
     m_sockets.SendTo(m_sockBroadcast, kQuery, kQueryLength, m_addrBroadcast, kCameraPort);
     for (int slot = 0; slot < m_nNicCount; ++slot) {
+        if (m_sockNic[slot] == INVALID_SOCKET) continue;
         const long sent =
             m_sockets.SendTo(m_sockNic[slot], kQuery, kQueryLength, m_addrNic[slot], kCameraPort);
         if (withDebugLines) DebugOutput("nicNum:%d, sendto:%ld\n", slot, sent);
@@ -136,6 +161,7 @@ void SearchRun::DrainSockets() {
     std::uint32_t from = 0;
     m_sockets.RecvFrom(m_sockBroadcast, buffer, sizeof buffer, &from);
     for (int slot = 0; slot < m_nNicCount; ++slot) {
+        if (m_sockNic[slot] == INVALID_SOCKET) continue;
         from = 0;
         m_sockets.RecvFrom(m_sockNic[slot], buffer, sizeof buffer, &from);
         DebugOutput("nicNum:%d, strRecvIP:%s\n", slot, InetNtoa(from).c_str());
@@ -187,6 +213,7 @@ int SearchRun::SearchLoop() {
     CompletePass(m_bHasPassword.load(), true);
 
     for (int slot = 0; slot < m_nNicCount; ++slot) {
+        if (m_sockNic[slot] == INVALID_SOCKET) continue;
         m_sockets.LeaveGroup(m_sockNic[slot], kMemberGroup, m_mreqNic[slot]);
         m_sockets.Close(m_sockNic[slot]);
         m_sockNic[slot] = INVALID_SOCKET;
@@ -365,5 +392,8 @@ void SearchRun::CompletePass(bool withDetails, bool finalPass) {
         // Only the broadcast query went out, and it found nothing: say why.
         status.code = StatusCode::NoInterface;
     }
+    // What the search could not take in is said beside its count, never dropped in silence.
+    status.listFull = m_capture.TableFull();
+    status.interfacesLeftOut = m_nLeftOut;
     PublishStatus(status);
 }

@@ -112,6 +112,7 @@ class SearchRun {
     std::uint32_t m_addrNic[kNicSlots] = {};
     std::uint32_t m_mreqNic[kNicSlots] = {};  // the interface address of each membership
     int m_nNicCount = 0;                      // interfaces of this search: slots 0 to n - 1
+    int m_nLeftOut = 0;                       // connected interfaces beyond the last slot
 
     std::atomic<bool> m_bSearching{false};
     std::atomic<int> m_nQueriesSent{0};

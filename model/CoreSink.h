@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,6 +10,10 @@
 // What the core is asked to do, as values, and what it reports back, through one sink. The
 // window and the command-line tool are two adapters of the sink; neither the search nor the
 // setting knows which one it talks to.
+
+// The longest admin password taken, in bytes: the longest request a camera is sent (a setting's
+// mask write with its credentials in Base64) still fits its buffer with it.
+inline constexpr std::size_t kMaxPasswordBytes = 512;
 
 // A search: the password for the detail queries (empty: no details) and, when not empty, the
 // kernel names of the interfaces the search may take (the rest of the selection is left out).
@@ -54,6 +59,10 @@ struct CoreStatus {
     StatusCode code = StatusCode::Clear;
     int count = 0;
     std::string address;
+    // A search's notes beside its status: a camera found no free row of the list, and how many
+    // connected interfaces found no slot of the search.
+    bool listFull = false;
+    int interfacesLeftOut = 0;
 
     bool operator==(const CoreStatus&) const = default;
 };
@@ -70,6 +79,9 @@ enum class FailureCode {
     CaptureFailed,
     CaptureInUse,
     CaptureOpenFailed,
+    // The search's port could not be taken on the PC's address `address` (errorName says why):
+    // the search goes on without that interface.
+    SearchPortTaken,
     // The setting's checks before anything is sent.
     NoCameraSelected,
     SettingUnsupported,
@@ -78,6 +90,8 @@ enum class FailureCode {
     BadAddressOrMask,
     BadGatewayOrMask,
     BadAddressOrGateway,
+    // The password is longer than kMaxPasswordBytes: nothing is sent.
+    PasswordTooLong,
     // The setting's probe and wait: address (the new one), mac (the holder), seconds.
     AddressNotChecked,
     AddressInUse,

@@ -8,7 +8,7 @@ class SystemSockets final : public DatagramSockets {
     bool SetNonBlocking(SOCKET s) override { return ::SetNonBlocking(s); }
     bool SetBroadcast(SOCKET s) override { return ::SetBroadcast(s); }
     bool SetMulticastTtl(SOCKET s, int ttl) override { return ::SetMulticastTtl(s, ttl); }
-    bool Bind(SOCKET s, std::uint32_t address, std::uint16_t port) override {
+    int Bind(SOCKET s, std::uint32_t address, std::uint16_t port) override {
         return BindIpv4(s, address, port);
     }
     bool JoinGroup(SOCKET s, std::uint32_t group, std::uint32_t interfaceAddress) override {

@@ -16,7 +16,9 @@ class DatagramSockets {
     virtual bool SetNonBlocking(SOCKET s) = 0;
     virtual bool SetBroadcast(SOCKET s) = 0;
     virtual bool SetMulticastTtl(SOCKET s, int ttl) = 0;
-    virtual bool Bind(SOCKET s, std::uint32_t address, std::uint16_t port) = 0;
+    // 0 when bound, otherwise the Winsock code of the reason (10048 when another socket holds
+    // the address and port).
+    virtual int Bind(SOCKET s, std::uint32_t address, std::uint16_t port) = 0;
     virtual bool JoinGroup(SOCKET s, std::uint32_t group, std::uint32_t interfaceAddress) = 0;
     virtual bool LeaveGroup(SOCKET s, std::uint32_t group, std::uint32_t interfaceAddress) = 0;
     virtual long SendTo(SOCKET s, const void* data, std::size_t size, std::uint32_t address,

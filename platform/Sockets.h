@@ -32,7 +32,8 @@ SOCKET UdpSocket();
 bool SetNonBlocking(SOCKET s);
 bool SetBroadcast(SOCKET s);
 bool SetMulticastTtl(SOCKET s, int ttl);
-bool BindIpv4(SOCKET s, std::uint32_t address, std::uint16_t port);
+// 0 when bound, otherwise the Winsock code of the reason (10048: the address and port are held).
+int BindIpv4(SOCKET s, std::uint32_t address, std::uint16_t port);
 bool JoinGroup(SOCKET s, std::uint32_t group, std::uint32_t interfaceAddress);
 bool LeaveGroup(SOCKET s, std::uint32_t group, std::uint32_t interfaceAddress);
 long SendTo(SOCKET s, const void* data, std::size_t size, std::uint32_t address,

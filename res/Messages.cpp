@@ -8,6 +8,20 @@
 
 namespace {
 
+struct WinsockName {
+    int code;
+    const char* name;
+};
+
+constexpr WinsockName kWinsockNames[] = {
+    {10004, "WSAEINTR"},         {10013, "WSAEACCES"},       {10014, "WSAEFAULT"},
+    {10035, "WSAEWOULDBLOCK"},   {10036, "WSAEINPROGRESS"},  {10037, "WSAEALREADY"},
+    {10038, "WSAENOTSOCK"},      {10047, "WSAEAFNOSUPPORT"}, {10048, "WSAEADDRINUSE"},
+    {10049, "WSAEADDRNOTAVAIL"}, {10050, "WSAENETDOWN"},     {10051, "WSAENETUNREACH"},
+    {10055, "WSAENOBUFS"},       {10056, "WSAEISCONN"},      {10060, "WSAETIMEDOUT"},
+    {10061, "WSAECONNREFUSED"},  {10065, "WSAEHOSTUNREACH"}, {10093, "WSANOTINITIALISED"},
+};
+
 std::string Piece(std::string_view text) {
     return std::string(text);
 }
@@ -39,6 +53,8 @@ int FailureTextId(FailureCode code) {
             return TXT_WINPCAP_IN_USE;
         case FailureCode::CaptureOpenFailed:
             return TXT_PCAP_OPEN_LIVE_ERROR;
+        case FailureCode::SearchPortTaken:
+            return TXT_SEARCH_PORT_TAKEN;
         case FailureCode::NoCameraSelected:
             return TXT_SELECT_CAMERA;
         case FailureCode::SettingUnsupported:
@@ -53,6 +69,8 @@ int FailureTextId(FailureCode code) {
             return TXT_BAD_GATEWAY_MASK;
         case FailureCode::BadAddressOrGateway:
             return TXT_BAD_IP_GATEWAY;
+        case FailureCode::PasswordTooLong:
+            return TXT_PASSWORD_TOO_LONG;
         case FailureCode::AddressNotChecked:
             return TXT_ADDRESS_NOT_CHECKED;
         case FailureCode::AddressInUse:
@@ -92,6 +110,13 @@ std::string FillText(std::string_view text, std::span<const std::string> values)
     return out;
 }
 
+const char* WinsockErrorName(int code) {
+    for (const auto& entry : kWinsockNames) {
+        if (entry.code == code) return entry.name;
+    }
+    return "UNKNOWN";
+}
+
 std::string DottedText(std::uint32_t address) {
     char text[16];
     std::snprintf(text, sizeof text, "%u.%u.%u.%u", (address >> 24) & 0xFFu,
@@ -99,16 +124,39 @@ std::string DottedText(std::uint32_t address) {
     return text;
 }
 
+std::string StatusNotes(const CoreStatus& status, int lang) {
+    std::string notes;
+    const auto add = [&](const std::string& note) {
+        if (!notes.empty()) notes.push_back(' ');
+        notes += note;
+    };
+    if (status.listFull) add(Text(TXT_LIST_FULL, lang));
+    if (status.interfacesLeftOut > 0)
+        add(Format(TXT_INTERFACES_LEFT_OUT, lang, status.interfacesLeftOut, kNicSlots));
+    return notes;
+}
+
+namespace {
+
+std::string WithNotes(std::string text, const CoreStatus& status, int lang) {
+    const std::string notes = StatusNotes(status, lang);
+    if (!notes.empty() && !text.empty()) text.push_back(' ');
+    return text + notes;
+}
+
+}  // namespace
+
 std::string StatusText(const CoreStatus& status, int lang) {
     const char* address = status.address.c_str();
     switch (status.code) {
         case StatusCode::Clear:
+            return WithNotes({}, status, lang);
         case StatusCode::Restore:
             return {};
         case StatusCode::CamerasDetected:
-            return DetectedText(status.count, lang);
+            return WithNotes(DetectedText(status.count, lang), status, lang);
         case StatusCode::VersionFailed:
-            return Text(TXT_VERSION_FAILED, lang);
+            return WithNotes(Text(TXT_VERSION_FAILED, lang), status, lang);
         case StatusCode::NoInterface:
             return Text(TXT_NO_INTERFACE, lang);
         case StatusCode::CheckingAddress:
@@ -136,6 +184,10 @@ std::string FailureText(const CoreFailure& failure, int lang) {
                           Text(TXT_IP_ADDRESS, lang), failure.ip.c_str());
             return text;
         }
+        case FailureCode::SearchPortTaken:
+            return Format(id, lang, failure.address.c_str(), failure.errorName.c_str());
+        case FailureCode::PasswordTooLong:
+            return Format(id, lang, static_cast<int>(kMaxPasswordBytes));
         case FailureCode::AddressNotChecked:
             return Format(id, lang, failure.address.c_str());
         case FailureCode::AddressInUse:

@@ -15,11 +15,18 @@
 // "%%" by "%". A placeholder without a value, or of another kind, stays as it stands.
 std::string FillText(std::string_view text, std::span<const std::string> values);
 
+// The Winsock constant name of a socket error code, "UNKNOWN" for codes outside the table.
+const char* WinsockErrorName(int code);
+
 // "192.168.0.20": the four bytes of a host-order address, most significant first.
 std::string DottedText(std::uint32_t address);
 
-// The status line; "" for Clear and Restore (the front-end decides what those bring back).
+// The status line; "" for Clear and Restore (the front-end decides what those bring back). A
+// search's notes follow its status.
 std::string StatusText(const CoreStatus& status, int lang);
+
+// A search's notes alone: the list full, interfaces left out; "" for none.
+std::string StatusNotes(const CoreStatus& status, int lang);
 
 // The whole text of the box a failure shows.
 std::string FailureText(const CoreFailure& failure, int lang);

@@ -21,6 +21,9 @@ std::string ListHeaderTextFor(int column, int lang) {
 }
 
 std::string MaskText(int prefixLen) {
+    // No mask has more than 32 bits: a camera that says so is shown no mask rather than a wrong
+    // one.
+    if (prefixLen > 32) return {};
     std::uint32_t mask = 0;
     if (prefixLen >= 32)
         mask = 0xFFFFFFFFu;

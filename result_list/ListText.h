@@ -24,7 +24,7 @@ extern const ListColumn kListColumns[kListColumnCount];
 std::string ListHeaderTextFor(int column, int lang);
 
 // The subnet mask with the prefixLen most significant bits set, dotted decimal; a negative
-// length gives 0.0.0.0, one above 32 gives 255.255.255.255.
+// length gives 0.0.0.0, one above 32 gives "" (no mask).
 std::string MaskText(int prefixLen);
 
 // The position number shown in column 0 of item `item` (0-based): item + 1 as "%03d".

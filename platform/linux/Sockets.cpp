@@ -133,9 +133,11 @@ bool SetMulticastTtl(SOCKET s, int ttl) {
     return ::setsockopt(s, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl) == 0;
 }
 
-bool BindIpv4(SOCKET s, std::uint32_t address, std::uint16_t port) {
+int BindIpv4(SOCKET s, std::uint32_t address, std::uint16_t port) {
     const sockaddr_in sa = MakeAddress(address, port);
-    return ::bind(s, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0;
+    return ::bind(s, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0
+               ? 0
+               : WinsockErrorFromErrno(errno);
 }
 
 bool JoinGroup(SOCKET s, std::uint32_t group, std::uint32_t interfaceAddress) {

@@ -180,6 +180,72 @@ class WindowBehaviourTest : public QObject {
         QCOMPARE(window.net.flushes.size(), std::size_t{2});
     }
 
+    // Close while a box is open: the box goes and the window closes as usual, whether the box
+    // came from the window's own thread (a refusal of Setting) or from a search thread (a
+    // camera that could not be reached). While it is open, the rest of the window takes no
+    // input.
+    void closeWorksWhileABoxIsOpen_data() {
+        QTest::addColumn<bool>("fromWorker");
+        QTest::addColumn<int>("path");
+        QTest::newRow("window thread, Close button") << false << 0;
+        QTest::newRow("window thread, close event") << false << 1;
+        QTest::newRow("search thread, Close button") << true << 0;
+        QTest::newRow("search thread, close event") << true << 1;
+    }
+    void closeWorksWhileABoxIsOpen() {
+        QFETCH(bool, fromWorker);
+        QFETCH(int, path);
+        WindowUnderTest window;
+        ShowAndActivate(window.dialog.get());
+        QSignalSpy finished(window.dialog.get(), &QDialog::finished);
+        std::atomic<int> workerAnswer{0};
+        std::thread worker;
+        bool settingReturned = false;
+        QTimer::singleShot(0, window.dialog.get(), [&] {
+            if (fromWorker) {
+                worker = std::thread([&] {
+                    workerAnswer =
+                        window->Ui().ShowMessageBox("Connect Error", "Nalder Tarvex", MB_OK);
+                });
+            } else {
+                // No camera selected: the refusal's box opens on the window's thread.
+                window->OnSetting();
+                settingReturned = true;
+            }
+        });
+        // The box's own event loop runs the user's part: a click on Search, then Close.
+        bool acted = false;
+        bool searchBlocked = false;
+        QTimer user;
+        user.setInterval(10);
+        connect(&user, &QTimer::timeout, window.dialog.get(), [&] {
+            if (acted || MessageBoxes::OpenCount() != 1) return;
+            acted = true;
+            QTest::mouseClick(window->Control(IDC_SEARCH), Qt::LeftButton);
+            searchBlocked = window.net.addressReads == 0 && !window->Search()->IsSearching();
+            if (path == 0)
+                QTest::mouseClick(window->Control(IDOK), Qt::LeftButton);
+            else
+                window->close();
+        });
+        user.start();
+        QTRY_VERIFY_WITH_TIMEOUT(acted, 10000);
+        QVERIFY(searchBlocked);
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(MessageBoxes::OpenCount(), 0);
+        QVERIFY(!window->isVisible());
+        QCOMPARE(window.net.addressReads, 1);
+        if (fromWorker) {
+            // The thread that waited for the box is let go: by the closing port (OK) or by the
+            // box it closed (Cancel), whichever it sees first.
+            worker.join();
+            QVERIFY(workerAnswer.load() == IDOK || workerAnswer.load() == IDCANCEL);
+        } else {
+            QTRY_VERIFY(settingReturned);
+        }
+        MessageBoxes::TakeShown();
+    }
+
     void passwordFollowsEveryKeystroke() {
         WindowUnderTest window;
         ShowAndActivate(window.dialog.get());

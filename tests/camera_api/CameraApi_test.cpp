@@ -77,10 +77,20 @@ const std::vector<AnswerCase> kAnswerCases = {
      true,
      "192.168.0.1",
      {}},
-    {"WriteInTwoPiecesFails",
+    // A camera that sends its header and its body half a second apart took the write: the
+    // answer is read to its stop text, as a query's is.
+    {"WriteInTwoPiecesHalfASecondApartConfirmed",
      "TR-Y81",
      "network.interface.subnetmask=255.255.255.0",
-     {{{"HTTP/1.1 200 OK\r\n"}, {"\r\n&200 OK\r\n", 300}}},
+     {{{"HTTP/1.1 200 OK\r\n"}, {"\r\n&200 OK\r\n", 500}}},
+     true,
+     "ok",
+     {}},
+    // Pieces that never confirm: the box comes once, when the camera closes.
+    {"WriteNeverConfirmedFails",
+     "TR-Y81",
+     "network.interface.subnetmask=255.255.255.0",
+     {{{"HTTP/1.1 200 OK\r\n"}, {"\r\nbusy\r\n", 300}}},
      false,
      kUntouched,
      {FailureCode::SettingRefused}},

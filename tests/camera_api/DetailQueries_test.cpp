@@ -272,19 +272,45 @@ INSTANTIATE_TEST_SUITE_P(
                                      {"", "", ""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(QueriesTest, UnreachableMultiRevisionShowsOneBoxPerRequest) {
+// A camera that cannot be connected to is asked nothing more in the pass: one box, not one
+// per key; the gateway and DHCP questions find it given up too. The next pass asks it again.
+TEST_F(QueriesTest, UnreachableMultiRevisionIsAskedOnceAPass) {
     RefusingPort port;
     row = &PutCamera(table, 0, "TR-T303H");
     CameraApi plain(table, sink, LANG_ENGLISH, clock);
     plain.m_nHttpPort = port.Port();
-    EXPECT_FALSE(plain.QueryVersion(0));
-    const auto failures = sink.Failures();
-    EXPECT_EQ(failures.size(), 5u);
-    for (const CoreFailure& failure : failures) {
-        EXPECT_EQ(failure.code, FailureCode::ConnectFailed);
-        EXPECT_EQ(failure.model, "TR-T303H");
+    for (int pass = 1; pass <= 2; ++pass) {
+        EXPECT_FALSE(plain.QueryVersion(0));
+        EXPECT_FALSE(plain.QueryGateway(0));
+        EXPECT_FALSE(plain.QueryDhcpStatus(0));
+        const auto failures = sink.Failures();
+        ASSERT_EQ(failures.size(), static_cast<std::size_t>(pass));
+        EXPECT_EQ(failures.back().code, FailureCode::ConnectFailed);
+        EXPECT_EQ(failures.back().model, "TR-T303H");
     }
     EXPECT_STREQ(row->szModel, "TR-T303H");
+    EXPECT_STREQ(row->szRevSys, "");
+}
+
+// A camera that trickles its answer runs out the exchange's deadline on its first key and is
+// asked nothing more: one request reaches it, not four revisions and the mode.
+TEST_F(QueriesTest, ACameraOutOfTimeIsAskedNothingMoreInThePass) {
+    ScriptedPeer trickler([](const std::string&) {
+        Reply reply;
+        for (int i = 0; i < 40; ++i) reply.pieces.push_back({"x", 50});
+        return reply;
+    });
+    row = &PutCamera(table, 0, "TR-T303H");
+    CameraApi plain(table, sink, LANG_ENGLISH, clock);
+    plain.SetPassword("secret");
+    plain.m_nHttpPort = trickler.Port();
+    plain.m_nExchangeDeadlineMs = 300;
+    EXPECT_FALSE(plain.QueryVersion(0));
+    EXPECT_FALSE(plain.QueryGateway(0));
+    EXPECT_EQ(trickler.Requests().size(), 1u);
+    EXPECT_TRUE(sink.Failures().empty()) << "the camera answered; it was only too slow";
+    EXPECT_STREQ(row->szVersion, "");
+    EXPECT_STREQ(row->szRevLens, "");
 }
 
 }  // namespace

@@ -74,8 +74,32 @@ const AddressCase kAddressCases[] = {
     {"GatewayZeroTaken", Ip(192, 168, 0, 20), Ip(255, 255, 255, 0), 0, std::nullopt},
     {"GatewayInSubnetTaken", Ip(192, 168, 0, 20), Ip(255, 255, 255, 0), Ip(192, 168, 0, 1),
      std::nullopt},
-    // The mask's one bits need not be contiguous.
-    {"SplitMaskTaken", Ip(192, 168, 0, 20), Ip(255, 0, 255, 0), 0, std::nullopt},
+    // A camera's subnet: one run of one bits from the top, /1 to /30. A mask with holes (the
+    // camera would be written a subnet no router shares) is refused whatever else holds.
+    {"SplitMaskRefused", Ip(192, 168, 0, 20), Ip(255, 0, 255, 0), 0, FailureCode::BadAddressOrMask},
+    {"MaskWithOneHoleRefused", Ip(10, 0, 0, 20), Ip(255, 255, 254, 128), 0,
+     FailureCode::BadAddressOrMask},
+    {"MaskFromTheBottomRefused", Ip(10, 0, 0, 20), Ip(0, 0, 0, 255), 0,
+     FailureCode::BadAddressOrMask},
+    {"MaskWithGatewayInBothReadingsRefused", Ip(192, 168, 0, 20), Ip(255, 255, 0, 255),
+     Ip(192, 168, 1, 20), FailureCode::BadAddressOrMask},
+    {"Prefix1Taken", Ip(100, 0, 0, 20), Ip(128, 0, 0, 0), Ip(1, 0, 0, 1), std::nullopt},
+    {"Prefix8Taken", Ip(10, 1, 2, 3), Ip(255, 0, 0, 0), Ip(10, 0, 0, 1), std::nullopt},
+    {"Prefix30Taken", Ip(192, 168, 0, 21), Ip(255, 255, 255, 252), Ip(192, 168, 0, 22),
+     std::nullopt},
+    // /31 and /32 leave no room for a gateway: every address is a network or broadcast one.
+    {"Prefix31Refused", Ip(192, 168, 0, 20), Ip(255, 255, 255, 254), 0,
+     FailureCode::BadAddressOrMask},
+    {"Prefix31OddRefused", Ip(192, 168, 0, 21), Ip(255, 255, 255, 254), 0,
+     FailureCode::BadAddressOrMask},
+    {"Prefix30NetworkRefused", Ip(192, 168, 0, 20), Ip(255, 255, 255, 252), 0,
+     FailureCode::BadAddressOrMask},
+    {"Prefix30BroadcastRefused", Ip(192, 168, 0, 23), Ip(255, 255, 255, 252), 0,
+     FailureCode::BadAddressOrMask},
+    {"Prefix30GatewayBroadcastRefused", Ip(192, 168, 0, 21), Ip(255, 255, 255, 252),
+     Ip(192, 168, 0, 23), FailureCode::BadGatewayOrMask},
+    {"Prefix16GatewayOutsideRefused", Ip(172, 16, 5, 5), Ip(255, 255, 0, 0), Ip(172, 17, 0, 1),
+     FailureCode::BadAddressOrGateway},
 };
 
 // The box each address refusal shows.
@@ -159,7 +183,7 @@ class SettingTest : public ::testing::Test {
     // The setting of camera row `selected`. The camera turns up at its new address at once,
     // so the setting ends verified and quiet.
     std::optional<SettingOutcome> Run(std::uint32_t address = Ip(192, 168, 0, 20),
-                                      std::uint32_t mask = Ip(255, 0, 255, 0),
+                                      std::uint32_t mask = Ip(255, 255, 0, 0),
                                       std::uint32_t gateway = 0, int lang = LANG_ENGLISH) {
         arp.Hold(address, kCameraMac);
         SettingRequest request;
@@ -208,7 +232,7 @@ class SettingTest : public ::testing::Test {
 
 const std::vector<std::string> kFiveWrites = {
     "network.interface.dhcp.status=off", "network.interface.ip=192.168.0.20",
-    "network.interface.subnetmask=255.0.255.0", "network.gateway(ipv4)=0.0.0.0",
+    "network.interface.subnetmask=255.255.0.0", "network.gateway(ipv4)=0.0.0.0",
     "network.interface.status=restart"};
 
 // The command's refusals before it asks for confirmation, in the order it checks them: the
@@ -228,6 +252,8 @@ struct RefusalCase {
 void PrintTo(const RefusalCase& c, std::ostream* os) {
     *os << c.name;
 }
+
+const std::string kTooLongPassword(kMaxPasswordBytes + 1, 'p');
 
 class SettingRefusal : public SettingTest, public ::testing::WithParamInterface<RefusalCase> {};
 
@@ -258,7 +284,13 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"EmptyPasswordBeforeTheAddresses", "TR-Y81", "", 0, 0,
                                   FailureCode::NoPassword, "Please input admin password."},
                       RefusalCase{"BadAddress", "TR-Y81", "secret", 0, Ip(127, 0, 0, 1),
-                                  FailureCode::BadAddress, "IP Address is wrong."}),
+                                  FailureCode::BadAddress, "IP Address is wrong."},
+                      // One byte beyond what a write's request can carry, before the addresses:
+                      // refused with its reason rather than sent as nothing.
+                      RefusalCase{"PasswordTooLongBeforeTheAddresses", "TR-Y81",
+                                  kTooLongPassword.c_str(), 0, 0, FailureCode::PasswordTooLong,
+                                  "The admin password is longer than 512 bytes. Nothing was sent "
+                                  "to the cameras."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingTest, NoSendsNothingButKeepsTheArpEntry) {
@@ -270,7 +302,7 @@ TEST_F(SettingTest, NoSendsNothingButKeepsTheArpEntry) {
     EXPECT_EQ(questions[0].row, 0);
     EXPECT_EQ(QuestionText(questions[0], LANG_ENGLISH),
               "Setup of the selected camera is changed.\r\r\tIP Address: 192.168.0.20\r\t"
-              "Subnet Mask: 255.0.255.0\r\tDefault Gateway: 0.0.0.0\r\tIP Setting: DHCP Disable");
+              "Subnet Mask: 255.255.0.0\r\tDefault Gateway: 0.0.0.0\r\tIP Setting: DHCP Disable");
     EXPECT_TRUE(sink.Failures().empty());
     EXPECT_TRUE(Writes().empty());
     const auto entries = tables.Created();

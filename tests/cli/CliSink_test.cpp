@@ -91,6 +91,30 @@ TEST(Sink, ProgressLineEndsBeforeAFailureAndAtTheEnd) {
     EXPECT_EQ(sink.Failures()[0].errorName, "WSAECONNREFUSED");
 }
 
+// What a search could not take in reaches stderr even when nobody watches it, once however
+// many passes repeat it; the count itself stays off a stderr that is no terminal.
+TEST(Sink, ASearchsNotesAreToldOnceEach) {
+    FakeCliTerminal terminal;
+    terminal.stderrIsTerminal = false;
+    std::ostringstream err;
+    CliSink sink(err, terminal, LANG_ENGLISH, false);
+    CoreStatus status{StatusCode::CamerasDetected, 40, {}};
+    status.interfacesLeftOut = 2;
+    sink.Status(status);
+    status.count = 120;
+    sink.Status(status);
+    status.count = 255;
+    status.listFull = true;
+    sink.Status(status);
+    sink.Status(status);
+    EXPECT_EQ(err.str(),
+              "nalder-tarvex-cli: 2 more connected interfaces were not searched (8 at most). "
+              "nalder-tarvex-cli search --interface NAME searches them.\n"
+              "nalder-tarvex-cli: The number of connected products exceeded the list. The "
+              "maximum is 255. 2 more connected interfaces were not searched (8 at most). "
+              "nalder-tarvex-cli search --interface NAME searches them.\n");
+}
+
 TEST(Sink, FailureInJapanese) {
     FakeCliTerminal terminal;
     std::ostringstream err;

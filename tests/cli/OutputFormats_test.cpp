@@ -123,6 +123,23 @@ class Formats : public testing::Test {
     CameraTable table;
 };
 
+// A prefix above 32 in a reply: neither the prefix nor a mask is known.
+TEST_F(Formats, JsonHasNoPrefixOrMaskAboveThirtyTwo) {
+    for (const int prefix : {33, 255, 0x7FFFFFFF}) {
+        table.m_cameraTable[3].nPrefixLen = prefix;
+        const std::string json = FormatJson(table, Name);
+        EXPECT_NE(json.find("{\"model\":\"TR-A5 \\\"x\\\"\",\"ip\":\"10.0.0.1\",\"prefix\":null,"
+                            "\"mask\":null,"),
+                  std::string::npos)
+            << json;
+        EXPECT_NE(FormatCsv(table, LANG_ENGLISH).find("\"10.0.0.1\",\"\",\"00-80-45-00-00-03\""),
+                  std::string::npos);
+    }
+    table.m_cameraTable[3].nPrefixLen = 32;
+    EXPECT_NE(FormatJson(table, Name).find("\"prefix\":32,\"mask\":\"255.255.255.255\""),
+              std::string::npos);
+}
+
 TEST_F(Formats, JsonHasTypedFieldsAndNullsForWhatIsNotKnown) {
     // The first camera was asked from a temporary address; the others were not asked.
     table.m_cameraTable[0].dwReachedFrom = InetAddr("192.168.0.254");

@@ -62,22 +62,25 @@ const std::string kLongest(kMaxPasswordBytes, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PasswordLine,
-    testing::Values(LineCase{"Lf", "s3cret pass\nnext line\n", PasswordStatus::Ok, "s3cret pass",
-                             "next line\n"},
-                    LineCase{"CrLf", "s3cret\r\nnext", PasswordStatus::Ok, "s3cret", "next"},
-                    LineCase{"CrInside", "a\rb\n", PasswordStatus::Ok, "a\rb", ""},
-                    LineCase{"NoLineEnd", "s3cret", PasswordStatus::Ok, "s3cret", ""},
-                    LineCase{"EmptyLine", "\nmore", PasswordStatus::Ok, "", "more"},
-                    LineCase{"NothingAtAll", "", PasswordStatus::NoInput, "", ""},
-                    LineCase{"Utf8", "pässwörd\n", PasswordStatus::Ok, "pässwörd", ""},
-                    LineCase{"LongestLf", kLongest + "\n", PasswordStatus::Ok, kLongest, ""},
-                    LineCase{"LongestCrLf", kLongest + "\r\n", PasswordStatus::Ok, kLongest, ""},
-                    LineCase{"LongestNoLineEnd", kLongest, PasswordStatus::Ok, kLongest, ""},
-                    LineCase{"OneTooLong", kLongest + "y\n", PasswordStatus::TooLong, "", ""},
-                    LineCase{"OneTooLongBeforeCr", kLongest + "y\r\n", PasswordStatus::TooLong, "",
-                             "\n"},
-                    LineCase{"FarTooLong", std::string(5000, 'z'), PasswordStatus::TooLong, "",
-                             std::string(5000 - kMaxPasswordBytes - 2, 'z')}),
+    testing::Values(
+        LineCase{"Lf", "s3cret pass\nnext line\n", PasswordStatus::Ok, "s3cret pass",
+                 "next line\n"},
+        LineCase{"CrLf", "s3cret\r\nnext", PasswordStatus::Ok, "s3cret", "next"},
+        LineCase{"CrInside", "a\rb\n", PasswordStatus::Ok, "a\rb", ""},
+        LineCase{"NoLineEnd", "s3cret", PasswordStatus::Ok, "s3cret", ""},
+        LineCase{"EmptyLine", "\nmore", PasswordStatus::Ok, "", "more"},
+        LineCase{"NothingAtAll", "", PasswordStatus::NoInput, "", ""},
+        LineCase{"Utf8", "pässwörd\n", PasswordStatus::Ok, "pässwörd", ""},
+        LineCase{"LongestLf", kLongest + "\n", PasswordStatus::Ok, kLongest, ""},
+        LineCase{"LongestCrLf", kLongest + "\r\n", PasswordStatus::Ok, kLongest, ""},
+        LineCase{"LongestNoLineEnd", kLongest, PasswordStatus::Ok, kLongest, ""},
+        LineCase{"OneTooLong", kLongest + "y\n", PasswordStatus::TooLong, "", ""},
+        LineCase{"OneTooLongBeforeCr", kLongest + "y\r\n", PasswordStatus::TooLong, "", "\n"},
+        // Refused, not cut at the NUL; the line is read to its end all the same.
+        LineCase{"NulInside", std::string("pw\0x\nnext", 9), PasswordStatus::NulByte, "", "next"},
+        LineCase{"NulAtTheEnd", std::string("pw\0\n", 4), PasswordStatus::NulByte, "", ""},
+        LineCase{"FarTooLong", std::string(5000, 'z'), PasswordStatus::TooLong, "",
+                 std::string(5000 - kMaxPasswordBytes - 2, 'z')}),
     [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
 // -1 is no descriptor: the read fails rather than giving an empty password.

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/EndSignals.h"
 #include "res/Version.h"
 #include "tests/support/FakeCliCore.h"
 #include "tests/support/FakeCliTerminal.h"
@@ -112,6 +115,8 @@ struct PasswordCase {
     const char* searchedWith;  // the search's password; nullptr: no search
 };
 
+const std::string kLongestPassword(kMaxPasswordBytes, 'x');
+
 class SearchPassword : public RunCliTest, public testing::WithParamInterface<PasswordCase> {};
 
 TEST_P(SearchPassword, ComesFromTheTerminalOrStandardInput) {
@@ -159,6 +164,44 @@ INSTANTIATE_TEST_SUITE_P(
                      false,
                      {},
                      std::string(1025, 'x') + "\n",
+                     2,
+                     nullptr},
+        // The longest password taken, and one byte more (no request could carry it).
+        PasswordCase{"StdinLongest",
+                     {"search", "--password-stdin"},
+                     false,
+                     {},
+                     std::string(kMaxPasswordBytes, 'x') + "\n",
+                     0,
+                     kLongestPassword.c_str()},
+        PasswordCase{"StdinOneByteTooLong",
+                     {"search", "--password-stdin"},
+                     false,
+                     {},
+                     std::string(kMaxPasswordBytes + 1, 'x') + "\n",
+                     2,
+                     nullptr},
+        // A NUL would cut the credentials: "pw\0x" must not log in as "pw".
+        PasswordCase{"StdinNulByte",
+                     {"search", "--details", "--password-stdin"},
+                     false,
+                     {},
+                     std::string("pw\0x\n", 5),
+                     2,
+                     nullptr},
+        // An empty line is no way to ask for a search without details.
+        PasswordCase{"StdinEmptyLine",
+                     {"search", "--details", "--password-stdin"},
+                     false,
+                     {},
+                     "\n",
+                     2,
+                     nullptr},
+        PasswordCase{"SetStdinEmptyLine",
+                     SetArgsFor({"--password-stdin", "--yes"}),
+                     false,
+                     {},
+                     "\r\n",
                      2,
                      nullptr},
         PasswordCase{"SetNoTerminal", SetArgsFor({}), false, {}, std::nullopt, 2, nullptr},
@@ -302,6 +345,94 @@ TEST_F(RunCliTest, SetAsksUnlessYesIsGiven) {
     EXPECT_EQ(Run(SetArgs({"--password-stdin"})), kExitFailed);
     EXPECT_NE(err.str().find("give --yes"), std::string::npos) << err.str();
     ASSERT_EQ(terminal.questions.size(), 1u);
+}
+
+// A port taken on one interface: what the other interfaces found is listed, the reason is on
+// stderr, and a script learns from the exit status that the list may not be the whole network.
+TEST_F(RunCliTest, ASearchWithoutSomeInterfaceListsWhatItFoundAndFails) {
+    core.searchOutcome = CliSearchOutcome::Partial;
+    core.duringSearch = [](CliSink& sink) {
+        CoreFailure failure;
+        failure.code = FailureCode::SearchPortTaken;
+        failure.address = "10.77.0.1";
+        failure.errorName = "WSAEADDRINUSE";
+        sink.Failure(failure);
+    };
+    EXPECT_EQ(Run({"search", "--format=csv"}), kExitFailed);
+    EXPECT_NE(out.str().find("\"192.168.0.21\""), std::string::npos) << out.str();
+    EXPECT_EQ(err.str(),
+              "nalder-tarvex-cli: UDP port 80 could not be taken on 10.77.0.1 (WSAEADDRINUSE), so "
+              "cameras on that network may be missing. The search goes on with the other "
+              "interfaces.\n");
+    // The setting of a camera that was found goes on.
+    StandardInput("s3cret\n");
+    EXPECT_EQ(Run(SetArgs({"--password-stdin", "--yes"})), kExitDone) << err.str();
+    EXPECT_EQ(core.settings.size(), 1u);
+}
+
+// The tool's end signals while it works, as the program runs it under EndSignals.
+class EndSignalTest : public RunCliTest {
+  protected:
+    EndSignals signals;
+};
+
+// SIGTERM during the search stops it; nothing is listed, and the tool is left to end of the
+// signal once the core is gone (which takes back the neighbour entries).
+TEST_F(EndSignalTest, DuringTheSearchStopsItAndListsNothing) {
+    core.duringSearch = [this](CliSink&) {
+        ASSERT_EQ(::raise(SIGTERM), 0);
+        EXPECT_TRUE(core.WaitForStop());
+    };
+    EXPECT_EQ(Run({"search"}), kExitFailed);
+    EXPECT_EQ(EndSignals::Received(), SIGTERM);
+    EXPECT_EQ(out.str(), "");
+}
+
+// A signal during the writes stops the core (which lets its writes run to the last) and the
+// user hears why the tool has not ended yet; the writes' progress goes on after it.
+TEST_F(EndSignalTest, DuringTheWritesIsHeldAndSaysWhy) {
+    core.duringSetting = [this](CliSink& sink) {
+        sink.Status({StatusCode::SettingProgress, 1, "10.0.0.5"});
+        ASSERT_EQ(::raise(SIGHUP), 0);
+        EXPECT_TRUE(core.WaitForStop());
+        for (int write = 2; write <= kSettingWriteCount; ++write)
+            sink.Status({StatusCode::SettingProgress, write, "10.0.0.5"});
+    };
+    StandardInput("s3cret\n");
+    EXPECT_EQ(Run(SetArgs({"--password-stdin", "--yes"})), kExitDone) << err.str();
+    EXPECT_EQ(EndSignals::Received(), SIGHUP);
+    const std::string said = err.str();
+    const std::size_t why = said.find(
+        "nalder-tarvex-cli: SIGHUP received while the camera is being written: the tool ends "
+        "after the last write's answer, so that the camera is not left half set\n");
+    EXPECT_NE(why, std::string::npos) << said;
+    EXPECT_GT(said.find("Setting 5 of 5 ..."), why) << said;
+}
+
+// Before the writes (during the confirmation's probe, say) the stop needs no word.
+TEST_F(EndSignalTest, BeforeTheWritesStopsWithoutAWord) {
+    core.duringSetting = [this](CliSink& sink) {
+        sink.Status({StatusCode::CheckingAddress, 0, "10.0.0.5"});
+        ASSERT_EQ(::raise(SIGINT), 0);
+        EXPECT_TRUE(core.WaitForStop());
+    };
+    core.settingOutcome = CliSettingOutcome::Declined;
+    StandardInput("s3cret\n");
+    EXPECT_EQ(Run(SetArgs({"--password-stdin", "--yes"})), kExitFailed);
+    EXPECT_EQ(EndSignals::Received(), SIGINT);
+    EXPECT_EQ(err.str().find("received while"), std::string::npos) << err.str();
+}
+
+// Outside a command (reading the arguments, at a prompt) a signal ends the tool at once.
+TEST(EndSignalDeathTest, OutsideACommandEndsTheToolAtOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const EndSignals signals;
+            ::raise(SIGTERM);
+            std::_Exit(0);
+        },
+        testing::KilledBySignal(SIGTERM), "");
 }
 
 struct OutcomeCase {

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "discovery/CameraText.h"
 #include "discovery/Capture.h"
+#include "result_list/Csv.h"
 #include "support/Frames.h"
 
 namespace {
@@ -74,6 +76,35 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"ControlCharactersBecomeBlanks",
                   UdpFrame(kMac, kIp, "system.id==HYPERLINK(\"x\")\r\n\t\x7f(a/24)&200 OK\r\n"), 0,
                   1, "=HYPERLINK(\"x\")    ", 24},
+        // Direction controls would show "evil.exe" as "exe.live": each becomes one blank.
+        FrameCase{"RightToLeftOverrideBecomesABlank",
+                  UdpFrame(kMac, kIp,
+                           "system.id=evil\xe2\x80\xae"
+                           "exe.\xe2\x80\xac(a/24)&200 OK\r\n"),
+                  0, 1, "evil exe. ", 24},
+        FrameCase{"EveryDirectionControlBecomesABlank",
+                  UdpFrame(kMac, kIp,
+                           "system.id=a\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xad\xe2\x81\xa6\xe2\x81\xa7"
+                           "\xe2\x81\xa8\xe2\x81\xa9"
+                           "b(a/24)&200 OK\r\n"),
+                  0, 1, "a       b", 24},
+        // Other characters of the same block stay as they are.
+        FrameCase{"OtherPunctuationStays",
+                  UdpFrame(kMac, kIp, "system.id=TR\xe2\x80\x94Y81\xe2\x81\xa5(a/24)&200 OK\r\n"),
+                  0, 1, "TR\xe2\x80\x94Y81\xe2\x81\xa5", 24},
+        // Bytes that are no UTF-8 show as "?" everywhere alike; a whole character stays whole.
+        FrameCase{
+            "BytesThatAreNoUtf8BecomeQuestionMarks",
+            UdpFrame(kMac, kIp,
+                     "system.id=TR\x83J\x83\x81\x83\x89\xe6\x97\xa5\xc0\xaf(a/24)&200 OK\r\n"),
+            0, 1, "TR?J????\xe6\x97\xa5??", 24},
+        FrameCase{"CutCharacterAtTheEndBecomesQuestionMarks",
+                  UdpFrame(kMac, kIp, "system.id=TR-Y81\xe6\x97(a/24)&200 OK\r\n"), 0, 1,
+                  "TR-Y81??", 24},
+        // The 32-byte field never ends inside a character: one that does not fit is left out.
+        FrameCase{"CharacterAtTheCutIsLeftOutWhole",
+                  UdpFrame(kMac, kIp, Reply(std::string(30, 'M') + "\xe6\x97\xa5", "8")), 0, 1,
+                  "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMM", 8},
         FrameCase{"LastParenthesisAndSlash",
                   UdpFrame(kMac, kIp, "system.id=TR(X)(a/b/8)&200 OK\r\n"), 0, 1, "TR(X)", 8},
         FrameCase{"HugePrefixSaturates",
@@ -97,13 +128,40 @@ TEST(ParseFrame, RecognisesCamerasByAddressAndMacTogether) {
     EXPECT_STREQ(table.m_cameraTable[2].szMac, "00-11-22-aa-bb-cd");
 }
 
+// The window's copy passes the CSV through the toolkit's UTF-8 text; the tool writes its bytes.
+// A model name that is no UTF-8 reads the same in both only when the table never holds such
+// bytes.
+TEST(ParseFrame, AModelThatIsNoUtf8CopiesAsTheSameTextInTheWindowAndTheTool) {
+    CameraTable table;
+    const auto f =
+        UdpFrame(kMac, kIp, "system.id=\x83J\x83\x81\x83\x89-\xff\xfe\xe6\x97(a/24)&200 OK\r\n");
+    ParseFrame(table, f.data(), static_cast<std::uint32_t>(f.size()));
+    table.m_nCameraCount = 1;
+    const std::string csv = BuildCsv(table, 0);
+    EXPECT_NE(csv.find("\"?J????"
+                       "-????\""),
+              std::string::npos)
+        << csv;
+    // Well-formed UTF-8 throughout: a UTF-8 text of the toolkit holds these very bytes.
+    for (std::string_view rest = csv; !rest.empty();) {
+        const CameraTextChar c = DecodeCameraTextChar(rest);
+        ASSERT_NE(c.length, 0u) << "no UTF-8 at " << csv.size() - rest.size();
+        rest.remove_prefix(c.length);
+    }
+}
+
 TEST(ParseFrame, DropsTheCameraBeyondTheLastRow) {
     CameraTable table;
     for (int i = 0; i < 256; ++i) {
         const auto f = UdpFrame(kMac, {10, 0, std::uint8_t(i / 250), std::uint8_t(i % 250 + 1)},
                                 Reply("TR-Y81", "24"));
-        ParseFrame(table, f.data(), static_cast<std::uint32_t>(f.size()));
+        // Only the 256th says it found no room.
+        EXPECT_EQ(ParseFrame(table, f.data(), static_cast<std::uint32_t>(f.size())),
+                  i < 255 ? 0 : kReplyDropped);
     }
+    // A camera already listed is no new one, full table or not.
+    const auto again = UdpFrame(kMac, {10, 0, 0, 1}, Reply("TR-Y81", "24"));
+    EXPECT_EQ(ParseFrame(table, again.data(), static_cast<std::uint32_t>(again.size())), 0);
     EXPECT_STREQ(table.m_cameraTable[254].szIp, "10.0.1.5");  // the 255th camera
     for (const auto& row : table.m_cameraTable) EXPECT_TRUE(row.IsValid());
     // The 256th (10.0.1.6) appears nowhere.

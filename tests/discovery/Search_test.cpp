@@ -199,6 +199,99 @@ TEST_F(SearchTest, EachInterfaceGetsItsOwnSocketAndTheThreeRoundsOfTheQuery) {
     EXPECT_EQ(lines, (std::vector<std::string>{"nicNum:0, sendto:11\n", "nicNum:1, sendto:11\n"}));
 }
 
+// Another program holds UDP port 80 on the first interface's address: that interface's socket
+// is closed unused (its queries would leave by the default route), the user is told which
+// address and why, and the search goes on with the other interface.
+TEST_F(SearchTest, APortTakenOnOneInterfaceIsToldAndTheOtherStillSearches) {
+    sockets.bindErrors["10.77.0.1"] = 10048;
+    AddCamera(1, "TR-Y81", 1);
+    RunSearch();
+    EXPECT_EQ(queriesSent, 3);
+    const std::string query = "system.id\r\n";
+    EXPECT_EQ(sockets.CallsOf(4), (std::vector<std::string>{"open", "nonblocking", "ttl 32",
+                                                            "bind 10.77.0.1:80", "close"}))
+        << "nothing goes out of a socket that is not bound to its interface";
+    const auto other = sockets.CallsOf(5);
+    EXPECT_EQ(std::count(other.begin(), other.end(), "send 239.0.255.255:80 " + query), 3);
+    EXPECT_EQ(sockets.OpenCount(), 0u);
+    EXPECT_EQ(SendLines(), (std::vector<std::string>{"nicNum:1, sendto:11\n"}));
+
+    const auto failures = sink.Failures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].code, FailureCode::SearchPortTaken);
+    EXPECT_EQ(failures[0].address, "10.77.0.1");
+    EXPECT_EQ(failures[0].errorName, "WSAEADDRINUSE");
+    EXPECT_EQ(sink.FailureTexts()[0],
+              "UDP port 80 could not be taken on 10.77.0.1 (WSAEADDRINUSE), so cameras on that "
+              "network may be missing. The search goes on with the other interfaces.");
+    // The camera on the other interface is found and counted as usual.
+    EXPECT_EQ(sink.StatusLine(), "Detected 1 product.");
+    EXPECT_EQ(sink.States(), kOneSearch);
+}
+
+// More connected interfaces than a search has slots for: the first eight are searched, and the
+// status says how many were left out and how to reach them.
+TEST_F(SearchTest, InterfacesBeyondTheLastSlotAreToldOf) {
+    std::vector<IpAddrRow> rows;
+    rows.reserve(kNicSlots + 2);
+    for (int i = 0; i < kNicSlots + 2; ++i)
+        rows.push_back(
+            {FakeNetTables::Address(10, 80 + i, 0, 1), static_cast<std::uint32_t>(2 + i)});
+    net.Connect(rows);
+    AddCamera(1, "TR-Y81");
+    RunSearch();
+    EXPECT_EQ(net.flushes.size(), static_cast<std::size_t>(kNicSlots));
+    EXPECT_EQ(sink.StatusLine(),
+              "Detected 1 product. 2 more connected interfaces were not searched (8 at most). "
+              "nalder-tarvex-cli search --interface NAME searches them.");
+    // Narrowed to interfaces that all fit, nothing is left out.
+    request.interfaces = {"eth2", "eth11"};
+    driver.Push(0, UdpFrame(CameraMac(1), CameraIp(1), Reply("TR-Y81", "24")));
+    RunSearch();
+    EXPECT_EQ(sink.StatusLine(), "Detected 1 product.");
+}
+
+// More cameras than the list has rows: the 255 listed are counted, and the status says that
+// more answered.
+TEST_F(SearchTest, ACameraBeyondTheLastRowIsToldOf) {
+    for (int i = 0; i < kCameraRows + 1; ++i) {
+        const std::array<std::uint8_t, 4> ip = {10, 77, std::uint8_t(1 + i / 200),
+                                                std::uint8_t(1 + i % 200)};
+        const std::array<std::uint8_t, 6> mac = {
+            2, 0, 0, 0, std::uint8_t(i / 200), std::uint8_t(i % 200)};
+        driver.Push(0, UdpFrame(mac, ip, Reply("TR-Y81", "24")));
+    }
+    expectedRows = kCameraRows;
+    // The capture thread reads in real time: the passes wait until it has taken every frame.
+    atSleep = [this](long long) {
+        for (int i = 0; i < 200 && !driver.Drained(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    RunSearch();
+    EXPECT_EQ(table.m_nCameraCount, kCameraRows);
+    EXPECT_EQ(sink.StatusLine(),
+              "Detected 255 products. The number of connected products exceeded the list. The "
+              "maximum is 255.");
+}
+
+// A password no request could carry: the search does not start, and the user hears why.
+TEST_F(SearchTest, APasswordTooLongForAnyRequestStartsNoSearch) {
+    request.password.assign(kMaxPasswordBytes + 1, 'p');
+    RunSearch();
+    EXPECT_EQ(queriesSent, 0);
+    EXPECT_TRUE(sink.States().empty());
+    EXPECT_TRUE(sockets.Calls().empty());
+    EXPECT_TRUE(net.flushes.empty());
+    ASSERT_EQ(sink.Failures().size(), 1u);
+    EXPECT_EQ(sink.FailureTexts()[0],
+              "The admin password is longer than 512 bytes. Nothing was sent to the cameras.");
+    // The longest password taken starts the search as usual.
+    request.password.assign(kMaxPasswordBytes, 'p');
+    RunSearch();
+    EXPECT_EQ(queriesSent, 3);
+}
+
 // The interfaces named in the request narrow the selection: only they are flushed, get a
 // socket and are captured on; a name that matches nothing leaves the broadcast alone.
 struct NarrowCase {

@@ -68,7 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const AnswerOutcome outcome = ClassifyAnswer(model, question, held);
     if (!outcome.succeeds) Check(!outcome.hasValue);
-    if (held.find("401") != std::string_view::npos || held.find("500") != std::string_view::npos)
+    // A refusal's status line always fails; the digits elsewhere fail an answer that confirms
+    // nothing.
+    const auto has = [&](std::string_view text) {
+        return held.find(text) != std::string_view::npos;
+    };
+    if ((held.rfind("HTTP/1.1 401 ", 0) == 0 || held.rfind("HTTP/1.1 500 ", 0) == 0) && has("\n"))
+        Check(!outcome.succeeds);
+    if ((has("401") || has("500")) && !has("&200 OK") && !has("&202 Accepted") && !has("Version:"))
         Check(!outcome.succeeds);
     if (outcome.hasValue && outcome.value != "ok") {
         // A value read is bytes of the answer, as they came.

@@ -268,7 +268,7 @@ TEST(UdpLoopback, RecvFromNeverBlocksAndNamesTheSender) {
     const SOCKET tx = UdpSocket();
     ASSERT_NE(rx, INVALID_SOCKET);
     ASSERT_NE(tx, INVALID_SOCKET);
-    ASSERT_TRUE(BindIpv4(rx, kLoopback, 0));
+    ASSERT_EQ(BindIpv4(rx, kLoopback, 0), 0);
     sockaddr_in sa{};
     socklen_t len = sizeof sa;
     ASSERT_EQ(::getsockname(rx, reinterpret_cast<sockaddr*>(&sa), &len), 0);

@@ -90,6 +90,13 @@ CoreFailure SettingFailure(FailureCode code, const char* address, const char* ma
     return failure;
 }
 
+CoreFailure SearchPortFailure(const char* address, const char* errorName) {
+    CoreFailure failure = Failure(FailureCode::SearchPortTaken);
+    failure.address = address;
+    failure.errorName = errorName;
+    return failure;
+}
+
 // A failure whose box fills in values, written out whole in both languages.
 struct FilledFailureCase {
     const char* name;
@@ -123,6 +130,16 @@ const FilledFailureCase kFilledFailures[] = {
      "written to the camera.",
      "IPアドレス 10.61.0.77 は機器 02-00-00-00-00-99 "
      "が使用しています。カメラには何も書き込んでいません。"},
+    // The PC's own address on the interface and why its port could not be taken.
+    {"SearchPortTaken", SearchPortFailure("10.77.0.1", "WSAEADDRINUSE"),
+     "UDP port 80 could not be taken on 10.77.0.1 (WSAEADDRINUSE), so cameras on that network "
+     "may be missing. The search goes on with the other interfaces.",
+     "10.77.0.1 でUDPポート80を使用できませんでした (WSAEADDRINUSE)。"
+     "そのネットワークのカメラが見つからないことがあります。他のインターフェースで検索を続けます"
+     "。"},
+    {"PasswordTooLong", Failure(FailureCode::PasswordTooLong),
+     "The admin password is longer than 512 bytes. Nothing was sent to the cameras.",
+     "admin passwordが 512 バイトを超えています。カメラには何も送信していません。"},
     {"CameraNotBack", SettingFailure(FailureCode::CameraNotBack, "10.77.0.50", "", 30),
      "The camera did not answer at 10.77.0.50 within 30 s. Check the mask and the gateway.",
      "10.77.0.50 のカメラから 30 秒以内に応答がありませんでした。"
@@ -168,6 +185,12 @@ void PrintTo(const StatusCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+CoreStatus WithNotes(CoreStatus status, bool listFull, int leftOut) {
+    status.listFull = listFull;
+    status.interfacesLeftOut = leftOut;
+    return status;
+}
+
 const StatusCase kStatuses[] = {
     {"Clear", Status(StatusCode::Clear, 3, "10.0.0.1"), "", ""},
     {"Restore", Status(StatusCode::Restore, 3, "10.0.0.1"), "", ""},
@@ -175,6 +198,20 @@ const StatusCase kStatuses[] = {
      "1台の機器を検出しました。"},
     {"TwelveCameras", Status(StatusCode::CamerasDetected, 12), "Detected 12 products.",
      "12台の機器を検出しました。"},
+    // What a search could not take in follows its status, never dropped in silence.
+    {"FullListAndInterfacesLeftOut", WithNotes(Status(StatusCode::CamerasDetected, 255), true, 3),
+     "Detected 255 products. The number of connected products exceeded the list. The maximum is "
+     "255. 3 more connected interfaces were not searched (8 at most). nalder-tarvex-cli search "
+     "--interface NAME searches them.",
+     "255台の機器を検出しました。 "
+     "接続されている機器の台数が最大表示リスト数を越えています。(最大表示 : "
+     "\"255\"まで) 接続されたインターフェースのうち 3 個は検索していません (最大 8 個)。"
+     "nalder-tarvex-cli search --interface NAME で検索できます。"},
+    {"NothingFoundButInterfacesLeftOut", WithNotes(Status(StatusCode::Clear), false, 1),
+     "1 more connected interfaces were not searched (8 at most). nalder-tarvex-cli search "
+     "--interface NAME searches them.",
+     "接続されたインターフェースのうち 1 個は検索していません (最大 8 個)。"
+     "nalder-tarvex-cli search --interface NAME で検索できます。"},
     {"VersionFailed", Status(StatusCode::VersionFailed), Text(TXT_VERSION_FAILED, LANG_ENGLISH),
      Text(TXT_VERSION_FAILED, LANG_JAPANESE)},
     {"NoInterface", Status(StatusCode::NoInterface), "No connected network interface was found.",

@@ -26,9 +26,10 @@ INSTANTIATE_TEST_SUITE_P(Table, MaskTextTest,
                          testing::Values(MaskCase{0, "0.0.0.0"}, MaskCase{16, "255.255.0.0"},
                                          MaskCase{24, "255.255.255.0"},
                                          MaskCase{32, "255.255.255.255"},
-                                         MaskCase{33, "255.255.255.255"}, MaskCase{-1, "0.0.0.0"},
+                                         // Above 32 is no mask at all.
+                                         MaskCase{33, ""}, MaskCase{-1, "0.0.0.0"},
                                          MaskCase{1, "128.0.0.0"}, MaskCase{31, "255.255.255.254"},
-                                         MaskCase{INT_MAX, "255.255.255.255"},
+                                         MaskCase{255, ""}, MaskCase{INT_MAX, ""},
                                          MaskCase{INT_MIN, "0.0.0.0"}));
 
 TEST(NumberText, ThreeDigitsFromOne) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -38,4 +41,24 @@ class FakeCliCore : public CliCore {
         if (duringSetting) duringSetting(sink);
         return settingOutcome;
     }
+    // Any thread, as the tool's signal watcher calls it.
+    void Stop() override {
+        const std::lock_guard lock(m_stopMutex);
+        ++m_stops;
+        m_stopped.notify_all();
+    }
+    // Waits (5 s at most) until Stop was called; true when it was.
+    bool WaitForStop() {
+        std::unique_lock lock(m_stopMutex);
+        return m_stopped.wait_for(lock, std::chrono::seconds(5), [this] { return m_stops > 0; });
+    }
+    int Stops() {
+        const std::lock_guard lock(m_stopMutex);
+        return m_stops;
+    }
+
+  private:
+    std::mutex m_stopMutex;
+    std::condition_variable m_stopped;
+    int m_stops = 0;
 };

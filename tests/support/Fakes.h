@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -294,9 +295,14 @@ class FakeDatagramSockets : public DatagramSockets {
     bool SetMulticastTtl(SOCKET s, int ttl) override {
         return Record(s, "ttl " + std::to_string(ttl));
     }
-    bool Bind(SOCKET s, std::uint32_t address, std::uint16_t port) override {
-        return Record(s, "bind " + InetNtoa(address) + ":" + std::to_string(port));
+    int Bind(SOCKET s, std::uint32_t address, std::uint16_t port) override {
+        if (!Record(s, "bind " + InetNtoa(address) + ":" + std::to_string(port))) return 10038;
+        std::lock_guard lock(m_mutex);
+        const auto taken = bindErrors.find(InetNtoa(address));
+        return taken == bindErrors.end() ? 0 : taken->second;
     }
+    // Binds to these addresses fail with the Winsock code given (10048: the port is taken).
+    std::map<std::string, int> bindErrors;
     bool JoinGroup(SOCKET s, std::uint32_t group, std::uint32_t interfaceAddress) override {
         return Record(s, "join " + InetNtoa(group) + " on " + InetNtoa(interfaceAddress));
     }

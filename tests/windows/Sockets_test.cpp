@@ -88,8 +88,8 @@ TEST(Sockets, DatagramsArriveWithTheirSenderAndAReceiveNeverWaits) {
     const SOCKET sender = UdpSocket();
     ASSERT_NE(receiver, INVALID_SOCKET);
     ASSERT_NE(sender, INVALID_SOCKET);
-    ASSERT_TRUE(BindIpv4(receiver, kLoopback, 0));
-    ASSERT_TRUE(BindIpv4(sender, kLoopback, 0));
+    ASSERT_EQ(BindIpv4(receiver, kLoopback, 0), 0);
+    ASSERT_EQ(BindIpv4(sender, kLoopback, 0), 0);
     EXPECT_TRUE(SetBroadcast(sender));
     EXPECT_TRUE(SetMulticastTtl(sender, 32));
     sockaddr_in at{};

@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# The command-line tool when something gets in its way, on a test LAN of two camera segments:
+#   - another program holds UDP port 80 on the first segment's address: the tool names the
+#     address and the reason on stderr, still lists the cameras of the other segment, and exits 1;
+#   - SIGTERM while the search asks a camera (a camera that trickles its answers): the tool ends
+#     at once with the signal's status and leaves no static neighbour entry behind;
+#   - SIGTERM after the first of a setting's five writes (a camera that answers each after a
+#     pause): all five writes reach the camera, the tool says why it waited, then ends with the
+#     signal's status.
+#
+#   cli_faults_test.sh CLI
+# Skipped (exit 77; a failure under CI) without root or python3.
+set -uo pipefail
+. "${NT_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}/tests/support/skip.sh"
+
+cli=${1:?usage: cli_faults_test.sh CLI}
+src=${NT_SOURCE_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
+bin=${NT_BINARY_DIR:?NT_BINARY_DIR is not set (run through ctest)}
+password=demo
+
+if [[ $EUID -ne 0 ]]; then
+    skip "needs root for the camera LAN's network namespaces"
+fi
+command -v python3 >/dev/null 2>&1 || skip "python3 is not installed"
+
+name=ntflt$$
+work=$(mktemp -d /tmp/nt-faults-test.XXXXXX)
+chmod 700 "$work"
+holder_pid="" cli_pid=""
+cleanup() {
+    [[ -n "$holder_pid" ]] && kill -KILL "$holder_pid" 2>/dev/null
+    [[ -n "$cli_pid" ]] && kill -KILL "$cli_pid" 2>/dev/null
+    bash "$src/tools/testlan.sh" down "$name" >/dev/null 2>&1
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+cat >"$work/cameras.conf" <<CONF
+model=TR-Y81  mac=02:4e:54:00:02:11 ip=10.77.0.11 gw=10.77.0.1 dhcp=on version=2.10 password=$password fault=trickle trickle_bps=1
+model=TR-T58  mac=02:4e:54:00:02:12 ip=10.78.0.12 gw=10.78.0.1 dhcp=on version=1.20 password=$password fault=slow lan=2
+CONF
+bash "$src/tools/testlan.sh" up "$name" "$work/cameras.conf" --sim "$bin/tools/camera-sim" \
+    --two-nics >"$work/lan.log" 2>&1 || { cat "$work/lan.log"; echo "FAIL: no test LAN"; exit 1; }
+record=/tmp/nt-lan-$name/record.log
+
+# start LABEL ARGS...: the tool in the PC namespace, in the background, the password on stdin.
+start() {
+    local label=$1
+    shift
+    printf '%s\n' "$password" >"$work/stdin"
+    ip netns exec "$name-pc" env LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 "$cli" "$@" \
+        <"$work/stdin" >"$work/$label.out" 2>"$work/$label.err" &
+    cli_pid=$!
+}
+# finish: waits for the tool; its exit status in $rc.
+finish() {
+    wait "$cli_pid"
+    rc=$?
+    cli_pid=""
+}
+# wait_for PATTERN COUNT: until the record holds COUNT lines matching PATTERN (30 s at most).
+wait_for() {
+    for _ in $(seq 1 300); do
+        (($(grep -c -- "$1" "$record" 2>/dev/null || true) >= $2)) && return 0
+        kill -0 "$cli_pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+# --- UDP port 80 held on the first segment's address ------------------------------------------
+ip netns exec "$name-pc" python3 -c '
+import socket, sys, time
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.bind(("10.77.0.1", 80))
+print("bound", flush=True)
+time.sleep(120)
+' >"$work/holder.out" 2>&1 &
+holder_pid=$!
+for _ in $(seq 1 50); do grep -q bound "$work/holder.out" && break; sleep 0.1; done
+start held search --format csv
+finish
+kill -KILL "$holder_pid" 2>/dev/null
+wait "$holder_pid" 2>/dev/null
+holder_pid=""
+((rc == 1)) || fail "port held: exit status $rc, not 1"
+grep -qF "UDP port 80 could not be taken on 10.77.0.1 (WSAEADDRINUSE)" "$work/held.err" ||
+    fail "port held: stderr does not name the address and the reason: $(cat "$work/held.err")"
+grep -qF '"10.78.0.12"' "$work/held.out" ||
+    fail "port held: the camera of the other segment is not listed: $(cat "$work/held.out")"
+
+# --- SIGTERM while the search asks a camera -----------------------------------------------------
+: >"$record"
+start search search --details --password-stdin
+wait_for '^http ' 1 || fail "search: the camera was never asked"
+kill -TERM "$cli_pid"
+began=$(date +%s%N)
+finish
+elapsed_ms=$((($(date +%s%N) - began) / 1000000))
+((rc == 143)) || fail "search: exit status $rc after SIGTERM, not 143"
+((elapsed_ms < 5000)) || fail "search: the tool took ${elapsed_ms} ms to end after SIGTERM"
+left=$(ip netns exec "$name-pc" ip -4 neigh show nud permanent)
+[[ -z "$left" ]] || fail "search: static neighbour entries left behind: $left"
+[[ ! -s "$work/search.out" ]] || fail "search: a list was printed after SIGTERM"
+
+# --- SIGTERM after the first of the five writes -------------------------------------------------
+: >"$record"
+start set set --mac 02:4e:54:00:02:12 --ip 10.78.0.40 --mask 255.255.255.0 \
+    --gateway 10.78.0.1 --yes --password-stdin
+wait_for 'network.interface.dhcp.status=off' 1 || fail "set: the first write never came"
+kill -TERM "$cli_pid"
+finish
+((rc == 143)) || fail "set: exit status $rc after SIGTERM, not 143: $(cat "$work/set.err")"
+for write in 'dhcp.status=off' 'interface.ip=10.78.0.40' 'subnetmask=255.255.255.0' \
+    'gateway(ipv4)=10.78.0.1' 'interface.status=restart'; do
+    grep -qF -- "$write" "$record" || fail "set: the write $write never reached the camera"
+done
+grep -qF "SIGTERM received while the camera is being written" "$work/set.err" ||
+    fail "set: the tool did not say why it waited: $(cat "$work/set.err")"
+grep -qF "Setting 5 of 5" "$work/set.err" || fail "set: the fifth write was not under way"
+
+((failures == 0)) || exit 1
+echo "PASS"

@@ -135,7 +135,10 @@ bool CliSink::Confirm(const SettingQuestion& question) {
 void CliSink::Failure(const CoreFailure& failure) {
     const std::lock_guard lock(m_mutex);
     m_failures.push_back(failure);
-    if (m_state == CoreState::Completing) return;
+    if (m_state == CoreState::Completing) {
+        m_heldFailures.push_back(failure);
+        return;
+    }
     PrintLineLocked(std::string(kCliName) + ": " + ReadableText(FailureText(failure, m_lang)));
 }
 
@@ -148,6 +151,11 @@ void CliSink::CopyRows(CameraTable& out) const {
 std::vector<CoreFailure> CliSink::Failures() const {
     const std::lock_guard lock(m_mutex);
     return m_failures;
+}
+
+std::vector<CoreFailure> CliSink::HeldFailures() const {
+    const std::lock_guard lock(m_mutex);
+    return m_heldFailures;
 }
 
 StatusCode CliSink::LastStatus() const {

@@ -33,6 +33,9 @@ class CliSink : public CoreSink {
     // The rows told so far, at their indexes; the count is one past the highest.
     void CopyRows(CameraTable& out) const;
     std::vector<CoreFailure> Failures() const;
+    // Those of them that came during a search's final pass and were kept to be told after the
+    // list rather than printed at once.
+    std::vector<CoreFailure> HeldFailures() const;
     // The code of the last status told; Clear before any.
     StatusCode LastStatus() const;
     // True once the setting's question was answered no (or could not be asked).
@@ -57,6 +60,7 @@ class CliSink : public CoreSink {
     bool m_progressLineOpen = false;
     CameraTable m_rows;
     std::vector<CoreFailure> m_failures;
+    std::vector<CoreFailure> m_heldFailures;
     StatusCode m_lastStatus = StatusCode::Clear;
     bool m_declined = false;
     CoreState m_state = CoreState::Idle;

@@ -135,7 +135,8 @@ int Search(const CliOptions& options, CliServices& services) {
     }
     // After the whole list: each camera whose details could not be read, one line each. A camera
     // that refused the password tells nothing but the missing version.
-    std::vector<CoreFailure> failures = sink.Failures();
+    // Failures outside the final pass were printed when they came.
+    std::vector<CoreFailure> failures = sink.HeldFailures();
     if (!request.password.empty()) {
         ForEachShownRow(*table, [&](int k, const CAMERA_INFO& row) {
             if (row.szVersion[0] != '\0' || !WarnsOnVersionFailure(row.szModel)) return;

@@ -6,14 +6,15 @@
 #include <atomic>
 #include <csignal>
 
+#include "cli/EndSignalState.h"
 #include "cli/EndSignals.h"
 
 namespace {
 
-std::atomic<bool> g_holding{false};
-std::atomic<int> g_received{0};
+using end_signals::g_holding;
+using end_signals::g_instance;
+using end_signals::g_received;
 std::atomic<bool> g_ending{false};
-EndSignals* g_instance = nullptr;
 
 // The system ends the program once the handler of a close, log-off or shutdown returns, and at
 // the latest about five seconds after the event: the handler waits that long for the held work.
@@ -59,47 +60,7 @@ EndSignals::~EndSignals() {
     g_received.store(0);
 }
 
-int EndSignals::Received() {
-    return g_received.load();
-}
-
-void EndSignals::SetStop(std::function<void(int)> stop) {
-    const std::lock_guard lock(m_stopMutex);
-    m_stop = std::move(stop);
-}
-
-void EndSignals::CallStop(int signal) {
-    const std::lock_guard lock(m_stopMutex);
-    if (m_stop) m_stop(signal);
-}
-
 void EndSignals::Watch() {}
-
-SignalHold::SignalHold(std::function<void(int)> stop) {
-    if (g_instance == nullptr) return;
-    const int already = g_received.load();
-    g_instance->SetStop(std::move(stop));
-    g_holding.store(true);
-    // A signal kept before this hold began stops its work at once.
-    if (already != 0) g_instance->CallStop(already);
-}
-
-SignalHold::~SignalHold() {
-    if (g_instance == nullptr) return;
-    if (g_received.load() == 0) g_holding.store(false);
-    g_instance->SetStop({});
-}
-
-SignalRelease::SignalRelease() {
-    if (g_holding.load() && g_received.load() == 0) {
-        g_holding.store(false);
-        m_released = true;
-    }
-}
-
-SignalRelease::~SignalRelease() {
-    if (m_released) g_holding.store(true);
-}
 
 const char* EndSignalName(int signal) {
     return signal == SIGINT ? "Ctrl+C" : "the console's close";

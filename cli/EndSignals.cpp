@@ -10,15 +10,17 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "cli/EndSignalState.h"
+
 namespace {
 
 constexpr std::array<int, 3> kEndSignals = {SIGINT, SIGTERM, SIGHUP};
 
-// What the handler sees; it reads and writes nothing else.
-std::atomic<bool> g_holding{false};
-std::atomic<int> g_received{0};
+using end_signals::g_holding;
+using end_signals::g_instance;
+using end_signals::g_received;
+// Where the handler tells the watcher; beside the shared state, the handler's only other data.
 std::atomic<int> g_notifyFd{-1};
-EndSignals* g_instance = nullptr;
 struct sigaction g_previous[kEndSignals.size()];
 
 extern "C" void OnEndSignal(int signal) {
@@ -69,20 +71,6 @@ EndSignals::~EndSignals() {
     g_received.store(0);
 }
 
-int EndSignals::Received() {
-    return g_received.load();
-}
-
-void EndSignals::SetStop(std::function<void(int)> stop) {
-    const std::lock_guard lock(m_stopMutex);
-    m_stop = std::move(stop);
-}
-
-void EndSignals::CallStop(int signal) {
-    const std::lock_guard lock(m_stopMutex);
-    if (m_stop) m_stop(signal);
-}
-
 void EndSignals::Watch() {
     for (;;) {
         unsigned char byte = 0;
@@ -92,35 +80,6 @@ void EndSignals::Watch() {
         const std::lock_guard lock(m_stopMutex);
         if (m_stop) m_stop(byte);
     }
-}
-
-SignalHold::SignalHold(std::function<void(int)> stop) {
-    if (g_instance == nullptr) return;
-    const int already = g_received.load();
-    g_instance->SetStop(std::move(stop));
-    g_holding.store(true);
-    // A signal kept before this hold began stops its work at once.
-    if (already != 0) {
-        const std::lock_guard lock(g_instance->m_stopMutex);
-        if (g_instance->m_stop) g_instance->m_stop(already);
-    }
-}
-
-SignalHold::~SignalHold() {
-    if (g_instance == nullptr) return;
-    if (g_received.load() == 0) g_holding.store(false);
-    g_instance->SetStop({});
-}
-
-SignalRelease::SignalRelease() {
-    if (g_holding.load() && g_received.load() == 0) {
-        g_holding.store(false);
-        m_released = true;
-    }
-}
-
-SignalRelease::~SignalRelease() {
-    if (m_released) g_holding.store(true);
 }
 
 const char* EndSignalName(int signal) {

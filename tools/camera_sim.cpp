@@ -483,8 +483,9 @@ bool InCameraSubnet(const Camera& cam, std::uint32_t host) {
 // namespace's main table, which knows every camera's subnet; the rule keeps a boxed camera from
 // using it. A gateway that nobody holds swallows the rest, as a real camera's absent gateway does.
 bool RouteOwnSubnetOnly(const Camera& cam) {
+    // The rule's priority is the table's number.
     const std::string table = std::to_string(1000 + cam.index);
-    const std::string priority = table;
+    const std::string& priority = table;
     RunIp({"-4", "rule", "del", "priority", priority});
     RunIp({"-4", "route", "flush", "table", table});
     const std::uint32_t ip = HostAddress(cam.ip);

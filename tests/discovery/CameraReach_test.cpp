@@ -141,6 +141,7 @@ TEST_F(CameraReachTest, AnAddressInUseIsRenewedAndRoutesAreKeptOnce) {
 
 TEST_F(CameraReachTest, CamerasAskedAtOnceShareOneAddress) {
     std::vector<std::thread> threads;
+    threads.reserve(8);
     std::vector<Reach> results(8);
     for (int k = 0; k < 8; ++k) {
         threads.emplace_back([&, k] {

@@ -240,11 +240,13 @@ TEST_F(ForeignSubnet, KilledDuringTheFinalPassTheAddressGoesWithItsLifetime) {
                                      self.substr(0, self.find('\n')),
                                      "--gtest_filter=ForeignSubnetChild.SearchUntilKilled"};
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<std::string> env = {std::string(kChildVariable) + "=1"};
     for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
     std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     pid_t child = 0;

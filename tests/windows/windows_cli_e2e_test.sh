@@ -67,14 +67,25 @@ in_pc() {
     rc=$?
 }
 
+# One camera of the LAN has another password: both tools list every camera, name that one on
+# stderr as not read, and end with 1.
+one_camera_not_read() {
+    local label=$1
+    ((rc == 1)) || fail "the $label tool ended with $rc: $(cat "$work/$label.err")"
+    grep -q 'TR-T58  10.77.0.16  The details could not be read' "$work/$label.err" ||
+        fail "the $label tool did not name the camera it could not read: $(cat "$work/$label.err")"
+    (($(grep -c 'The details could not be read' "$work/$label.err") == 1)) ||
+        fail "the $label tool named more cameras as not read: $(cat "$work/$label.err")"
+}
+
 in_pc linux "$linuxcli" search --details --format json --password-stdin
-((rc == 0)) || fail "the Linux tool ended with $rc: $(cat "$work/linux.err")"
+one_camera_not_read linux
 
 start=$(date +%s.%N)
 in_pc windows env WINEDEBUG=-all,fixme+iphlpapi WINEDLLOVERRIDES=mscoree,mshtml= \
     wine "$wincli" search --details --format json --password-stdin
 end=$(date +%s.%N)
-((rc == 0)) || fail "the Windows tool ended with $rc: $(cat "$work/windows.err")"
+one_camera_not_read windows
 echo "the Windows tool's search under Wine took $(python3 -c "print(round($end - $start, 1))") s (Wine's start included)"
 
 python3 - "$conf" "$work/linux.out" "$work/windows.out" <<'PY' || fail "the Windows tool's list differs"

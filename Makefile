@@ -4,7 +4,7 @@
 #               the lint gate (clang-format, clang-tidy), ASan+UBSan, TSan, the fuzzers, the
 #               Debian package gate (lintian, desktop entry, AppStream, one version) and the
 #               Windows stage; each stage prints its time at its end, and a table of them closes
-# make check  - the quick daily loop: plain build and its tests
+# make check  - the quick daily loop: plain build and its unit tests (ctest label `unit`)
 # make windows - cross-build the Windows tool (mingw-w64): dist/nalder-tarvex-VERSION-win64.zip
 # make test-windows - the Windows adapters' tests and the tool end to end, under Wine
 SHELL := /bin/bash
@@ -54,10 +54,12 @@ build: deps-all
 	    $(PLAIN) -DNT_WITH_TESTS=ON; \
 	    $(LANE1) cmake --build build -j$(JOBS)'
 
+# The unit tests alone: no root, network namespace, X server or Wine needed.
 check: build
-	@$(STAGE) tests 'cd build && $(CTEST)'
+	@$(STAGE) unit-tests 'cd build && $(CTEST) -L unit'
 
-test-plain: check
+test-plain: build
+	@$(STAGE) tests 'cd build && $(CTEST)'
 
 # clang-format over the tracked sources, clang-tidy over the plain build's compile database.
 lint: build
@@ -73,17 +75,19 @@ test-asan: asan-build
 # tables, parsers, encoders) give it nothing to check, and its tree neither builds nor runs them.
 # The plain and the ASan+UBSan trees run them.
 TSAN_SINGLE_THREADED := res_text_table_test res_help_file_test res_messages_test catalogue_test \
-    result_list_test nt_platform_locale_test camera_api_base64_test camera_api_answer_test \
+    result_list_test platform_locale_test camera_api_base64_test camera_api_answer_test \
     discovery_parse_test
 space := $(subst ,, )
 TSAN_SKIP := $(subst $(space),|,$(strip $(TSAN_SINGLE_THREADED)))
+# A test run several times (once per locale, say) is named NAME_VARIANT_test after its NAME_test.
+TSAN_SKIP_TESTS := $(subst $(space),|,$(patsubst %_test,%(_[a-z]+)?_test,$(TSAN_SINGLE_THREADED)))
 tsan-build: deps-all
 	@$(STAGE) build-tsan '$(CONFIGURE) -B build-tsan $(SANITIZED) -DNT_SANITIZE=thread $(CMAKE_FLAGS); \
 	    targets=$$(scripts/build-targets build-tsan "$(TSAN_SKIP)"); \
 	    $(LANE1) cmake --build build-tsan -j$(JOBS) --target $$targets'
 test-tsan: tsan-build
 	@$(STAGE) test-tsan 'cd build-tsan && \
-	    setarch $$(uname -m) -R $(CTEST) -E "^($(TSAN_SKIP))(_.*)?$$"'
+	    setarch $$(uname -m) -R $(CTEST) -E "^($(TSAN_SKIP_TESTS))$$"'
 
 fuzz-build: deps-all
 	@$(STAGE) build-fuzz '$(CONFIGURE) -B build-fuzz -DNT_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++-14 \

@@ -193,7 +193,7 @@ TEST(ProgramFilePath, NamesThisTestProgram) {
     const std::string path = ProgramFilePath();
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(path.front(), '/');
-    EXPECT_NE(path.find("nt_platform_system_test"), std::string::npos) << path;
+    EXPECT_NE(path.find("platform_system_test"), std::string::npos) << path;
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include "app/MainDialog.h"
 #include "app/MessageBoxes.h"
 #include "app/Resource.h"
-#include "tests/support/TestLan.h"
+#include "support/TestLan.h"
 
 namespace {
 

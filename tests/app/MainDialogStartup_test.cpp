@@ -14,7 +14,7 @@
 #include "app/AboutDialog.h"
 #include "app/IpAddressEdit.h"
 #include "app/Resource.h"
-#include "tests/support/WindowUnderTest.h"
+#include "support/WindowUnderTest.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "app/IpAddressEdit.h"
 #include "app/Resource.h"
 #include "res/Texts.h"
-#include "tests/support/WindowUnderTest.h"
+#include "support/WindowUnderTest.h"
 
 namespace {
 

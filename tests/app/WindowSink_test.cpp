@@ -10,9 +10,9 @@
 #include "result_list/Csv.h"
 #include "result_list/ListText.h"
 #include "result_list/Sort.h"
-#include "tests/support/FakeUi.h"
-#include "tests/support/Rfc4180.h"
-#include "tests/support/TestRows.h"
+#include "support/FakeUi.h"
+#include "support/Rfc4180.h"
+#include "support/TestRows.h"
 
 namespace {
 

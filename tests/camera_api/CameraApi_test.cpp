@@ -271,7 +271,7 @@ TEST_F(EngineTest, OverlongRequestIsNotSent) {
     const auto failures = sink.Failures();
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].code, FailureCode::SettingRefusedPassword);
-    EXPECT_EQ(sink.FailureTexts()[0], Text(TXT_SETTING_FAILED_PASSWORD, LANG_ENGLISH));
+    EXPECT_EQ(sink.FailureTexts()[0], "Failed in the Setting.\r Please confirm admin password.");
 }
 
 TEST_F(EngineTest, PasswordIsReadAtEveryCall) {

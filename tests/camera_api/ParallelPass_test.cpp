@@ -256,7 +256,9 @@ TEST_F(ParallelPassTest, EachCameraIsAskedItsQuestionsInOrderAndAFailingOneIsRep
     EXPECT_EQ(failures[0].code, FailureCode::ConnectFailed);
     EXPECT_EQ(failures[0].row, kRefusing);
     EXPECT_EQ(failures[0].errorName, "WSAECONNREFUSED");
-    EXPECT_EQ(sink.StatusLine(), Text(TXT_VERSION_FAILED, LANG_ENGLISH));
+    EXPECT_EQ(sink.StatusLine(),
+              "There is product that failed in the Version acquisition.\r Please confirm PC's "
+              "network setting and admin password.");
 }
 
 // Cancel, or the window closing, while sixteen cameras keep their questions waiting.

@@ -141,11 +141,12 @@ const std::vector<std::string> kFiveWrites = {
 // One case per way a setting can end.
 struct OutcomeCase {
     const char* name;
-    std::uint32_t address;  // the new address
-    bool printerHoldsIt;    // another device answers for the new address beforehand
-    bool cameraComesBack;   // the camera answers at the new address after its restart
-    bool interfaceOpens;    // the ARP socket can be opened
-    int failWrite;          // 1-5: that write is not confirmed; 0: all are
+    std::uint32_t address;    // the new address
+    const char* addressText;  // the same, as the list and the boxes show it
+    bool printerHoldsIt;      // another device answers for the new address beforehand
+    bool cameraComesBack;     // the camera answers at the new address after its restart
+    bool interfaceOpens;      // the ARP socket can be opened
+    int failWrite;            // 1-5: that write is not confirmed; 0: all are
     SettingOutcome outcome;
     int writes;              // writes sent
     int probesBeforeWrites;  // probes before the first write (or in all, without writes)
@@ -158,19 +159,24 @@ void PrintTo(const OutcomeCase& c, std::ostream* os) {
 }
 
 const OutcomeCase kOutcomes[] = {
-    {"Verified", kNew, false, true, true, 0, SettingOutcome::Verified, 5, 3, true, ""},
-    {"PrinterHoldsTheAddress", kNew, true, true, true, 0, SettingOutcome::AddressInUse, 0, 1, false,
+    {"Verified", kNew, "10.61.0.77", false, true, true, 0, SettingOutcome::Verified, 5, 3, true,
+     ""},
+    {"PrinterHoldsTheAddress", kNew, "10.61.0.77", true, true, true, 0,
+     SettingOutcome::AddressInUse, 0, 1, false,
      "IP Address 10.61.0.77 is already used by the device 02-00-00-00-00-99. Nothing"},
-    {"ThePcHoldsTheAddress", kPcAddress, false, true, true, 0, SettingOutcome::AddressInUse, 0, 0,
-     false, "IP Address 10.77.0.1 is already used by the device 02-50-43-00-00-01. Nothing"},
-    {"InterfaceCannotBeProbed", kNew, false, true, false, 0, SettingOutcome::AddressNotChecked, 0,
-     0, false, "IP Address 10.61.0.77 could not be checked"},
-    {"CameraNeverComesBack", kNew, false, false, true, 0, SettingOutcome::NotBack, 5, 3, true,
+    {"ThePcHoldsTheAddress", kPcAddress, "10.77.0.1", false, true, true, 0,
+     SettingOutcome::AddressInUse, 0, 0, false,
+     "IP Address 10.77.0.1 is already used by the device 02-50-43-00-00-01. Nothing"},
+    {"InterfaceCannotBeProbed", kNew, "10.61.0.77", false, true, false, 0,
+     SettingOutcome::AddressNotChecked, 0, 0, false, "IP Address 10.61.0.77 could not be checked"},
+    {"CameraNeverComesBack", kNew, "10.61.0.77", false, false, true, 0, SettingOutcome::NotBack, 5,
+     3, true,
      "The camera did not answer at 10.61.0.77 within 30 s. Check the mask and the gateway."},
-    {"ThirdWriteFails", kNew, false, true, true, 3, SettingOutcome::WriteFailed, 3, 3, false, ""},
+    {"ThirdWriteFails", kNew, "10.61.0.77", false, true, true, 3, SettingOutcome::WriteFailed, 3, 3,
+     false, ""},
     // Its own address: no probe, even though another device answers for it too.
-    {"SameAddressSkipsTheCheck", kCurrent, true, true, true, 0, SettingOutcome::Verified, 5, 0,
-     true, ""},
+    {"SameAddressSkipsTheCheck", kCurrent, "10.77.0.21", true, true, true, 0,
+     SettingOutcome::Verified, 5, 0, true, ""},
 };
 
 class SettingOutcomes : public SequenceTest, public ::testing::WithParamInterface<OutcomeCase> {};
@@ -193,7 +199,7 @@ TEST_P(SettingOutcomes, EndAsExpected) {
     EXPECT_EQ(Execute(), c.outcome);
 
     std::vector<std::string> expected(kFiveWrites.begin(), kFiveWrites.begin() + c.writes);
-    if (c.writes > 1) expected[1] = "network.interface.ip=" + DottedText(c.address);
+    if (c.writes > 1) expected[1] = std::string("network.interface.ip=") + c.addressText;
     EXPECT_EQ(log.Writes(), expected);
     // Probes before the first write, or in all when nothing was written.
     const int probes =
@@ -201,8 +207,8 @@ TEST_P(SettingOutcomes, EndAsExpected) {
     EXPECT_EQ(probes, c.probesBeforeWrites);
 
     const std::string rowIp = table.m_cameraTable[0].szIp;
-    EXPECT_EQ(rowIp, c.rowMoved ? DottedText(c.address) : "10.77.0.21");
-    EXPECT_EQ(ListedAddress(), c.rowMoved ? DottedText(c.address) : "");
+    EXPECT_EQ(rowIp, c.rowMoved ? c.addressText : "10.77.0.21");
+    EXPECT_EQ(ListedAddress(), c.rowMoved ? c.addressText : "");
     EXPECT_EQ(sink.RowUpdates(), c.rowMoved ? 1 : 0);
 
     const auto failures = sink.Failures();
@@ -211,7 +217,7 @@ TEST_P(SettingOutcomes, EndAsExpected) {
     } else {
         ASSERT_EQ(failures.size(), 1u);
         EXPECT_EQ(failures[0].row, 0);
-        EXPECT_EQ(failures[0].address, DottedText(c.address));
+        EXPECT_EQ(failures[0].address, c.addressText);
         const std::string text = sink.FailureTexts()[0];
         EXPECT_EQ(text.rfind(c.box, 0), 0u) << text;
     }

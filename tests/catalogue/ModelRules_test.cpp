@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "catalogue/WebPage.h"
-#include "tests/support/TestRows.h"
+#include "support/TestRows.h"
 
 namespace {
 

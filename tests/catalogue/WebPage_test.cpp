@@ -8,8 +8,8 @@
 
 #include "result_list/ListText.h"
 #include "result_list/Sort.h"
-#include "tests/support/FakeShell.h"
-#include "tests/support/TestRows.h"
+#include "support/FakeShell.h"
+#include "support/TestRows.h"
 
 namespace {
 

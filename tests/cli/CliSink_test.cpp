@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "res/Texts.h"
-#include "tests/support/FakeCliTerminal.h"
-#include "tests/support/TestRows.h"
+#include "support/FakeCliTerminal.h"
+#include "support/TestRows.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "platform/Sockets.h"
 #include "res/Texts.h"
 #include "result_list/Csv.h"
-#include "tests/support/Netns.h"
-#include "tests/support/TestRows.h"
+#include "support/Netns.h"
+#include "support/TestRows.h"
 
 namespace {
 

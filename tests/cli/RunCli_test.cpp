@@ -12,8 +12,8 @@
 
 #include "cli/EndSignals.h"
 #include "res/Version.h"
-#include "tests/support/FakeCliCore.h"
-#include "tests/support/FakeCliTerminal.h"
+#include "support/FakeCliCore.h"
+#include "support/FakeCliTerminal.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "platform/DebugLog.h"
-#include "tests/support/NetnsTest.h"
-#include "tests/support/RecordingNetTables.h"
+#include "support/NetnsTest.h"
+#include "support/RecordingNetTables.h"
 
 namespace {
 

@@ -21,6 +21,14 @@
 
 namespace {
 
+// The status lines as the user reads them.
+constexpr const char* kNoInterfaceEnglish = "No connected network interface was found.";
+constexpr const char* kNoInterfaceJapanese =
+    "接続されたネットワークインターフェースが見つかりません。";
+constexpr const char* kVersionFailedEnglish =
+    "There is product that failed in the Version acquisition.\r Please confirm PC's network "
+    "setting and admin password.";
+
 std::mutex g_linesMutex;
 std::vector<std::string> g_lines;
 void Collect(const std::string& line) {
@@ -132,7 +140,8 @@ TEST_F(SearchTest, WithoutAConnectedInterfaceTheBroadcastStillGoesOutAndTheStatu
         EXPECT_TRUE(SendLines().empty()) << "no interface socket, so no per-slot line";
         EXPECT_EQ(sockets.OpenCount(), 0u);
         EXPECT_TRUE(driver.Opened().empty());
-        EXPECT_EQ(SinkFor(lang).StatusLine(), Text(TXT_NO_INTERFACE, lang));
+        EXPECT_EQ(SinkFor(lang).StatusLine(),
+                  lang == LANG_ENGLISH ? kNoInterfaceEnglish : kNoInterfaceJapanese);
         EXPECT_EQ(SinkFor(lang).States(), kOneSearch);
     }
     const auto calls = sockets.Calls();
@@ -321,7 +330,7 @@ TEST_P(InterfaceNarrowing, OnlyTheNamedInterfacesGetASocketACaptureAndAFlush) {
     EXPECT_EQ(groupSends, 3 * static_cast<int>(c.bound.size()));
     EXPECT_EQ(driver.Opened(), c.opened);
     EXPECT_EQ(net.flushes, c.flushed);
-    EXPECT_EQ(sink.StatusLine(), c.noInterface ? Text(TXT_NO_INTERFACE, LANG_ENGLISH) : "");
+    EXPECT_EQ(sink.StatusLine(), c.noInterface ? kNoInterfaceEnglish : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -458,7 +467,7 @@ TEST_F(SearchTest, WithAPasswordTheFinalPassAsksEachCameraItsQuestionsInOrder) {
     EXPECT_EQ(items[0][5], "10.77.0.1");
     EXPECT_EQ(items[0][6], "DHCP Disable");
     EXPECT_EQ(items[0][7], "1.23");
-    EXPECT_EQ(sink.StatusLine(), Text(TXT_VERSION_FAILED, LANG_ENGLISH));
+    EXPECT_EQ(sink.StatusLine(), kVersionFailedEnglish);
     // Each row once when found, and once more only for the camera whose details came.
     EXPECT_EQ(sink.RowUpdates(), 3 + 1);
     // Each camera got its static entry on the interface it answered on, and the entries of the

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/TestLan.h"
+#include "support/TestLan.h"
 
 namespace {
 

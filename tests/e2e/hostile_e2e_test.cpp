@@ -78,7 +78,9 @@ TEST_P(SlowCamera, HoldsTheSearchForOneExchangeAtMost) {
     EXPECT_EQ(items[0][1], "TR-Y81");
     EXPECT_EQ(items[0][2], "10.77.0.11");
     EXPECT_EQ(items[0][7], "");
-    EXPECT_EQ(sink.StatusLine(), Text(TXT_VERSION_FAILED, LANG_ENGLISH));
+    EXPECT_EQ(sink.StatusLine(),
+              "There is product that failed in the Version acquisition.\r Please confirm PC's "
+              "network setting and admin password.");
     // The version question only: without a version the gateway is not asked.
     EXPECT_EQ(HttpRequests(), 1u);
     EXPECT_TRUE(sink.Failures().empty());

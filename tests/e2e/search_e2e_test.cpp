@@ -66,7 +66,7 @@ class SearchOnLan : public ::testing::Test {
 
 TEST_F(SearchOnLan, NoCameraLeavesAnEmptyListAndAnEmptyStatus) {
     Bring({});
-    sink.SetStatusLine(Text(TXT_HINT_PASSWORD, LANG_ENGLISH));
+    sink.SetStatusLine("Please input admin password, and push the search button.");
     Search("");
     EXPECT_EQ(queriesSent, 3);
     EXPECT_TRUE(sink.Items().empty());
@@ -181,7 +181,9 @@ TEST_F(SearchOnLan, AWrongPasswordAndALegacyModelWithoutVersionGiveTheWarning) {
     ASSERT_EQ(sink.Items().size(), 1u);
     EXPECT_EQ(sink.Items()[0][5], "");
     EXPECT_EQ(sink.Items()[0][7], "");
-    EXPECT_EQ(sink.StatusLine(), Text(TXT_VERSION_FAILED, LANG_ENGLISH));
+    EXPECT_EQ(sink.StatusLine(),
+              "There is product that failed in the Version acquisition.\r Please confirm PC's "
+              "network setting and admin password.");
     EXPECT_EQ(lan->RecordEntries("http").size(), 1u);  // no gateway or DHCP question after it
 }
 

@@ -135,7 +135,7 @@ TEST_F(SettingOnLan, AWrongPasswordStopsAfterTheFirstWrite) {
     const auto failures = sink.Failures();
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].code, FailureCode::SettingRefusedPassword);
-    EXPECT_EQ(sink.FailureTexts()[0], Text(TXT_SETTING_FAILED_PASSWORD, LANG_ENGLISH));
+    EXPECT_EQ(sink.FailureTexts()[0], "Failed in the Setting.\r Please confirm admin password.");
     const auto writes = Writes();
     ASSERT_EQ(writes.size(), 1u);
     // The write carried the request's password: admin:wrong.

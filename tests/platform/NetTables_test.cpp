@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/NetnsTest.h"
+#include "support/NetnsTest.h"
 
 namespace {
 

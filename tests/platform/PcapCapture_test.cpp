@@ -12,7 +12,7 @@
 
 #include "platform/CaptureDriver.h"
 #include "platform/DebugLog.h"
-#include "tests/support/NetnsTest.h"
+#include "support/NetnsTest.h"
 
 namespace {
 

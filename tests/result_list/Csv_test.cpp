@@ -12,10 +12,10 @@
 #include "res/Texts.h"
 #include "result_list/ListText.h"
 #include "result_list/Sort.h"
-#include "tests/support/FakeClipboard.h"
-#include "tests/support/Netns.h"
-#include "tests/support/Rfc4180.h"
-#include "tests/support/TestRows.h"
+#include "support/FakeClipboard.h"
+#include "support/Netns.h"
+#include "support/Rfc4180.h"
+#include "support/TestRows.h"
 
 namespace {
 

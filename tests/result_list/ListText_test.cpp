@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "res/Texts.h"
-#include "tests/support/TestRows.h"
+#include "support/TestRows.h"
 
 namespace {
 

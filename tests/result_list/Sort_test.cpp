@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "result_list/ListText.h"
-#include "tests/support/TestRows.h"
+#include "support/TestRows.h"
 
 namespace {
 

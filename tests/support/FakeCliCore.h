@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/CliCore.h"
-#include "tests/support/TestRows.h"
+#include "support/TestRows.h"
 
 // A core that finds the rows it is given and reports through the sink what the test scripts;
 // the requests it was given are recorded.

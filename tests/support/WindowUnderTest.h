@@ -7,9 +7,9 @@
 #include "app/MainDialog.h"
 #include "app/MessageBoxes.h"
 #include "platform/System.h"
-#include "tests/support/FakeClipboard.h"
-#include "tests/support/FakeShell.h"
-#include "tests/support/Fakes.h"
+#include "support/FakeClipboard.h"
+#include "support/FakeShell.h"
+#include "support/Fakes.h"
 
 // A main window over fakes: no kernel table, capture adapter, browser or clipboard is touched.
 struct WindowUnderTest {

@@ -29,7 +29,6 @@
 #include "app/QtShellLauncher.h"
 #include "app/Resource.h"
 #include "app/WindowIcon.h"
-#include "camera_api/NetworkSetting.h"
 #include "catalogue/WebPage.h"
 #include "platform/System.h"
 #include "res/HelpFile.h"
@@ -96,15 +95,15 @@ class EnterEscapeFilter : public QObject {
 };
 
 CTr_g2_ip_searchDlg::CTr_g2_ip_searchDlg(QWidget* parent, DialogServices services)
-    : QDialog(parent),
-      m_nicTable(services.netTables != nullptr ? *services.netTables : SystemNetTables()),
-      m_services(services) {
+    : QDialog(parent), m_services(services) {
     if (m_services.netTables == nullptr) m_services.netTables = &SystemNetTables();
     if (m_services.captureDriver == nullptr) m_services.captureDriver = &SystemCaptureDriver();
     if (m_services.clock == nullptr) m_services.clock = &SystemClock();
     if (m_services.arpNetwork == nullptr) m_services.arpNetwork = &SystemArpNetwork();
     if (m_services.temporaryAddresses == nullptr)
         m_services.temporaryAddresses = &SystemTemporaryAddresses();
+    if (m_services.datagramSockets == nullptr)
+        m_services.datagramSockets = &SystemDatagramSockets();
     if (m_services.shell == nullptr) {
         m_ownShell = std::make_unique<QtShellLauncher>();
         m_services.shell = m_ownShell.get();
@@ -130,14 +129,11 @@ CTr_g2_ip_searchDlg::CTr_g2_ip_searchDlg(QWidget* parent, DialogServices service
 }
 
 CTr_g2_ip_searchDlg::~CTr_g2_ip_searchDlg() {
-    // A window that never closed still lets its search threads go before the state they use.
-    if (m_cameraApi) m_cameraApi->StopForClosing();
+    // A window that never closed still lets the core's threads go before the state they use;
+    // their pending window calls return at once.
+    if (m_core) m_core->BeginClose();
     m_ui->BeginClosing();
-    if (m_reach) m_reach->Stop();
-    m_setting.reset();
-    m_search.reset();
-    m_reach.reset();
-    m_cameraApi.reset();
+    m_core.reset();
 }
 
 QString CTr_g2_ip_searchDlg::T(int textId) const {
@@ -313,18 +309,15 @@ bool CTr_g2_ip_searchDlg::OnInitDialog() {
     // 2. The language, and the code that needs it.
     m_nLang = LocaleTest(UserLanguageEnglishName());
     m_sink = std::make_unique<WindowSink>(*m_ui, m_nLang);
-    m_cameraApi = std::make_unique<CameraApi>(m_cameraTable, *m_sink, m_nLang, *m_services.clock);
-    m_cameraApi->SetPassword(m_strPassword);
-    m_reach = std::make_unique<CameraReach>(*m_services.netTables, *m_services.temporaryAddresses,
-                                            *m_services.arpNetwork, *m_services.clock);
-    m_search =
-        std::make_unique<SearchRun>(m_cameraTable, m_nicTable, *m_sink, *m_services.captureDriver,
-                                    *m_cameraApi, *m_services.clock, SystemDatagramSockets());
-    m_search->SetCameraReach(m_reach.get());
-    m_setting = std::make_unique<SettingRun>(m_cameraTable, *m_sink, *m_services.arpNetwork,
-                                             *m_services.clock, m_nLang);
-    m_setting->m_nReturnWaitMs = m_services.cameraReturnWaitMs;
-    m_setting->m_reach = m_reach.get();
+    CoreTiming timing;
+    timing.cameraReturnWaitMs = m_services.cameraReturnWaitMs;
+    m_core = std::make_unique<CoreSession>(
+        m_cameraTable, *m_sink, m_nLang,
+        CoreServices{*m_services.netTables, *m_services.captureDriver, *m_services.clock,
+                     *m_services.arpNetwork, *m_services.datagramSockets,
+                     *m_services.temporaryAddresses},
+        timing);
+    m_core->SetPassword(m_strPassword);
 
     // 3. Help and About in the window menu.
     AppendWindowMenuEntries();
@@ -462,14 +455,13 @@ void CTr_g2_ip_searchDlg::OnSearch() {
     DoDataExchangeFromWindow();
     SearchRequest request;
     request.password = m_strPassword;
-    m_search->OnSearch(request);
-    // A box shown while the search was set up may have been closed with the window: the search
-    // then ends at once instead of running on behind a closed window.
-    if (m_bClosed) m_search->Shutdown();
+    // A box shown while the search is set up may be closed with the window: the core then ends
+    // the search at once instead of running it on behind a closed window.
+    m_core->StartSearch(request);
 }
 
 void CTr_g2_ip_searchDlg::OnCancelSearch() {
-    m_search->OnCancelSearch();
+    m_core->CancelSearch();
 }
 
 void CTr_g2_ip_searchDlg::OnListDoubleClick() {
@@ -479,7 +471,7 @@ void CTr_g2_ip_searchDlg::OnListDoubleClick() {
 void CTr_g2_ip_searchDlg::OnPasswordChange() {
     m_strPassword = m_password->text().toStdString();
     // A password typed while a search runs counts for its detail queries.
-    if (m_search) m_search->SetPassword(m_strPassword);
+    if (m_core) m_core->SetPassword(m_strPassword);
 }
 
 void CTr_g2_ip_searchDlg::OnColumnClick(int column) {
@@ -532,34 +524,31 @@ void CTr_g2_ip_searchDlg::OnOpenWebPage() {
     OpenWebPage(
         m_cameraTable, m_ui->ListFirstSelected(),
         [this](const char* ip, const char* mac, std::uint32_t ifIndex) {
-            m_nicTable.AddStaticArpEntry(ip, mac, ifIndex);
+            m_core->Interfaces().AddStaticArpEntry(ip, mac, ifIndex);
         },
         *m_services.shell);
 }
 
 void CTr_g2_ip_searchDlg::OnSetting() {
     DoDataExchangeFromWindow();
-    if (m_setting->IsRunning()) return;
+    if (m_core->IsSettingRunning()) return;
     SettingRequest request;
     request.row = m_ui->ListFirstSelected();
     request.address = m_dwIpAddress;
     request.mask = m_dwSubnetMask;
     request.gateway = m_dwGateway;
     request.password = m_strPassword;
-    const auto plan = PrepareNetworkSetting(m_cameraTable, *m_sink, m_nicTable, request);
-    // The window may have closed while its question was open: nothing is written then.
-    if (!plan || m_bClosed) return;
-    m_cameraApi->SetPassword(m_strPassword);
-    // The writes, the checks and the wait run on the setting's worker; the window hears of its
-    // end by a queued call (dropped if the window is gone by then).
-    m_setting->Start(*plan, CameraWriter(*m_cameraApi, plan->row), [this] {
+    // The checks and the question run here; the writes and the wait on the setting's worker.
+    // The window may close while its question is open: nothing is written then. The window
+    // hears of the end by a queued call (dropped if the window is gone by then).
+    m_core->StartSetting(request, [this] {
         QMetaObject::invokeMethod(
             this, [this] { OnSettingEnd(); }, Qt::QueuedConnection);
     });
 }
 
 void CTr_g2_ip_searchDlg::OnSettingEnd() {
-    m_setting->Join();
+    m_core->WaitForSettingEnd();
     if (m_bCloseAfterSetting) OnOK();
 }
 
@@ -576,9 +565,9 @@ void CTr_g2_ip_searchDlg::OnOK() {
     if (m_bClosed) return;
     // A camera is never left half set: a running setting ends first (its writes are bounded;
     // a wait for the camera ends at once), and the window closes when it has.
-    if (m_setting && m_setting->IsRunning()) {
+    if (m_core && m_core->IsSettingRunning()) {
         m_bCloseAfterSetting = true;
-        m_setting->RequestStop();
+        m_core->Stop();
         // A box the setting shows would hold it, and the closing with it.
         MessageBoxes::CloseAll();
         return;
@@ -587,18 +576,14 @@ void CTr_g2_ip_searchDlg::OnOK() {
     // Open boxes go first: each returns (as Cancel) once this handler has returned, and the
     // thread that waits for it is let go below in any case.
     MessageBoxes::CloseAll();
-    // The search threads are let go before anything they use: no request goes to a camera
+    // The core's threads are let go before anything they use: no request goes to a camera
     // any more and the one in flight ends, their pending window calls return at once, then
-    // they are stopped and joined. Requests stop first, since a password read after the
+    // they are stopped and joined, and the PC's addresses, routes and neighbour entries are as
+    // they were before the program came. Requests stop first, since a password read after the
     // window port has begun closing reads as empty.
-    if (m_cameraApi) m_cameraApi->StopForClosing();
-    if (m_reach) m_reach->Stop();
+    if (m_core) m_core->BeginClose();
     m_ui->BeginClosing();
-    if (m_search) m_search->Shutdown();
-    if (m_setting) m_setting->Shutdown();
-    // The PC's addresses and routes as they were before the program came.
-    if (m_reach) m_reach->ReleaseAll();
-    m_nicTable.RefreshNicTable();
+    if (m_core) m_core->Close();
     DoDataExchangeFromWindow();
     QDialog::done(QDialog::Accepted);
 }

@@ -9,16 +9,13 @@
 
 #include "app/WindowSink.h"
 #include "app/WindowUiPort.h"
-#include "camera_api/CameraApi.h"
-#include "camera_api/SettingRun.h"
-#include "discovery/CameraReach.h"
-#include "discovery/NicTable.h"
-#include "discovery/Search.h"
+#include "core/CoreSession.h"
 #include "model/CameraInfo.h"
 #include "platform/ArpSocket.h"
 #include "platform/CaptureDriver.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
+#include "platform/DatagramSockets.h"
 #include "platform/NetTables.h"
 #include "platform/Shell.h"
 #include "platform/TemporaryAddresses.h"
@@ -29,7 +26,7 @@ class QToolButton;
 class QTreeWidget;
 
 // What the window works with besides its widgets. Empty entries take the machine's own:
-// rtnetlink tables, libpcap, the system clock, the desktop's launcher and clipboard.
+// rtnetlink tables, libpcap, the system clock, sockets, the desktop's launcher and clipboard.
 struct DialogServices {
     NetTables* netTables = nullptr;
     CaptureDriver* captureDriver = nullptr;
@@ -38,6 +35,7 @@ struct DialogServices {
     Clipboard* clipboard = nullptr;
     ArpNetwork* arpNetwork = nullptr;
     TemporaryAddresses* temporaryAddresses = nullptr;
+    DatagramSockets* datagramSockets = nullptr;
     // How long a moved camera is waited for at its new address.
     int cameraReturnWaitMs = kCameraReturnWaitMs;
 };
@@ -48,8 +46,8 @@ inline constexpr unsigned SC_MAXIMIZE = 0xF030;
 inline constexpr unsigned SC_CLOSE = 0xF060;
 inline constexpr unsigned SC_RESTORE = 0xF120;
 
-// The main window: one modal dialog that owns the camera table, the interface table, the
-// search and the three address fields, and hands every user action to the code behind it.
+// The main window: one modal dialog that owns the camera table, the core that works on it and
+// the three address fields, and hands every user action to the code behind it.
 class CTr_g2_ip_searchDlg : public QDialog {
     Q_OBJECT
   public:
@@ -89,13 +87,9 @@ class CTr_g2_ip_searchDlg : public QDialog {
     QWidget* Control(int id) const;
     QTreeWidget* ListControl() const { return m_listCtrl; }
     QMenu* WindowMenu() const { return m_windowMenu; }
-    QToolButton* WindowMenuButton() const { return m_menuButton; }
     WindowUiPort& Ui() { return *m_ui; }
-    // What the search and the setting report to; exists from OnInitDialog on.
-    WindowSink* Sink() { return m_sink.get(); }
-    SearchRun* Search() { return m_search.get(); }
-    SettingRun* Setting() { return m_setting.get(); }
-    CameraReach* Reach() { return m_reach.get(); }
+    // The search, the setting and the interface table; exists from OnInitDialog on.
+    CoreSession* Core() { return m_core.get(); }
     // The character the password edit shows for each typed character.
     QChar PasswordMaskChar() const;
 
@@ -104,7 +98,6 @@ class CTr_g2_ip_searchDlg : public QDialog {
     CameraTable m_cameraTable;  // with m_nCameraCount and the seven sort states
     QIcon m_hIcon;
     std::string m_strPassword;
-    NicTable m_nicTable;
     std::uint32_t m_dwIpAddress = 0;
     std::uint32_t m_dwSubnetMask = 0;
     std::uint32_t m_dwGateway = 0;
@@ -141,13 +134,10 @@ class CTr_g2_ip_searchDlg : public QDialog {
     QToolButton* m_menuButton = nullptr;
     QMenu* m_windowMenu = nullptr;
 
-    // Declared in this order so that the setting and the search go first and the port last.
+    // Declared in this order so that the core goes first and the port last.
     std::unique_ptr<WindowUiPort> m_ui;
     std::unique_ptr<WindowSink> m_sink;
-    std::unique_ptr<CameraApi> m_cameraApi;
-    std::unique_ptr<CameraReach> m_reach;
-    std::unique_ptr<SearchRun> m_search;
-    std::unique_ptr<SettingRun> m_setting;
+    std::unique_ptr<CoreSession> m_core;
 
     bool m_bClosed = false;
     // Close was asked for while a setting ran: the window closes when it ends.

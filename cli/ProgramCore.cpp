@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "cli/CoreSession.h"
+#include "core/CoreSession.h"
 #include "res/Messages.h"
 
 namespace {
@@ -18,6 +18,10 @@ bool Reported(const CliSink& sink, std::initializer_list<FailureCode> codes) {
 class ProgramCore : public CliCore {
   public:
     explicit ProgramCore(int lang) : m_nLang(lang) {}
+    // The neighbour entries, addresses and routes the session added are taken back.
+    ~ProgramCore() override {
+        if (m_session) m_session->Close();
+    }
 
     CliSearchOutcome Search(const SearchRequest& request, CliSink& sink,
                             CameraTable& out) override {
@@ -26,15 +30,15 @@ class ProgramCore : public CliCore {
             const std::lock_guard lock(m_sessionMutex);
             if (!m_session) {
                 m_session = std::make_unique<CoreSession>(
-                    sink, m_nLang,
-                    SessionServices{SystemNetTables(), SystemCaptureDriver(), SystemClock(),
-                                    SystemArpNetwork(), SystemDatagramSockets(),
-                                    SystemTemporaryAddresses()});
-                if (m_bStopped) m_session->Cancel();
+                    m_table, sink, m_nLang,
+                    CoreServices{SystemNetTables(), SystemCaptureDriver(), SystemClock(),
+                                 SystemArpNetwork(), SystemDatagramSockets(),
+                                 SystemTemporaryAddresses()});
+                if (m_bStopped) m_session->Stop();
             }
         }
         m_session->Search(request);
-        out = m_session->Table();
+        out = m_table;
         // Without the capture nothing could be heard: the search did not run.
         if (Reported(sink, {FailureCode::CaptureListFailed, FailureCode::CaptureFailed,
                             FailureCode::CaptureInUse, FailureCode::CaptureOpenFailed}))
@@ -96,7 +100,7 @@ class ProgramCore : public CliCore {
     void Stop() override {
         const std::lock_guard lock(m_sessionMutex);
         m_bStopped = true;
-        if (m_session) m_session->Cancel();
+        if (m_session) m_session->Stop();
     }
 
     std::string InterfaceName(std::uint32_t ifIndex) const override {
@@ -110,6 +114,7 @@ class ProgramCore : public CliCore {
     // Stop comes from the signal watcher's thread while the tool's thread may create the session.
     std::mutex m_sessionMutex;
     bool m_bStopped = false;
+    CameraTable m_table;
     std::unique_ptr<CoreSession> m_session;
 };
 

@@ -5,7 +5,7 @@
 #
 # A folder lists itself and what its own headers and sources include, also through the headers
 # of the folders it lists. Nothing above platform/ knows which system it runs on, and nothing
-# below the front-ends (cli, app) knows they exist.
+# below the front-ends (cli, app) knows they exist; core/ wires the core once for them.
 set(NT_LAYERS
     "model: model"
     "platform: platform"
@@ -14,11 +14,12 @@ set(NT_LAYERS
     "result_list: result_list model catalogue platform res"
     "discovery: discovery model platform res catalogue"
     "camera_api: camera_api discovery model platform res catalogue"
-    "cli: cli camera_api discovery model platform res catalogue result_list"
-    "app: app camera_api discovery model platform res catalogue result_list")
+    "core: core camera_api discovery model platform res catalogue"
+    "cli: cli core camera_api discovery model platform res catalogue result_list"
+    "app: app core camera_api discovery model platform res catalogue result_list")
 
 # System headers the core may not include: they belong to platform/'s adapters.
-set(NT_CORE_FOLDERS model res catalogue result_list discovery camera_api)
+set(NT_CORE_FOLDERS model res catalogue result_list discovery camera_api core)
 set(NT_SYSTEM_HEADER_PATTERN
     "<(windows|winsock2|ws2tcpip|iphlpapi|unistd|termios|fcntl|poll|pcap|Q[A-Za-z]+)\\.?h?>|<(arpa|sys|netinet|net|netlink|linux|netlink)/")
 

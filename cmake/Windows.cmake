@@ -14,6 +14,7 @@ add_subdirectory(catalogue)
 add_subdirectory(result_list)
 add_subdirectory(discovery)
 add_subdirectory(camera_api)
+add_subdirectory(core)
 add_subdirectory(cli)
 
 enable_testing()

@@ -89,7 +89,7 @@ class ForeignSubnetWindowTest : public QObject {
         auto* status = qobject_cast<QLabel*>(window->Control(IDC_STATUS));
         QTRY_COMPARE_WITH_TIMEOUT(status->text(),
                                   QStringLiteral("The camera answers at 10.77.0.77."), 40000);
-        QTRY_VERIFY_WITH_TIMEOUT(!window->Setting()->IsRunning(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->Core()->IsSettingRunning(), 5000);
         QCOMPARE(MessageBoxes::TakeShown().size(), std::size_t{1});  // the confirmation alone
         QCOMPARE(AddressesAndRoutes(m_lan->PcNamespace()), before);
 

@@ -102,7 +102,7 @@ class SettingCloseTest : public QObject {
         QVERIFY(window->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 20000);
         QCOMPARE(finished.count(), 1);
-        QVERIFY(!window->Setting()->IsRunning());
+        QVERIFY(!window->Core()->IsSettingRunning());
 
         int writes = 0;
         for (const auto& e : m_lan->RecordEntries("http"))

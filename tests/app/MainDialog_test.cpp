@@ -124,7 +124,7 @@ class WindowBehaviourTest : public QObject {
         QCOMPARE(finished.count(), 0);
         for (const auto& spy : clicks) QCOMPARE(spy->count(), 0);
         QCOMPARE(window.net.addressReads, 0);
-        QVERIFY(!window->Search()->IsSearching());
+        QVERIFY(!window->Core()->IsSearching());
         QVERIFY(MessageBoxes::TakeShown().empty());
         window->hide();
     }
@@ -222,7 +222,7 @@ class WindowBehaviourTest : public QObject {
             if (acted || MessageBoxes::OpenCount() != 1) return;
             acted = true;
             QTest::mouseClick(window->Control(IDC_SEARCH), Qt::LeftButton);
-            searchBlocked = window.net.addressReads == 0 && !window->Search()->IsSearching();
+            searchBlocked = window.net.addressReads == 0 && !window->Core()->IsSearching();
             if (path == 0)
                 QTest::mouseClick(window->Control(IDOK), Qt::LeftButton);
             else
@@ -535,7 +535,7 @@ class WindowBehaviourTest : public QObject {
     void contextMenuOpensTheWebPage() {
         WindowUnderTest window;
         ShowAndActivate(window.dialog.get());
-        window->m_nicTable.RefreshNicTable();
+        window->Core()->Interfaces().RefreshNicTable();
         window.net.created.clear();
         AddCamera(*window, 0, "TR-S54", "192.168.0.20", "00-11-22-aa-bb-cc");
         window->ListControl()->topLevelItem(0)->setSelected(true);
@@ -586,8 +586,8 @@ class WindowBehaviourTest : public QObject {
         WindowUnderTest window;
         window->Control(IDC_CANCEL_SEARCH)->setEnabled(true);
         QTest::mouseClick(window->Control(IDC_CANCEL_SEARCH), Qt::LeftButton);
-        QCOMPARE(window->Search()->m_bCancel.load(), 1);
-        QVERIFY(!window->Search()->IsSearching());
+        QVERIFY(window->Core()->SearchCancelled());
+        QVERIFY(!window->Core()->IsSearching());
         QCOMPARE(window.net.addressReads, 0);
     }
 

@@ -18,17 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "camera_api/CameraApi.h"
-#include "camera_api/NetworkSetting.h"
-#include "discovery/CameraReach.h"
-#include "discovery/Search.h"
-#include "platform/ArpSocket.h"
-#include "platform/CaptureDriver.h"
-#include "platform/Clock.h"
-#include "platform/DatagramSockets.h"
+#include "core/CoreSession.h"
 #include "platform/DebugLog.h"
-#include "platform/NetTables.h"
-#include "platform/TemporaryAddresses.h"
 #include "res/Texts.h"
 #include "support/LanSearch.h"
 #include "support/RecordingSink.h"
@@ -66,30 +57,19 @@ std::string AddressesAndRoutes(const std::string& ns) {
         .output;
 }
 
-// The program's own stack for one table and sink, temporary addresses included; made and used
+// The program's own core for one table and sink, temporary addresses included; made and used
 // in the namespace of the calling thread.
 struct Program {
-    Program(CameraTable& table_, RecordingSink& sink_)
-        : table(table_), sink(sink_), api(table_, sink_, LANG_ENGLISH, SystemClock()) {
-        UseLanTimeouts(api);
-    }
+    Program(CameraTable& table, RecordingSink& sink, CoreTiming timing = LanTiming())
+        : core(table, sink, LANG_ENGLISH, MachineServices(), timing) {}
     // A search with the password "secret".
     void Search() {
-        SearchRun run(table, nics, sink, SystemCaptureDriver(), api, SystemClock(),
-                      SystemDatagramSockets());
-        run.SetCameraReach(&reach);
         SearchRequest request;
         request.password = "secret";
-        run.OnSearch(request);
-        run.WaitForSearchEnd();
+        core.Search(request);
     }
 
-    CameraTable& table;
-    RecordingSink& sink;
-    NicTable nics{SystemNetTables()};
-    CameraApi api;
-    CameraReach reach{SystemNetTables(), SystemTemporaryAddresses(), SystemArpNetwork(),
-                      SystemClock()};
+    CoreSession core;
 };
 
 const CAMERA_INFO* RowOf(const CameraTable& table, const char* ip) {
@@ -177,7 +157,9 @@ TEST_F(ForeignSubnet, TheFactoryCameraIsSetIntoThePcsSubnetAndFoundThere) {
     std::optional<SettingOutcome> outcome;
     sink.AnswerNextQuestion(true);
     lan->RunInPc([&] {
-        Program program(table, sink);
+        CoreTiming timing = LanTiming();
+        timing.cameraReturnWaitMs = 10000;
+        Program program(table, sink, timing);
         program.Search();
         ASSERT_EQ(std::string(table.m_cameraTable[0].szIp), "192.168.0.90");
         SettingRequest request;
@@ -186,8 +168,7 @@ TEST_F(ForeignSubnet, TheFactoryCameraIsSetIntoThePcsSubnetAndFoundThere) {
         request.mask = 0xFFFFFF00;
         request.gateway = 0x0A4D0001;  // 10.77.0.1
         request.password = "secret";
-        outcome = RunNetworkSetting(program.api, table, sink, program.nics, SystemArpNetwork(),
-                                    SystemClock(), LANG_ENGLISH, request, 10000, &program.reach);
+        outcome = program.core.Setting(request);
     });
     EXPECT_EQ(outcome, SettingOutcome::Verified);
     EXPECT_TRUE(sink.Failures().empty()) << sink.FailureTexts().front();
@@ -221,10 +202,11 @@ TEST(ForeignSubnetChild, SearchUntilKilled) {
     if (std::getenv(kChildVariable) == nullptr) GTEST_SKIP() << "run by KilledDuringTheFinalPass";
     CameraTable table;
     RecordingSink sink;
-    Program program(table, sink);
-    program.api.m_nReceiveTimeoutMs = 60000;
-    program.api.m_nExchangeDeadlineMs = 60000;
-    program.reach.m_timing.lifetimeSeconds = 3;
+    CoreTiming timing = LanTiming();
+    timing.receiveTimeoutMs = 60000;
+    timing.exchangeDeadlineMs = 60000;
+    timing.temporaryAddressSeconds = 3;
+    Program program(table, sink, timing);
     program.Search();
 }
 

@@ -11,10 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "camera_api/CameraApi.h"
-#include "discovery/Search.h"
-#include "platform/CaptureDriver.h"
-#include "platform/NetTables.h"
+#include "core/CoreSession.h"
 #include "res/Texts.h"
 #include "result_list/Csv.h"
 #include "support/LanSearch.h"
@@ -65,10 +62,9 @@ TEST_P(SlowCamera, HoldsTheSearchForOneExchangeAtMost) {
            GetParam().fault});
     const auto start = Clock::now();
     lan->RunInPc([&] {
-        NicTable nics(SystemNetTables());
         // The engine's own time-outs and deadline.
-        CameraApi api(table, sink, LANG_ENGLISH, SystemClock());
-        SearchWithRealStack(table, nics, api, sink, "secret");
+        CoreSession core(table, sink, LANG_ENGLISH, MachineServices());
+        SearchWithRealStack(core, "secret");
     });
     // A search with this camera took minutes before its exchanges had a deadline; now about
     // three seconds plus one exchange. The bound only proves that it does not hang.
@@ -106,13 +102,11 @@ TEST_F(HostileLan, CancelDuringTheFinalPassListsEveryCameraAndAsksNothingMore) {
     Clock::duration cancelToEnd{};
     bool trickleAsked = false;
     lan->RunInPc([&] {
-        NicTable nics(SystemNetTables());
-        CameraApi api(table, sink, LANG_ENGLISH, SystemClock());
-        SearchRun run(table, nics, sink, SystemCaptureDriver(), api, SystemClock(),
-                      SystemDatagramSockets());
+        CoreSession core(table, sink, LANG_ENGLISH, MachineServices());
         SearchRequest request;
         request.password = "secret";
-        run.OnSearch(request);
+        request.temporaryAddresses = false;
+        core.StartSearch(request);
         // The trickling camera's version question is in flight once the camera has it; its
         // answer would take minutes, its deadline ten seconds. The other camera is asked beside
         // it and is done with its three questions in a moment.
@@ -129,8 +123,8 @@ TEST_F(HostileLan, CancelDuringTheFinalPassListsEveryCameraAndAsksNothingMore) {
         }
         askedBeforeCancel = HttpRequests();
         const auto cancelled = Clock::now();
-        run.OnCancelSearch();
-        run.WaitForSearchEnd();
+        core.CancelSearch();
+        core.WaitForSearchEnd();
         cancelToEnd = Clock::now() - cancelled;
     });
     ASSERT_TRUE(trickleAsked);
@@ -161,10 +155,8 @@ TEST_F(HostileLan, AFormulaAndALineBreakInAModelNameAreShownAndCopiedSafely) {
         {"model=TR-Y81 mac=02:00:00:00:00:11 ip=10.77.0.11 "
          "reply_model=%3DHYPERLINK(%22http://x%22)%0D%0A"});
     lan->RunInPc([&] {
-        NicTable nics(SystemNetTables());
-        CameraApi api(table, sink, LANG_ENGLISH, SystemClock());
-        UseLanTimeouts(api);
-        SearchWithRealStack(table, nics, api, sink, "");
+        CoreSession core(table, sink, LANG_ENGLISH, MachineServices(), LanTiming());
+        SearchWithRealStack(core, "");
     });
     ASSERT_EQ(sink.Items().size(), 1u);
     EXPECT_EQ(sink.Items()[0][1], "=HYPERLINK(\"http://x\")  ");

@@ -8,10 +8,7 @@
 #include <memory>
 #include <thread>
 
-#include "camera_api/CameraApi.h"
-#include "discovery/Search.h"
-#include "platform/CaptureDriver.h"
-#include "platform/NetTables.h"
+#include "core/CoreSession.h"
 #include "res/Texts.h"
 #include "support/LanSearch.h"
 #include "support/Netns.h"
@@ -45,10 +42,8 @@ class SearchOnLan : public ::testing::Test {
     // One search from the PC's namespace; cancelAfterMs >= 0 presses Cancel then.
     void Search(const std::string& password, int cancelAfterMs = -1) {
         lan->RunInPc([&] {
-            NicTable nics(SystemNetTables());
-            CameraApi api(table, sink, LANG_ENGLISH, SystemClock());
-            UseLanTimeouts(api);
-            queriesSent = SearchWithRealStack(table, nics, api, sink, password, cancelAfterMs);
+            CoreSession core(table, sink, LANG_ENGLISH, MachineServices(), LanTiming());
+            queriesSent = SearchWithRealStack(core, password, cancelAfterMs);
         });
     }
 
@@ -282,16 +277,12 @@ TEST_F(SearchOnLan, ASearchNarrowedToOneInterfaceQueriesAndListsOnlyThatSegment)
            "model=TR-S94 mac=02:00:00:00:00:21 ip=10.78.0.21 lan=2"},
           options);
     lan->RunInPc([&] {
-        NicTable nics(SystemNetTables());
-        CameraApi api(table, sink, LANG_ENGLISH, SystemClock());
-        UseLanTimeouts(api);
-        SearchRun run(table, nics, sink, SystemCaptureDriver(), api, SystemClock(),
-                      SystemDatagramSockets());
+        CoreSession core(table, sink, LANG_ENGLISH, MachineServices(), LanTiming());
         SearchRequest request;
         request.interfaces = {"pc1"};
-        run.OnSearch(request);
-        run.WaitForSearchEnd();
-        queriesSent = run.QueriesSent();
+        request.temporaryAddresses = false;
+        core.Search(request);
+        queriesSent = core.QueriesSent();
     });
     EXPECT_EQ(queriesSent, 3);
     const auto items = sink.Items();
@@ -312,16 +303,14 @@ TEST_F(SearchOnLan, AnInterfaceTakenDownDuringASearchLetsItEndNormally) {
            "model=TR-S94 mac=02:00:00:00:00:21 ip=10.78.0.21 lan=2"},
           options);
     lan->RunInPc([&] {
-        NicTable nics(SystemNetTables());
-        CameraApi api(table, sink, LANG_ENGLISH, SystemClock());
-        UseLanTimeouts(api);
-        SearchRun run(table, nics, sink, SystemCaptureDriver(), api, SystemClock(),
-                      SystemDatagramSockets());
-        run.OnSearch(SearchRequest{});
+        CoreSession core(table, sink, LANG_ENGLISH, MachineServices(), LanTiming());
+        SearchRequest request;
+        request.temporaryAddresses = false;
+        core.StartSearch(request);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         EXPECT_EQ(PcShell(*lan, "ip link set pc1 down && echo ok"), "ok\n");
-        run.WaitForSearchEnd();
-        queriesSent = run.QueriesSent();
+        core.WaitForSearchEnd();
+        queriesSent = core.QueriesSent();
     });
     EXPECT_EQ(queriesSent, 3);
     EXPECT_EQ(Row("10.77.0.11")[1], "TR-Y81");

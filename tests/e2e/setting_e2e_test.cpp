@@ -13,10 +13,7 @@
 #include "camera_api/CameraApi.h"
 #include "camera_api/NetworkSetting.h"
 #include "camera_api/SettingRun.h"
-#include "discovery/Search.h"
-#include "platform/ArpSocket.h"
-#include "platform/CaptureDriver.h"
-#include "platform/NetTables.h"
+#include "core/CoreSession.h"
 #include "res/Messages.h"
 #include "res/Texts.h"
 #include "support/CameraRows.h"
@@ -61,15 +58,11 @@ class SettingOnLan : public ::testing::Test {
     void SearchThenSet(bool set, std::uint32_t ip, std::uint32_t mask, std::uint32_t gateway,
                        int returnWaitMs = kCameraReturnWaitMs) {
         lan->RunInPc([&] {
-            NicTable nics(SystemNetTables());
-            CameraApi api(table, sink, LANG_ENGLISH, SystemClock());
-            UseLanTimeouts(api);
-            SearchWithRealStack(table, nics, api, sink, "secret");
-            if (set) {
-                outcome = RunNetworkSetting(api, table, sink, nics, SystemArpNetwork(),
-                                            SystemClock(), LANG_ENGLISH,
-                                            Request(ip, mask, gateway, "secret"), returnWaitMs);
-            }
+            CoreTiming timing = LanTiming();
+            timing.cameraReturnWaitMs = returnWaitMs;
+            CoreSession core(table, sink, LANG_ENGLISH, MachineServices(), timing);
+            SearchWithRealStack(core, "secret");
+            if (set) outcome = core.Setting(Request(ip, mask, gateway, "secret"));
         });
     }
 
@@ -125,10 +118,8 @@ TEST_F(SettingOnLan, AWrongPasswordStopsAfterTheFirstWrite) {
     SearchThenSet(false, 0, 0, 0);
     sink.AnswerNextQuestion(true);
     lan->RunInPc([&] {
-        NicTable nics(SystemNetTables());
-        CameraApi api(table, sink, LANG_ENGLISH, SystemClock());
-        outcome = RunNetworkSetting(api, table, sink, nics, SystemArpNetwork(), SystemClock(),
-                                    LANG_ENGLISH, Request(0x0A4D0032, 0xFFFFFF00, 0, "wrong"));
+        CoreSession core(table, sink, LANG_ENGLISH, MachineServices());
+        outcome = core.Setting(Request(0x0A4D0032, 0xFFFFFF00, 0, "wrong"));
     });
     EXPECT_EQ(outcome, SettingOutcome::WriteFailed);
     EXPECT_EQ(sink.Questions().size(), 1u);
@@ -170,16 +161,16 @@ TEST_F(SettingOnLan, TheCameraIsVerifiedAtItsNewAddressOnAnotherSubnet) {
     std::vector<std::string> statusSeen;
     SettingOutcome ended = SettingOutcome::Abandoned;
     lan->RunInPc([&] {
-        NicTable nics(SystemNetTables());
-        CameraApi search(table, sink, LANG_ENGLISH, SystemClock());
-        UseLanTimeouts(search);
-        SearchWithRealStack(table, nics, search, sink, "secret");
+        CoreSession core(table, sink, LANG_ENGLISH, MachineServices(), LanTiming());
+        SearchWithRealStack(core, "secret");
         const SettingRequest request =
             Request(0x0A3D004D /* 10.61.0.77 */, 0xFFFFFF00, 0x0A3D0001 /* 10.61.0.1 */, "secret");
-        const auto plan = PrepareNetworkSetting(table, sink, nics, request);
+        // The setting's parts on their own, so that its pauses are told apart from the search's.
+        const auto plan = PrepareNetworkSetting(table, sink, core.Interfaces(), request);
         ASSERT_TRUE(plan);
         CameraApi api(table, sink, LANG_ENGLISH, pauses);
-        UseLanTimeouts(api);
+        api.m_nConnectTimeoutMs = LanTiming().connectTimeoutMs;
+        api.m_nReceiveTimeoutMs = LanTiming().receiveTimeoutMs;
         api.SetPassword(request.password);
         SettingRun run(table, sink, SystemArpNetwork(), SystemClock(), LANG_ENGLISH);
         run.Start(*plan, CameraWriter(api, plan->row));

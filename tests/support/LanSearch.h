@@ -4,33 +4,42 @@
 #include <string>
 #include <thread>
 
-#include "camera_api/CameraApi.h"
-#include "discovery/Search.h"
+#include "core/CoreSession.h"
+#include "platform/ArpSocket.h"
 #include "platform/CaptureDriver.h"
+#include "platform/Clock.h"
+#include "platform/DatagramSockets.h"
 #include "platform/NetTables.h"
-#include "support/RecordingSink.h"
+#include "platform/TemporaryAddresses.h"
 
-// The program's whole search with the real capture, sockets, neighbour table and HTTP engine,
-// run on the calling thread's network namespace, with the password (empty: no details).
-// cancelAfterMs >= 0 presses Cancel then. Returns the number of query rounds sent.
-inline int SearchWithRealStack(CameraTable& table, NicTable& nics, CameraApi& api,
-                               RecordingSink& sink, const std::string& password,
-                               int cancelAfterMs = -1) {
-    SearchRun run(table, nics, sink, SystemCaptureDriver(), api, SystemClock(),
-                  SystemDatagramSockets());
-    SearchRequest request;
-    request.password = password;
-    run.OnSearch(request);
-    if (cancelAfterMs >= 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(cancelAfterMs));
-        run.OnCancelSearch();
-    }
-    run.WaitForSearchEnd();
-    return run.QueriesSent();
+// The machine's own services: the real capture, sockets, neighbour table and addresses, in the
+// network namespace of the thread that uses them.
+inline CoreServices MachineServices() {
+    return CoreServices{SystemNetTables(),  SystemCaptureDriver(),   SystemClock(),
+                        SystemArpNetwork(), SystemDatagramSockets(), SystemTemporaryAddresses()};
 }
 
 // Camera answers on a test LAN come within milliseconds; short bounds keep failures quick.
-inline void UseLanTimeouts(CameraApi& api) {
-    api.m_nConnectTimeoutMs = 2000;
-    api.m_nReceiveTimeoutMs = 2000;
+inline CoreTiming LanTiming() {
+    CoreTiming timing;
+    timing.connectTimeoutMs = 2000;
+    timing.receiveTimeoutMs = 2000;
+    return timing;
+}
+
+// The program's whole search on the core's session (made in the calling thread's network
+// namespace), with the password (empty: no details), every camera asked as the routes say.
+// cancelAfterMs >= 0 presses Cancel then. Returns the number of query rounds sent.
+inline int SearchWithRealStack(CoreSession& core, const std::string& password,
+                               int cancelAfterMs = -1) {
+    SearchRequest request;
+    request.password = password;
+    request.temporaryAddresses = false;
+    core.StartSearch(request);
+    if (cancelAfterMs >= 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(cancelAfterMs));
+        core.CancelSearch();
+    }
+    core.WaitForSearchEnd();
+    return core.QueriesSent();
 }

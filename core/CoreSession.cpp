@@ -1,0 +1,90 @@
+#include "core/CoreSession.h"
+
+#include <utility>
+
+CoreSession::CoreSession(CameraTable& table, CoreSink& sink, int lang, CoreServices services,
+                         CoreTiming timing)
+    : m_table(table),
+      m_sink(sink),
+      m_nLang(lang),
+      m_services(services),
+      m_timing(timing),
+      m_nics(services.tables),
+      m_api(table, sink, lang, services.clock),
+      m_reach(services.tables, services.addresses, services.arp, services.clock),
+      m_search(table, m_nics, sink, services.capture, m_api, services.clock, services.sockets),
+      m_setting(table, sink, services.arp, services.clock, lang) {
+    m_api.m_nConnectTimeoutMs = timing.connectTimeoutMs;
+    m_api.m_nReceiveTimeoutMs = timing.receiveTimeoutMs;
+    m_api.m_nExchangeDeadlineMs = timing.exchangeDeadlineMs;
+    m_reach.m_timing.lifetimeSeconds = timing.temporaryAddressSeconds;
+    m_search.SetCameraReach(&m_reach);
+    m_setting.m_nReturnWaitMs = timing.cameraReturnWaitMs;
+    m_setting.m_reach = &m_reach;
+}
+
+CoreSession::~CoreSession() {
+    // The threads go before the state they use: requests and probes end first, then the search
+    // and the setting are stopped and joined.
+    BeginClose();
+    m_search.Shutdown();
+    m_setting.Shutdown();
+}
+
+void CoreSession::StartSearch(const SearchRequest& request) {
+    if (m_bClosing.load()) return;
+    m_interfaces = request.interfaces;
+    m_reach.SetEnabled(request.temporaryAddresses);
+    m_search.OnSearch(request);
+    // A question asked while the search was set up may have been answered by closing: the
+    // search then ends at once instead of running on. A stop that came before the search
+    // cleared its cancel flag still ends it.
+    if (m_bClosing.load())
+        m_search.Shutdown();
+    else if (m_stop.load())
+        m_search.OnCancelSearch();
+}
+
+void CoreSession::Search(const SearchRequest& request) {
+    StartSearch(request);
+    m_search.WaitForSearchEnd();
+}
+
+bool CoreSession::StartSetting(const SettingRequest& request, std::function<void()> onEnd) {
+    if (m_setting.IsRunning() || m_bClosing.load()) return false;
+    const auto plan = PrepareNetworkSetting(m_table, m_sink, m_nics, request);
+    // The session may have begun closing while its question was open: nothing is written then.
+    if (!plan || m_bClosing.load()) return false;
+    m_api.SetPassword(request.password);
+    m_setting.Start(*plan, CameraWriter(m_api, plan->row), std::move(onEnd));
+    return true;
+}
+
+std::optional<SettingOutcome> CoreSession::Setting(const SettingRequest& request) {
+    if (m_bClosing.load()) return std::nullopt;
+    return RunNetworkSetting(m_api, m_table, m_sink, m_nics, m_services.arp, m_services.clock,
+                             m_nLang, request, m_timing.cameraReturnWaitMs, &m_reach, &m_stop);
+}
+
+void CoreSession::Stop() {
+    m_stop.store(true);
+    m_search.OnCancelSearch();
+    m_setting.RequestStop();
+}
+
+void CoreSession::BeginClose() {
+    m_bClosing.store(true);
+    m_api.StopForClosing();
+    m_reach.Stop();
+}
+
+void CoreSession::Close() {
+    if (m_bClosed) return;
+    m_bClosed = true;
+    BeginClose();
+    m_search.Shutdown();
+    m_setting.Shutdown();
+    // The PC's addresses, routes and neighbour entries as they were before the program came.
+    m_reach.ReleaseAll();
+    m_nics.RefreshNicTable(m_interfaces);
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "camera_api/CameraApi.h"
+#include "camera_api/NetworkSetting.h"
+#include "camera_api/SettingRun.h"
+#include "discovery/CameraReach.h"
+#include "discovery/NicTable.h"
+#include "discovery/Search.h"
+#include "model/CameraInfo.h"
+#include "model/CoreSink.h"
+#include "platform/ArpSocket.h"
+#include "platform/CaptureDriver.h"
+#include "platform/Clock.h"
+#include "platform/DatagramSockets.h"
+#include "platform/NetTables.h"
+#include "platform/TemporaryAddresses.h"
+
+// The platform services the core runs on. The front-end chooses them: the machine's own, or
+// fakes.
+struct CoreServices {
+    NetTables& tables;
+    CaptureDriver& capture;
+    Clock& clock;
+    ArpNetwork& arp;
+    DatagramSockets& sockets;
+    TemporaryAddresses& addresses;
+};
+
+// The bounds of the core's waits. The defaults are the program's; a test LAN answers within
+// milliseconds and shortens them.
+struct CoreTiming {
+    int connectTimeoutMs = CameraApi::kDefaultConnectTimeoutMs;
+    int receiveTimeoutMs = CameraApi::kDefaultReceiveTimeoutMs;
+    int exchangeDeadlineMs = CameraApi::kExchangeDeadlineMs;
+    // How long a moved camera is waited for at its new address.
+    int cameraReturnWaitMs = kCameraReturnWaitMs;
+    // The lifetime of a temporary address, renewed while it is in use.
+    int temporaryAddressSeconds = ReachTiming{}.lifetimeSeconds;
+};
+
+// The core, wired once for every front-end: the search with its capture and detail queries,
+// the camera requests, the temporary addresses that reach cameras on foreign subnets, the
+// setting, and the neighbour table the search writes. Everything is reported to the sink; the
+// camera table is the front-end's (it keeps the sort states beside the rows).
+//
+// Two ways to drive it: a blocking caller runs Search and Setting, which return when they have
+// ended; an event-driven front-end runs StartSearch and StartSetting, which return at once, and
+// hears of the end through the sink's states (and StartSetting's onEnd). Both end with Close.
+class CoreSession {
+  public:
+    CoreSession(CameraTable& table, CoreSink& sink, int lang, CoreServices services,
+                CoreTiming timing = {});
+    // Stops and joins the core's threads. What the session added to the PC stays until Close.
+    ~CoreSession();
+    CoreSession(const CoreSession&) = delete;
+    CoreSession& operator=(const CoreSession&) = delete;
+
+    // Starts a search and returns (the table is cleared, the worker runs). Nothing while one
+    // runs, or once the session is closing.
+    void StartSearch(const SearchRequest& request);
+    // Any thread: the running search ends, its detail query in flight too.
+    void CancelSearch() { m_search.OnCancelSearch(); }
+    // Any thread: the password changed; the running search's detail queries carry it.
+    void SetPassword(const std::string& password) { m_search.SetPassword(password); }
+    bool IsSearching() const { return m_search.IsSearching(); }
+    // Cancel was asked for since the last search began.
+    bool SearchCancelled() const { return m_search.m_bCancel.load() != 0; }
+    void WaitForSearchEnd() { m_search.WaitForSearchEnd(); }
+    // StartSearch, then WaitForSearchEnd.
+    void Search(const SearchRequest& request);
+    // Query rounds sent by the last search (0 to 3).
+    int QueriesSent() const { return m_search.QueriesSent(); }
+
+    // The setting of a row of the table, on a worker of its own: the checks, the camera's
+    // neighbour entry and the question run on the calling thread; the writes and the wait for
+    // the camera on the worker, which calls onEnd last. False when it was refused, not
+    // confirmed, a setting runs already, or the session began closing during the question.
+    bool StartSetting(const SettingRequest& request, std::function<void()> onEnd = {});
+    bool IsSettingRunning() const { return m_setting.IsRunning(); }
+    // After onEnd, on the calling thread: the worker is joined.
+    void WaitForSettingEnd() { m_setting.Join(); }
+    // The same checks, writes and wait on the calling thread. Nothing when it was refused or
+    // not confirmed.
+    std::optional<SettingOutcome> Setting(const SettingRequest& request);
+
+    // Any thread: a running search ends as after CancelSearch, and so does every later one; a
+    // setting is abandoned before its first write and its wait for the camera ends, but writes
+    // under way run to the last one, so a camera is never left half set.
+    void Stop();
+
+    // Closing, first half, any thread: no request goes to a camera any more (the one in flight
+    // ends at once) and no temporary address is added. A front-end that marshals the sink's
+    // calls to its own thread lets those calls go after this and before Close.
+    void BeginClose();
+    // Closing: BeginClose, then the threads are stopped and joined, the temporary addresses and
+    // routes removed, and the interfaces taken once more, which flushes the neighbour entries
+    // the search and the setting wrote. Once; later calls do nothing.
+    void Close();
+
+    // The search's interfaces; a camera's page is opened after its neighbour entry is written
+    // here.
+    NicTable& Interfaces() { return m_nics; }
+    const NicTable& Interfaces() const { return m_nics; }
+
+  private:
+    CameraTable& m_table;
+    CoreSink& m_sink;
+    int m_nLang;
+    CoreServices m_services;
+    CoreTiming m_timing;
+    NicTable m_nics;
+    CameraApi m_api;
+    CameraReach m_reach;
+    SearchRun m_search;
+    SettingRun m_setting;
+    // The interfaces the last search was narrowed to; the closing flush keeps to them.
+    std::vector<std::string> m_interfaces;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_bClosing{false};
+    bool m_bClosed = false;
+};

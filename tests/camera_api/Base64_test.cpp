@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "support/CameraRows.h"
+#include "support/Base64.h"
 
 namespace {
 

@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "res/Texts.h"
-#include "support/CameraRows.h"
+#include "support/Base64.h"
+#include "support/FakeClock.h"
 #include "support/RecordingSink.h"
 #include "support/ScriptedPeer.h"
+#include "support/TestRows.h"
 
 namespace {
 
@@ -133,7 +135,7 @@ TEST_P(AnswerHandling, ClassifiesTheAnswer) {
     CameraTable table;
     PutCamera(table, 0, c.model);
     RecordingSink sink;
-    RecordingClock clock;
+    FakeClock clock{FakeClock::Time::Still};
     CameraApi api(table, sink, LANG_ENGLISH, clock);
     api.SetPassword("secret");
     api.m_nHttpPort = peer.Port();
@@ -170,7 +172,7 @@ class EngineTest : public ::testing::Test {
 
     CameraTable table;
     RecordingSink sink;
-    RecordingClock clock;
+    FakeClock clock{FakeClock::Time::Still};
     CameraApi api;
 };
 
@@ -372,7 +374,7 @@ TEST_P(StoppingRequests, EndTheRequestInFlightAndKeepLaterOnesBack) {
     CameraTable table;
     CAMERA_INFO& row = PutCamera(table, 0, "TR-Y81");
     RecordingSink sink;
-    RecordingClock clock;
+    FakeClock clock{FakeClock::Time::Still};
     CameraApi api(table, sink, LANG_ENGLISH, clock);
     api.SetPassword("secret");
     api.m_nHttpPort = peer.Port();
@@ -424,15 +426,6 @@ TEST_F(EngineTest, QueriesGoOutAgainAfterACancelIsLifted) {
 // Closing keeps a setting write back whenever it begins before the request goes out: before
 // the request is built (a password set afterwards changes nothing), or during the pause before
 // sending. Nothing reaches the camera and nothing is reported.
-class ClosingClock : public Clock {
-  public:
-    int MillisecondsOfMinute() override { return 0; }
-    void SleepMs(int /*ms*/) override {
-        if (onPause) onPause();
-    }
-    std::function<void()> onPause;
-};
-
 struct ClosingCase {
     const char* name;
     bool closeBeforeTheRequest;  // else during the first pause
@@ -450,11 +443,11 @@ TEST_P(EngineClosing, AWriteNeverGoesOutOnceClosingHasBegun) {
     CameraTable table;
     PutCamera(table, 0, "TR-Y81");
     RecordingSink sink;
-    ClosingClock clock;
+    FakeClock clock{FakeClock::Time::Still};
     CameraApi api(table, sink, LANG_ENGLISH, clock);
     api.m_nHttpPort = peer.Port();
     int pauses = 0;
-    clock.onPause = [&] {
+    clock.onSleep = [&](long long) {
         ++pauses;
         if (!c.closeBeforeTheRequest) api.StopForClosing();
     };
@@ -497,7 +490,7 @@ TEST_P(ConnectionRefused, ShowsTheConnectErrorOnce) {
     PutCamera(table, 0, "TR-S94", "127.0.0.2");
     PutCamera(table, 1, c.model);
     RecordingSink sink(c.lang);
-    RecordingClock clock;
+    FakeClock clock{FakeClock::Time::Still};
     CameraApi api(table, sink, c.lang, clock);
     api.SetPassword("secret");
     api.m_nHttpPort = port.Port();

@@ -10,11 +10,11 @@
 #include "discovery/NicTable.h"
 #include "discovery/Search.h"
 #include "res/Texts.h"
-#include "support/CameraRows.h"
 #include "support/Fakes.h"
 #include "support/KeyedCamera.h"
 #include "support/RecordingSink.h"
 #include "support/ScriptedPeer.h"
+#include "support/TestRows.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ class QueriesTest : public ::testing::Test {
 
     CameraTable table;
     RecordingSink sink;
-    RecordingClock clock;
+    FakeClock clock{FakeClock::Time::Still};
     std::unique_ptr<KeyedCamera> camera;
     std::unique_ptr<CameraApi> api;
     CAMERA_INFO* row = nullptr;

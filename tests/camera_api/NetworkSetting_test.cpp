@@ -14,11 +14,11 @@
 #include "platform/NetTables.h"
 #include "res/Messages.h"
 #include "res/Texts.h"
-#include "support/CameraRows.h"
 #include "support/FakeArp.h"
 #include "support/Fakes.h"
 #include "support/RecordingSink.h"
 #include "support/ScriptedPeer.h"
+#include "support/TestRows.h"
 
 namespace {
 
@@ -123,7 +123,7 @@ TEST_P(AddressRules, RefusesWithTheFirstRuleThatHolds) {
     PutCamera(table, 0, "TR-Y81");
     RecordingSink sink;
     sink.AnswerNextQuestion(false);
-    RecordingClock clock;
+    FakeClock clock{FakeClock::Time::Still};
     FakeClock watchClock;
     FakeArpNetwork arp{watchClock};
     CameraApi api(table, sink, LANG_ENGLISH, clock);
@@ -220,7 +220,7 @@ class SettingTest : public ::testing::Test {
     RecordingSink sink;
     std::string password;
     int selected = 0;
-    RecordingClock clock;
+    FakeClock clock{FakeClock::Time::Still};
     FakeClock watchClock;
     FakeArpNetwork arp{watchClock};
     FakeNetTables tables{std::vector<IpAddrRow>{{FakeNetTables::Address(127, 0, 0, 1), 1}}};

@@ -16,11 +16,11 @@
 #include "platform/Sockets.h"
 #include "res/Messages.h"
 #include "res/Texts.h"
-#include "support/CameraRows.h"
 #include "support/FakeArp.h"
 #include "support/FakeTemporaryAddresses.h"
 #include "support/Fakes.h"
 #include "support/RecordingSink.h"
+#include "support/TestRows.h"
 
 namespace {
 

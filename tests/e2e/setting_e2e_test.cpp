@@ -16,10 +16,11 @@
 #include "core/CoreSession.h"
 #include "res/Messages.h"
 #include "res/Texts.h"
-#include "support/CameraRows.h"
+#include "support/FakeClock.h"
 #include "support/LanSearch.h"
 #include "support/RecordingSink.h"
 #include "support/TestLan.h"
+#include "support/TestRows.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ TEST_F(SettingOnLan, AnAddressHeldByAnotherDeviceStopsTheSettingBeforeAnyWrite) 
 TEST_F(SettingOnLan, TheCameraIsVerifiedAtItsNewAddressOnAnotherSubnet) {
     Up({kCamera});
     sink.AnswerNextQuestion(true);
-    RecordingClock pauses(true);  // sleeps for real, remembers every pause
+    FakeClock pauses{FakeClock::Time::Real};  // sleeps for real, remembers every pause
     std::vector<std::string> statusSeen;
     SettingOutcome ended = SettingOutcome::Abandoned;
     lan->RunInPc([&] {

@@ -20,25 +20,7 @@
 #include "platform/Clock.h"
 #include "platform/DatagramSockets.h"
 #include "platform/NetTables.h"
-
-// A clock that only moves when the code sleeps; onSleep may act at a given time.
-class FakeClock : public Clock {
-  public:
-    explicit FakeClock(int startMs = 0) : m_now(startMs) {}
-    int MillisecondsOfMinute() override { return m_now.load() % 60000; }
-    void SleepMs(int ms) override {
-        m_slept += ms;
-        m_now.store(m_now.load() + ms);
-        if (onSleep) onSleep(m_slept);
-    }
-    std::function<void(long long sleptMs)> onSleep;
-    long long Slept() const { return m_slept; }
-    void ResetSlept() { m_slept = 0; }
-
-  private:
-    std::atomic<int> m_now;
-    long long m_slept = 0;
-};
+#include "support/FakeClock.h"
 
 // Adapters that deliver scripted frames and record what was opened and closed.
 class FakeCaptureDriver : public CaptureDriver {

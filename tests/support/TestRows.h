@@ -35,6 +35,17 @@ inline void FillRow(CAMERA_INFO& row, const RowFields& fields) {
     row.nValid.store(1, std::memory_order_release);
 }
 
+// Fills camera row `index` as a search would with a model, address and MAC, and counts it as
+// shown; the rest of the row is empty.
+inline CAMERA_INFO& PutCamera(CameraTable& table, int index, const std::string& model,
+                              const std::string& ip = "127.0.0.1",
+                              const std::string& mac = "00-80-45-12-34-56") {
+    CAMERA_INFO& row = table.m_cameraTable[index];
+    FillRow(row, {.model = model, .ip = ip, .mac = mac});
+    if (table.m_nCameraCount <= index) table.m_nCameraCount = index + 1;
+    return row;
+}
+
 // Fills rows 0..n-1 and sets the count; every sort state is 0, as after a search.
 template <typename FieldList>
 void FillTable(CameraTable& table, const FieldList& fieldList) {

@@ -81,7 +81,10 @@ void FrameCapture::StartCapture(std::span<const NIC_INFO> nics) {
     // The thread runs even without an adapter, as the search expects one to stop.
     m_bStop.store(false);
     m_bCapturing.store(true);
-    m_bReading.store(true);
+    {
+        std::lock_guard<std::mutex> lock(m_readingMutex);
+        m_bReading = true;
+    }
     m_hCaptureThread = std::thread([this] { CaptureThreadProc(); });
 }
 
@@ -123,8 +126,11 @@ int FrameCapture::CaptureThreadProc() {
         liveCount = kept;
     }
     // Nothing is written to the table from here on; whoever waits for the stop may go on.
-    m_bReading.store(false);
-    m_bReading.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(m_readingMutex);
+        m_bReading = false;
+        m_readingEnded.notify_all();
+    }
     CloseAdapters(adapters);
     return 1;
 }
@@ -146,7 +152,10 @@ void FrameCapture::StopCapture() {
     // Each wait lasts at most kReadTimeoutMs, so the thread sees the request within one pass.
     // Its adapters are still being closed when this returns; the next start and the
     // destructor wait for that.
-    if (m_hCaptureThread.joinable()) m_bReading.wait(true);
+    if (m_hCaptureThread.joinable()) {
+        std::unique_lock<std::mutex> lock(m_readingMutex);
+        m_readingEnded.wait(lock, [this] { return !m_bReading; });
+    }
     m_bCapturing.store(false);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <span>
 #include <thread>
 
@@ -57,7 +59,12 @@ class FrameCapture {
     RowEntered m_onEntered;
     std::atomic<bool> m_bStop{false};
     std::atomic<bool> m_bTableFull{false};
-    std::atomic<bool> m_bReading{false};  // the capture thread may still write the table
+    // The capture thread may still write the table. A flag under a mutex, not an atomic's
+    // wait: the Windows toolchain's library (GCC 12 without a futex) checks an atomic's value
+    // outside the lock its wait sleeps on, and a notify in between is lost for good.
+    std::mutex m_readingMutex;
+    std::condition_variable m_readingEnded;
+    bool m_bReading = false;
     std::uint32_t m_slotIfIndex[kCaptureSlots] = {};  // the interface each slot captures on
     std::thread m_hCaptureThread;
 };

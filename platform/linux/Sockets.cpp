@@ -8,16 +8,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
+
+#include "platform/common/TcpExchange.h"
+#include "platform/common/WinsockErrors.h"
 
 namespace {
-
-struct ErrnoMapping {
-    int err;
-    int winsock;
-};
 
 // The Winsock names the connection error box shows come from these numbers.
 constexpr ErrnoMapping kErrnoTable[] = {
@@ -36,8 +32,6 @@ constexpr ErrnoMapping kErrnoTable[] = {
     {EHOSTDOWN, 10064},       {EHOSTUNREACH, 10065},
 };
 
-constexpr int kWsaTimedOut = 10060;
-
 sockaddr_in MakeAddress(std::uint32_t address, std::uint16_t port) {
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
@@ -46,57 +40,10 @@ sockaddr_in MakeAddress(std::uint32_t address, std::uint16_t port) {
     return sa;
 }
 
-// Milliseconds left until deadline, never below 0.
-int RemainingMs(std::chrono::steady_clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
-
-enum class WaitResult { Ready, TimedOut, Woken, Failed };
-
-bool AnyRaised(const TcpWait& wait) {
-    for (const SocketWaker* waker : wait.wakers) {
-        if (waker != nullptr && waker->IsRaised()) return true;
-    }
-    return false;
-}
-
-// Waits for `events` on fd within the bounds of `wait`, also watching its wakers.
-WaitResult WaitBounded(int fd, short events, const TcpWait& wait) {
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point end = wait.deadline;
-    if (wait.waitMs >= 0)
-        end = std::min(end, Clock::now() + std::chrono::milliseconds(wait.waitMs));
-    const bool bounded = end != Clock::time_point::max();
-    for (;;) {
-        if (AnyRaised(wait)) return WaitResult::Woken;
-        pollfd p[3] = {{fd, events, 0}};
-        nfds_t count = 1;
-        for (const SocketWaker* waker : wait.wakers) {
-            if (waker != nullptr && waker->Descriptor() >= 0)
-                p[count++] = pollfd{waker->Descriptor(), POLLIN, 0};
-        }
-        const int left = bounded ? RemainingMs(end) : -1;
-        const int r = ::poll(p, count, left);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return WaitResult::Failed;
-        }
-        if (AnyRaised(wait)) return WaitResult::Woken;
-        if (p[0].revents != 0) return WaitResult::Ready;
-        if (r == 0) return WaitResult::TimedOut;
-    }
-}
-
 }  // namespace
 
 int WinsockErrorFromErrno(int err) {
-    if (err == 0) return 0;
-    for (const ErrnoMapping& m : kErrnoTable) {
-        if (m.err == err) return m.winsock;
-    }
-    return 10000 + err;
+    return WinsockErrorFromTable(kErrnoTable, err);
 }
 
 std::uint32_t InetAddr(const char* text) {
@@ -205,57 +152,17 @@ SOCKET TcpSocket() {
 int TcpConnect(SOCKET s, std::uint32_t address, std::uint16_t port, const TcpWait& wait) {
     const int flags = ::fcntl(s, F_GETFL, 0);
     if (flags < 0) return WinsockErrorFromErrno(errno);
-    if (AnyRaised(wait)) return kWsaInterrupted;
+    if (tcp_exchange::AnyRaised(wait)) return kWsaInterrupted;
     if (::fcntl(s, F_SETFL, flags | O_NONBLOCK) != 0) return WinsockErrorFromErrno(errno);
 
     const sockaddr_in sa = MakeAddress(address, port);
     int result = 0;
-    if (::connect(s, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
-        if (errno != EINPROGRESS) {
-            result = WinsockErrorFromErrno(errno);
-        } else {
-            switch (WaitBounded(s, POLLOUT, wait)) {
-                case WaitResult::TimedOut:
-                    result = kWsaTimedOut;
-                    break;
-                case WaitResult::Woken:
-                    result = kWsaInterrupted;
-                    break;
-                case WaitResult::Failed:
-                    result = WinsockErrorFromErrno(errno);
-                    break;
-                case WaitResult::Ready: {
-                    int err = 0;
-                    socklen_t len = sizeof err;
-                    if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
-                    result = WinsockErrorFromErrno(err);
-                    break;
-                }
-            }
-        }
-    }
+    if (::connect(s, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0)
+        result = errno != EINPROGRESS ? WinsockErrorFromErrno(errno)
+                                      : tcp_exchange::AwaitConnect(s, wait);
     // The rest of the exchange runs on a blocking socket.
     ::fcntl(s, F_SETFL, flags);
     return result;
-}
-
-int TcpConnect(SOCKET s, std::uint32_t address, std::uint16_t port, int timeoutMs) {
-    return TcpConnect(s, address, port, TcpWait{timeoutMs});
-}
-
-long TcpSend(SOCKET s, const void* data, std::size_t size, const TcpWait& wait) {
-    const auto* bytes = static_cast<const char*>(data);
-    std::size_t sent = 0;
-    while (sent < size) {
-        if (WaitBounded(s, POLLOUT, wait) != WaitResult::Ready) return -1;
-        const long n = ::send(s, bytes + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
-            return -1;
-        }
-        sent += static_cast<std::size_t>(n);
-    }
-    return static_cast<long>(sent);
 }
 
 long TcpSend(SOCKET s, const void* data, std::size_t size) {
@@ -272,24 +179,43 @@ long TcpSend(SOCKET s, const void* data, std::size_t size) {
     return static_cast<long>(sent);
 }
 
-long TcpRecv(SOCKET s, void* buffer, std::size_t size, const TcpWait& wait) {
-    for (;;) {
-        switch (WaitBounded(s, POLLIN, wait)) {
-            case WaitResult::Ready:
-                break;
-            case WaitResult::Failed:
-                return -1;
-            default:
-                // Silence for the whole wait, the end of the exchange's time and a cancel all
-                // read as the camera closing.
-                return 0;
-        }
-        const long n = ::recv(s, buffer, size, MSG_DONTWAIT);
-        if (n >= 0) return n;
-        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+// The bounded exchange's calls on this system: poll over descriptors, errno in Winsock's numbers.
+namespace tcp_exchange {
+
+Polled PollSocket(SOCKET s, WaitFor what, const TcpWait& wait, const WaitEnd& end) {
+    pollfd p[3] = {{s, static_cast<short>(what == WaitFor::Read ? POLLIN : POLLOUT), 0}};
+    nfds_t count = 1;
+    for (const SocketWaker* waker : wait.wakers) {
+        if (waker != nullptr && waker->Descriptor() >= 0)
+            p[count++] = pollfd{waker->Descriptor(), POLLIN, 0};
     }
+    const int r = ::poll(p, count, end.LeftMs());
+    if (r < 0) return errno == EINTR ? Polled::Interrupted : Polled::Failed;
+    if (p[0].revents != 0) return Polled::Ready;
+    return r == 0 ? Polled::Quiet : Polled::Other;
 }
 
-long TcpRecv(SOCKET s, void* buffer, std::size_t size, int timeoutMs) {
-    return TcpRecv(s, buffer, size, TcpWait{timeoutMs});
+int LastSocketError() {
+    return WinsockErrorFromErrno(errno);
 }
+
+int PendingConnectError(SOCKET s) {
+    int err = 0;
+    socklen_t len = sizeof err;
+    if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+    return WinsockErrorFromErrno(err);
+}
+
+long SendSome(SOCKET s, const char* data, std::size_t size) {
+    return ::send(s, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+long ReceiveSome(SOCKET s, void* buffer, std::size_t size) {
+    return ::recv(s, buffer, size, MSG_DONTWAIT);
+}
+
+bool WouldBlock() {
+    return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
+}
+
+}  // namespace tcp_exchange

@@ -1,38 +1,13 @@
-#include "platform/DebugLog.h"
-
 #include <windows.h>
 
-#include <atomic>
-#include <cstdarg>
-#include <cstdio>
-
-namespace {
-
-std::atomic<DebugSink> g_sink{nullptr};
-
-// Longest line kept; longer ones are cut (a device name alone may take 1023 characters).
-constexpr std::size_t kLineSize = 4096;
-
-}  // namespace
+#include "platform/common/DebugChannel.h"
 
 // The system's debug channel, read by a debugger or a viewer of debug output; writing to it
-// costs next to nothing when nobody listens.
-void DebugOutput(const char* format, ...) {
-    char line[kLineSize];
-    va_list args;
-    va_start(args, format);
-    const int n = std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    if (n < 0) return;
-
-    const DebugSink sink = g_sink.load(std::memory_order_acquire);
-    if (sink != nullptr) {
-        sink(std::string(line));
-        return;
-    }
-    OutputDebugStringA(line);
+// costs next to nothing when nobody listens, and nothing tells whether anybody does.
+bool DebugChannelOpen() {
+    return true;
 }
 
-void SetDebugSinkForTest(DebugSink sink) {
-    g_sink.store(sink, std::memory_order_release);
+void DebugChannelWrite(const char* line) {
+    OutputDebugStringA(line);
 }

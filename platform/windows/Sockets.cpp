@@ -4,23 +4,16 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 
+#include "platform/common/TcpExchange.h"
+#include "platform/common/WinsockErrors.h"
 #include "platform/windows/Winsock.h"
 
 namespace {
-
-constexpr int kWsaTimedOut = 10060;
-
-struct ErrnoMapping {
-    int err;
-    int winsock;
-};
 
 // The C library's numbers, for the few callers that hold one; Winsock's own calls report
 // their codes through WSAGetLastError, already in this numbering.
@@ -44,64 +37,6 @@ sockaddr_in MakeAddress(std::uint32_t address, std::uint16_t port) {
 bool SetBlocking(SOCKET s, bool blocking) {
     u_long nonBlocking = blocking ? 0 : 1;
     return ::ioctlsocket(s, FIONBIO, &nonBlocking) == 0;
-}
-
-int RemainingMs(std::chrono::steady_clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
-
-bool AnyRaised(const TcpWait& wait) {
-    for (const SocketWaker* waker : wait.wakers) {
-        if (waker != nullptr && waker->IsRaised()) return true;
-    }
-    return false;
-}
-
-enum class WaitFor { Read, Write };
-enum class WaitResult { Ready, TimedOut, Woken, Failed };
-
-// Waits until s can be read or written within the bounds of `wait`, also watching its wakers.
-// A connect that failed shows in the exception set, and counts as ready: its error is read
-// with SO_ERROR.
-WaitResult WaitBounded(SOCKET s, WaitFor what, const TcpWait& wait) {
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point end = wait.deadline;
-    if (wait.waitMs >= 0)
-        end = std::min(end, Clock::now() + std::chrono::milliseconds(wait.waitMs));
-    const bool bounded = end != Clock::time_point::max();
-    for (;;) {
-        if (AnyRaised(wait)) return WaitResult::Woken;
-        fd_set readable;
-        fd_set writable;
-        fd_set failed;
-        FD_ZERO(&readable);
-        FD_ZERO(&writable);
-        FD_ZERO(&failed);
-        if (what == WaitFor::Read) {
-            FD_SET(s, &readable);
-        } else {
-            FD_SET(s, &writable);
-            FD_SET(s, &failed);
-        }
-        for (const SocketWaker* waker : wait.wakers) {
-            if (waker != nullptr && waker->Descriptor() != INVALID_SOCKET)
-                FD_SET(waker->Descriptor(), &readable);
-        }
-        timeval limit{};
-        if (bounded) {
-            const int left = RemainingMs(end);
-            limit.tv_sec = left / 1000;
-            limit.tv_usec = (left % 1000) * 1000;
-        }
-        const int r = ::select(0, &readable, &writable, &failed, bounded ? &limit : nullptr);
-        if (r == SOCKET_ERROR) return WaitResult::Failed;
-        if (AnyRaised(wait)) return WaitResult::Woken;
-        if (FD_ISSET(s, &readable) || FD_ISSET(s, &writable) || FD_ISSET(s, &failed))
-            return WaitResult::Ready;
-        if (r == 0 || (bounded && RemainingMs(end) == 0)) return WaitResult::TimedOut;
-    }
 }
 
 // True when the socket has a datagram waiting.
@@ -137,11 +72,7 @@ void EnsureWinsockStarted() {
 }
 
 int WinsockErrorFromErrno(int err) {
-    if (err == 0) return 0;
-    for (const ErrnoMapping& m : kErrnoTable) {
-        if (m.err == err) return m.winsock;
-    }
-    return 10000 + err;
+    return WinsockErrorFromTable(kErrnoTable, err);
 }
 
 std::uint32_t InetAddr(const char* text) {
@@ -285,22 +216,61 @@ SOCKET TcpSocket() {
 // The exchange runs on a non-blocking socket from the connect on; every send and receive
 // waits for its socket within the bounds it is given.
 int TcpConnect(SOCKET s, std::uint32_t address, std::uint16_t port, const TcpWait& wait) {
-    if (AnyRaised(wait)) return kWsaInterrupted;
+    if (tcp_exchange::AnyRaised(wait)) return kWsaInterrupted;
     if (!SetBlocking(s, false)) return ::WSAGetLastError();
     const sockaddr_in sa = MakeAddress(address, port);
     if (::connect(s, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0) return 0;
     const int started = ::WSAGetLastError();
     if (started != WSAEWOULDBLOCK) return started;
-    switch (WaitBounded(s, WaitFor::Write, wait)) {
-        case WaitResult::TimedOut:
-            return kWsaTimedOut;
-        case WaitResult::Woken:
-            return kWsaInterrupted;
-        case WaitResult::Failed:
-            return ::WSAGetLastError();
-        case WaitResult::Ready:
-            break;
+    return tcp_exchange::AwaitConnect(s, wait);
+}
+
+long TcpSend(SOCKET s, const void* data, std::size_t size) {
+    return TcpSend(s, data, size, TcpWait{});
+}
+
+// The bounded exchange's calls on this system: select over sockets (the wakers are sockets
+// too), errors already in Winsock's numbers.
+namespace tcp_exchange {
+
+// A connect that failed shows in the exception set, and counts as ready: its error is read
+// with SO_ERROR.
+Polled PollSocket(SOCKET s, WaitFor what, const TcpWait& wait, const WaitEnd& end) {
+    fd_set readable;
+    fd_set writable;
+    fd_set failed;
+    FD_ZERO(&readable);
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    if (what == WaitFor::Read) {
+        FD_SET(s, &readable);
+    } else {
+        FD_SET(s, &writable);
+        FD_SET(s, &failed);
     }
+    for (const SocketWaker* waker : wait.wakers) {
+        if (waker != nullptr && waker->Descriptor() != INVALID_SOCKET)
+            FD_SET(waker->Descriptor(), &readable);
+    }
+    timeval limit{};
+    if (end.Bounded()) {
+        const int left = end.LeftMs();
+        limit.tv_sec = left / 1000;
+        limit.tv_usec = (left % 1000) * 1000;
+    }
+    const int r = ::select(0, &readable, &writable, &failed, end.Bounded() ? &limit : nullptr);
+    if (r == SOCKET_ERROR) return Polled::Failed;
+    if (FD_ISSET(s, &readable) || FD_ISSET(s, &writable) || FD_ISSET(s, &failed))
+        return Polled::Ready;
+    // A waker's leftover byte wakes select again and again; the wait still ends at its end.
+    return r == 0 || (end.Bounded() && end.LeftMs() == 0) ? Polled::Quiet : Polled::Other;
+}
+
+int LastSocketError() {
+    return ::WSAGetLastError();
+}
+
+int PendingConnectError(SOCKET s) {
     int err = 0;
     int len = sizeof err;
     if (::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len) != 0)
@@ -308,47 +278,16 @@ int TcpConnect(SOCKET s, std::uint32_t address, std::uint16_t port, const TcpWai
     return err;
 }
 
-int TcpConnect(SOCKET s, std::uint32_t address, std::uint16_t port, int timeoutMs) {
-    return TcpConnect(s, address, port, TcpWait{timeoutMs});
+long SendSome(SOCKET s, const char* data, std::size_t size) {
+    return ::send(s, data, static_cast<int>(size), 0);
 }
 
-long TcpSend(SOCKET s, const void* data, std::size_t size, const TcpWait& wait) {
-    const auto* bytes = static_cast<const char*>(data);
-    std::size_t sent = 0;
-    while (sent < size) {
-        if (WaitBounded(s, WaitFor::Write, wait) != WaitResult::Ready) return -1;
-        const int n = ::send(s, bytes + sent, static_cast<int>(size - sent), 0);
-        if (n == SOCKET_ERROR) {
-            if (::WSAGetLastError() == WSAEWOULDBLOCK) continue;
-            return -1;
-        }
-        sent += static_cast<std::size_t>(n);
-    }
-    return static_cast<long>(sent);
+long ReceiveSome(SOCKET s, void* buffer, std::size_t size) {
+    return ::recv(s, static_cast<char*>(buffer), static_cast<int>(size), 0);
 }
 
-long TcpSend(SOCKET s, const void* data, std::size_t size) {
-    return TcpSend(s, data, size, TcpWait{});
+bool WouldBlock() {
+    return ::WSAGetLastError() == WSAEWOULDBLOCK;
 }
 
-long TcpRecv(SOCKET s, void* buffer, std::size_t size, const TcpWait& wait) {
-    for (;;) {
-        switch (WaitBounded(s, WaitFor::Read, wait)) {
-            case WaitResult::Ready:
-                break;
-            case WaitResult::Failed:
-                return -1;
-            default:
-                // Silence for the whole wait, the end of the exchange's time and a cancel all
-                // read as the camera closing.
-                return 0;
-        }
-        const int n = ::recv(s, static_cast<char*>(buffer), static_cast<int>(size), 0);
-        if (n >= 0) return n;
-        if (::WSAGetLastError() != WSAEWOULDBLOCK) return -1;
-    }
-}
-
-long TcpRecv(SOCKET s, void* buffer, std::size_t size, int timeoutMs) {
-    return TcpRecv(s, buffer, size, TcpWait{timeoutMs});
-}
+}  // namespace tcp_exchange

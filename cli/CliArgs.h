@@ -42,13 +42,5 @@ struct ParsedArgs {
 // The arguments after the program's name.
 ParsedArgs ParseCliArgs(const std::vector<std::string>& args);
 
-// "aa:bb:cc:dd:ee:ff" or "aa-bb-cc-dd-ee-ff" in either case, one separator throughout, to the
-// form the camera table holds: lower case with "-". Nothing when malformed.
-std::optional<std::string> NormaliseMac(std::string_view text);
-
-// A dotted quad, strictly: four decimal numbers 0..255 without signs, spaces or leading zeros.
-// Host order, first number most significant.
-std::optional<std::uint32_t> ParseDottedQuad(std::string_view text);
-
 // The --help text.
 std::string CliUsageText();

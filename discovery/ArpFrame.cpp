@@ -1,7 +1,5 @@
 #include "discovery/ArpFrame.h"
 
-#include <cstdio>
-
 #include "discovery/WireReader.h"
 
 namespace {
@@ -18,13 +16,6 @@ void PutU16(std::uint8_t* at, std::uint16_t value) {
 
 void PutU32(std::uint8_t* at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 }  // namespace
@@ -67,24 +58,4 @@ std::optional<ArpMessage> ParseArpFrame(std::span<const std::uint8_t> frame) {
     if (message.operation != kArpRequest && message.operation != kArpReply) return {};
     static_assert(kEthernetHeader + 28 == kArpFrameSize);
     return message;
-}
-
-std::string MacText(const MacAddress& mac) {
-    char text[18];
-    std::snprintf(text, sizeof text, "%2.2x-%2.2x-%2.2x-%2.2x-%2.2x-%2.2x", mac[0], mac[1], mac[2],
-                  mac[3], mac[4], mac[5]);
-    return text;
-}
-
-std::optional<MacAddress> ParseMacText(std::string_view text) {
-    if (text.size() != 17) return {};
-    MacAddress mac{};
-    for (std::size_t i = 0; i < mac.size(); ++i) {
-        const int high = HexValue(text[i * 3]);
-        const int low = HexValue(text[i * 3 + 1]);
-        if (high < 0 || low < 0) return {};
-        if (i + 1 < mac.size() && text[i * 3 + 2] != '-' && text[i * 3 + 2] != ':') return {};
-        mac[i] = static_cast<std::uint8_t>(high * 16 + low);
-    }
-    return mac;
 }

@@ -1,11 +1,11 @@
-#include <array>
-#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "discovery/CameraText.h"
 #include "discovery/Capture.h"
 #include "discovery/WireReader.h"
+#include "model/AddressText.h"
 
 namespace {
 
@@ -39,21 +39,15 @@ int ParseFrame(CameraTable& table, std::span<const std::uint8_t> frame, std::uin
     // address. A frame too short for the protocol byte cannot be IPv4/UDP; one cut before the
     // sender's address carries no reply.
     WireReader reader(frame);
-    std::array<std::uint8_t, 6> source{};
+    MacAddress source{};
     std::uint16_t etherType = 0;
     std::uint8_t protocol = 0;
     if (!reader.Skip(6) || !reader.Bytes(source) || !reader.U16(etherType) || !reader.Skip(9) ||
         !reader.U8(protocol))
         return -1;
     if (etherType != kEtherTypeIpv4 || protocol != kProtocolUdp) return -1;
-    std::array<std::uint8_t, 4> sender{};
-    if (!reader.Skip(2) || !reader.Bytes(sender)) return 0;
-
-    char mac[18];
-    std::snprintf(mac, sizeof mac, "%2.2x-%2.2x-%2.2x-%2.2x-%2.2x-%2.2x", source[0], source[1],
-                  source[2], source[3], source[4], source[5]);
-    char ip[16];
-    std::snprintf(ip, sizeof ip, "%d.%d.%d.%d", sender[0], sender[1], sender[2], sender[3]);
+    std::uint32_t sender = 0;
+    if (!reader.Skip(2) || !reader.U32(sender)) return 0;
 
     // The reply may stand anywhere in the frame; the search stays within its bytes.
     const std::string_view bytes(reinterpret_cast<const char*>(frame.data()), frame.size());
@@ -76,6 +70,9 @@ int ParseFrame(CameraTable& table, std::span<const std::uint8_t> frame, std::uin
     const int prefix = ParsePrefix(tail);
 
     if (model.empty()) return 0;
+
+    const std::string mac = MacText(source);
+    const std::string ip = Ipv4Text(sender);
 
     for (auto& row : table.m_cameraTable) {
         if (std::string_view(row.szIp) == ip && std::string_view(row.szMac) == mac) return 0;

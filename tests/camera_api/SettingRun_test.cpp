@@ -13,6 +13,7 @@
 
 #include "camera_api/NetworkSetting.h"
 #include "discovery/CameraReach.h"
+#include "model/AddressText.h"
 #include "platform/Sockets.h"
 #include "res/Messages.h"
 #include "res/Texts.h"
@@ -82,7 +83,7 @@ class SequenceTest : public ::testing::Test {
         plan.ifIndex = 7;
         plan.interfaceAddress = kPcAddress;
         arp.OnProbe([this](std::uint32_t target) {
-            log.Add("probe " + DottedText(target));
+            log.Add("probe " + Ipv4Text(target));
             // The camera moves when its restart write has been confirmed.
             if (restarted && cameraComesBack) arp.Hold(kNew, kCamera);
         });
@@ -185,7 +186,7 @@ TEST_P(SettingOutcomes, EndAsExpected) {
     if (c.address == kCurrent) {
         // The printer keeps answering; the camera answers from its address after the restart.
         arp.OnProbe([this](std::uint32_t target) {
-            log.Add("probe " + DottedText(target));
+            log.Add("probe " + Ipv4Text(target));
             if (restarted) arp.Hold(kCurrent, kCamera);
         });
     }
@@ -193,7 +194,7 @@ TEST_P(SettingOutcomes, EndAsExpected) {
     EXPECT_EQ(Execute(), c.outcome);
 
     std::vector<std::string> expected(kFiveWrites.begin(), kFiveWrites.begin() + c.writes);
-    if (c.writes > 1) expected[1] = "network.interface.ip=" + DottedText(c.address);
+    if (c.writes > 1) expected[1] = "network.interface.ip=" + Ipv4Text(c.address);
     EXPECT_EQ(log.Writes(), expected);
     // Probes before the first write, or in all when nothing was written.
     const int probes =
@@ -201,8 +202,8 @@ TEST_P(SettingOutcomes, EndAsExpected) {
     EXPECT_EQ(probes, c.probesBeforeWrites);
 
     const std::string rowIp = table.m_cameraTable[0].szIp;
-    EXPECT_EQ(rowIp, c.rowMoved ? DottedText(c.address) : "10.77.0.21");
-    EXPECT_EQ(ListedAddress(), c.rowMoved ? DottedText(c.address) : "");
+    EXPECT_EQ(rowIp, c.rowMoved ? Ipv4Text(c.address) : "10.77.0.21");
+    EXPECT_EQ(ListedAddress(), c.rowMoved ? Ipv4Text(c.address) : "");
     EXPECT_EQ(sink.RowUpdates(), c.rowMoved ? 1 : 0);
 
     const auto failures = sink.Failures();
@@ -211,7 +212,7 @@ TEST_P(SettingOutcomes, EndAsExpected) {
     } else {
         ASSERT_EQ(failures.size(), 1u);
         EXPECT_EQ(failures[0].row, 0);
-        EXPECT_EQ(failures[0].address, DottedText(c.address));
+        EXPECT_EQ(failures[0].address, Ipv4Text(c.address));
         const std::string text = sink.FailureTexts()[0];
         EXPECT_EQ(text.rfind(c.box, 0), 0u) << text;
     }

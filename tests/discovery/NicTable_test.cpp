@@ -263,6 +263,21 @@ TEST_F(NicTableFake, StaticEntryGoesToTheCamerasOwnInterfaceOnly) {
     EXPECT_EQ(row.dwType, IPNET_TYPE_STATIC);
 }
 
+TEST_F(NicTableFake, TheSettingsNumbersWriteTheSameEntryAsTheRowsTexts) {
+    m_nic.m_nicTable[0] = NIC_INFO{4, "10.2.1.1", "eth1"};
+    EXPECT_TRUE(m_nic.AddStaticArpEntry(0x0A020132u, MacAddress{0x00, 0x11, 0x22, 0xaa, 0xbb, 0xcc},
+                                        4, NicTable::Flush::Keep));
+    EXPECT_TRUE(
+        m_nic.AddStaticArpEntry("10.2.1.50", "00-11-22-aa-bb-cc", 4, NicTable::Flush::Keep));
+    EXPECT_FALSE(m_nic.AddStaticArpEntry(
+        0xFFFFFFFFu, MacAddress{0x00, 0x11, 0x22, 0xaa, 0xbb, 0xcc}, 4, NicTable::Flush::Keep));
+    ASSERT_EQ(m_tables.created.size(), 2u);
+    EXPECT_EQ(m_tables.created[0].dwAddr, Addr("10.2.1.50"));
+    EXPECT_EQ(m_tables.created[1].dwAddr, Addr("10.2.1.50"));
+    EXPECT_TRUE(std::equal(m_tables.created[0].bPhysAddr, m_tables.created[0].bPhysAddr + 6,
+                           m_tables.created[1].bPhysAddr));
+}
+
 TEST_F(NicTableFake, UpperCaseMacGivesTheSameBytes) {
     m_nic.m_nicTable[0] = NIC_INFO{3, "10.1.1.1", "eth0"};
     m_nic.AddStaticArpEntry("10.1.1.50", "00-11-22-AA-BB-CC", 3);
@@ -300,6 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MalformedCase{"EmptyIp", "", "00-11-22-aa-bb-cc"},
                       MalformedCase{"NullIp", nullptr, "00-11-22-aa-bb-cc"},
                       MalformedCase{"IpWithText", "10.1.1.50x", "00-11-22-aa-bb-cc"},
+                      MalformedCase{"BroadcastIp", "255.255.255.255", "00-11-22-aa-bb-cc"},
                       MalformedCase{"ShortMac", "10.1.1.50", "00-11-22-aa-bb"},
                       MalformedCase{"LongMac", "10.1.1.50", "00-11-22-aa-bb-cc-dd"},
                       MalformedCase{"ColonMac", "10.1.1.50", "00:11:22:aa:bb:cc"},

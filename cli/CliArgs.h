@@ -21,7 +21,7 @@ struct CliOptions {
     // Cameras on a subnet the PC has no address in are asked as the routes say, without a
     // temporary address.
     bool noTemporaryAddress = false;
-    // set: the camera's MAC in the list's form ("00-80-45-aa-bb-cc") and its new values in host
+    // set: the camera's MAC in the list's form ("02-00-00-aa-bb-cc") and its new values in host
     // order
     std::string mac;
     std::uint32_t address = 0;

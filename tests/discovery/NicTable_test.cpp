@@ -329,7 +329,7 @@ IpNetRow NetRow(std::uint32_t index, const char* ip, std::uint8_t last) {
     row.dwIndex = index;
     row.dwAddr = Addr(ip);
     row.dwPhysAddrLen = 6;
-    const std::uint8_t mac[6] = {0x00, 0x80, 0x45, 0x0a, 0xbc, last};
+    const std::uint8_t mac[6] = {0x02, 0x00, 0x00, 0x0a, 0xbc, last};
     std::copy(mac, mac + 6, row.bPhysAddr);
     row.dwType = 3;
     return row;
@@ -338,8 +338,8 @@ IpNetRow NetRow(std::uint32_t index, const char* ip, std::uint8_t last) {
 TEST_F(NicTableFake, LookupTakesTheLastMatchingRow) {
     m_tables.netRows = {NetRow(3, "10.1.1.50", 0x01), NetRow(3, "10.1.1.51", 0x02),
                         NetRow(4, "10.1.1.50", 0xef)};
-    EXPECT_EQ(m_nic.LookupArpMac("10.1.1.50"), "00-80-45-0a-bc-ef");
-    EXPECT_EQ(m_nic.LookupArpMac("10.1.1.51"), "00-80-45-0a-bc-02");
+    EXPECT_EQ(m_nic.LookupArpMac("10.1.1.50"), "02-00-00-0a-bc-ef");
+    EXPECT_EQ(m_nic.LookupArpMac("10.1.1.51"), "02-00-00-0a-bc-02");
     EXPECT_EQ(m_nic.LookupArpMac("10.1.1.52"), "");
     EXPECT_EQ(m_nic.LookupArpMac(""), "");
     EXPECT_EQ(m_nic.LookupArpMac(nullptr), "");
@@ -374,21 +374,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReadCase{"Empty", {}, true, {}},
         ReadCase{
-            "OneRow", {NetRow(3, "10.1.1.50", 0x01)}, true, {{"10.1.1.50", "00-80-45-0a-bc-01"}}},
+            "OneRow", {NetRow(3, "10.1.1.50", 0x01)}, true, {{"10.1.1.50", "02-00-00-0a-bc-01"}}},
         ReadCase{"TwoAddresses",
                  {NetRow(3, "10.1.1.50", 0x01), NetRow(3, "10.1.1.51", 0x02)},
                  true,
-                 {{"10.1.1.50", "00-80-45-0a-bc-01"}, {"10.1.1.51", "00-80-45-0a-bc-02"}}},
+                 {{"10.1.1.50", "02-00-00-0a-bc-01"}, {"10.1.1.51", "02-00-00-0a-bc-02"}}},
         ReadCase{"SameAddressOnTwoInterfaces",
                  {NetRow(3, "10.1.1.50", 0x01), NetRow(3, "10.1.1.51", 0x02),
                   NetRow(4, "10.1.1.50", 0xef)},
                  true,
-                 {{"10.1.1.50", "00-80-45-0a-bc-ef"}, {"10.1.1.51", "00-80-45-0a-bc-02"}}},
+                 {{"10.1.1.50", "02-00-00-0a-bc-ef"}, {"10.1.1.51", "02-00-00-0a-bc-02"}}},
         ReadCase{"LaterRowBackToTheFirstMac",
                  {NetRow(3, "10.1.1.50", 0x01), NetRow(4, "10.1.1.50", 0xef),
                   NetRow(5, "10.1.1.50", 0x01)},
                  true,
-                 {{"10.1.1.50", "00-80-45-0a-bc-01"}}},
+                 {{"10.1.1.50", "02-00-00-0a-bc-01"}}},
         ReadCase{"Unreadable", {NetRow(3, "10.1.1.50", 0x01)}, false, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -556,9 +556,9 @@ TEST_F(NicTableNetns, StaticEntryLeavesOnlyTheLastCameraOnItsInterface) {
     EXPECT_EQ(unknown, "");
 
     // The next camera's entry removes the first one.
-    InNs([&](NicTable& nic) { nic.AddStaticArpEntry("10.83.1.51", "00-80-45-0a-bc-de", first); });
+    InNs([&](NicTable& nic) { nic.AddStaticArpEntry("10.83.1.51", "02-00-00-0a-bc-de", first); });
     EXPECT_EQ(Neighbours(m_first),
-              std::vector<std::string>{"10.83.1.51 lladdr 00:80:45:0a:bc:de PERMANENT"});
+              std::vector<std::string>{"10.83.1.51 lladdr 02:00:00:0a:bc:de PERMANENT"});
     EXPECT_EQ(Neighbours(m_second), untouched);
 }
 

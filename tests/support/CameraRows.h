@@ -36,7 +36,7 @@ class RecordingClock : public Clock {
 // Fills camera row `index` as a search would and counts it as shown.
 inline CAMERA_INFO& PutCamera(CameraTable& table, int index, const std::string& model,
                               const std::string& ip = "127.0.0.1",
-                              const std::string& mac = "00-80-45-12-34-56") {
+                              const std::string& mac = "02-00-00-12-34-56") {
     CAMERA_INFO& row = table.m_cameraTable[index];
     row.Clear();
     CopyText(row.szModel, model);

@@ -13,8 +13,7 @@ const std::array<std::uint8_t, 4> kIp = {10, 77, 0, 11};
 void RunFrames(benchmark::State& state, const std::vector<std::uint8_t>& frame) {
     CameraTable table;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            ParseFrame(table, frame.data(), static_cast<std::uint32_t>(frame.size())));
+        benchmark::DoNotOptimize(ParseFrame(table, frame));
     }
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(frame.size()));

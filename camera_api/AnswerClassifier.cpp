@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "catalogue/ModelRules.h"
+#include "model/TextSearch.h"
 
 namespace {
 
@@ -16,10 +17,6 @@ constexpr std::string_view kSettingWrites[] = {
     "network.interface.subnetmask=",     "network.gateway(ipv4)=",
     "network.interface.status=restart",
 };
-
-bool Contains(std::string_view haystack, std::string_view needle) {
-    return haystack.find(needle) != std::string_view::npos;
-}
 
 // True when the answer begins with a whole HTTP status line of a refusal: 401 or 500.
 bool IsFailureStatusLine(std::string_view answer) {

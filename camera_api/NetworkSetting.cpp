@@ -8,7 +8,7 @@
 
 #include "catalogue/ModelRules.h"
 #include "discovery/ArpFrame.h"
-#include "platform/Sockets.h"
+#include "model/AddressText.h"
 #include "res/Messages.h"
 #include "res/Texts.h"
 
@@ -35,15 +35,6 @@ void Refuse(CoreSink& sink, FailureCode code, int row = -1) {
     failure.code = code;
     failure.row = row;
     sink.Failure(failure);
-}
-
-// "192.168.0.20" to host order; 0 for anything else.
-std::uint32_t ParseAddress(const char* text) {
-    if (text == nullptr) return 0;
-    const std::uint32_t wire = InetAddr(text);
-    if (wire == INADDR_NONE_VALUE && std::strcmp(text, "255.255.255.255") != 0) return 0;
-    if constexpr (std::endian::native == std::endian::big) return wire;
-    return (wire >> 24) | ((wire >> 8) & 0xFF00u) | ((wire << 8) & 0xFF0000u) | (wire << 24);
 }
 
 }  // namespace
@@ -101,11 +92,15 @@ std::optional<SettingPlan> PrepareNetworkSetting(CameraTable& table, CoreSink& s
         return std::nullopt;
     }
 
+    // The row's texts as numbers, once: the neighbour entry, the probe and the watch use them.
+    // A row always holds the address and MAC its answer came from; malformed ones would match
+    // no frame and get no entry.
+    const std::optional<std::uint32_t> current = ParseIpv4(FieldText(info.szIp));
+    const std::optional<MacAddress> cameraMac = ParseMac(FieldText(info.szMac), "-");
+
     // The camera keeps its present address until the last write, so the PC must reach it there
     // by its MAC address; the entry stays even when the user cancels.
-    const std::string ip = FieldText(info.szIp);
-    const std::string mac = FieldText(info.szMac);
-    nics.AddStaticArpEntry(ip.c_str(), mac.c_str(), info.dwIfIndex);
+    if (current && cameraMac) nics.AddStaticArpEntry(*current, *cameraMac, info.dwIfIndex);
 
     SettingQuestion question;
     question.row = row;
@@ -119,19 +114,18 @@ std::optional<SettingPlan> PrepareNetworkSetting(CameraTable& table, CoreSink& s
     plan.address = address;
     plan.mask = mask;
     plan.gateway = gateway;
-    plan.currentAddress = ParseAddress(ip.c_str());
-    // A row always holds the MAC its answer came from; a malformed one matches no frame.
-    plan.cameraMac = ParseMacText(mac).value_or(MacAddress{});
+    plan.currentAddress = current.value_or(0);
+    plan.cameraMac = cameraMac.value_or(MacAddress{});
     plan.ifIndex = info.dwIfIndex;
     if (const NIC_INFO* nic = nics.FindSlot(info.dwIfIndex))
-        plan.interfaceAddress = ParseAddress(nic->strIp.c_str());
+        plan.interfaceAddress = ParseIpv4(nic->strIp).value_or(0);
     return plan;
 }
 
 SettingOutcome ExecuteNetworkSetting(const SettingPlan& plan, CameraTable& table,
                                      const SettingPorts& ports, int lang) {
     CoreSink& sink = ports.sink;
-    const std::string ipText = DottedText(plan.address);
+    const std::string ipText = Ipv4Text(plan.address);
     const auto status = [&](StatusCode code, int count = 0) {
         CoreStatus reported;
         reported.code = code;
@@ -194,8 +188,8 @@ SettingOutcome ExecuteNetworkSetting(const SettingPlan& plan, CameraTable& table
         sink.Failure(failure);
     }
 
-    const std::string maskText = DottedText(plan.mask);
-    const std::string gatewayText = DottedText(plan.gateway);
+    const std::string maskText = Ipv4Text(plan.mask);
+    const std::string gatewayText = Ipv4Text(plan.gateway);
     const std::string writes[kSettingWriteCount] = {
         "network.interface.dhcp.status=off",        "network.interface.ip=" + ipText,
         "network.interface.subnetmask=" + maskText, "network.gateway(ipv4)=" + gatewayText,

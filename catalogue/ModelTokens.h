@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "model/CameraInfo.h"
+#include "model/TextSearch.h"
 
 // Name tests shared by the model rules and the web page table (internal to the catalogue).
 
@@ -11,10 +12,6 @@
 inline std::string_view ModelName(const char* model) {
     if (model == nullptr) return {};
     return std::string_view(model, strnlen(model, sizeof(CAMERA_INFO::szModel)));
-}
-
-inline bool Contains(std::string_view name, std::string_view token) {
-    return name.find(token) != std::string_view::npos;
 }
 
 // The page-request cameras, in the order their tests are made.

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-#include "discovery/ArpFrame.h"
+#include "model/AddressText.h"
 
 namespace {
 
@@ -61,37 +61,6 @@ ParsedArgs Fail(std::string error) {
 }
 
 }  // namespace
-
-std::optional<std::string> NormaliseMac(std::string_view text) {
-    const std::optional<MacAddress> mac = ParseMacText(text);
-    if (!mac) return std::nullopt;
-    // One separator throughout, not a mix of the two.
-    for (std::size_t at = 5; at < text.size(); at += 3)
-        if (text[at] != text[2]) return std::nullopt;
-    return MacText(*mac);
-}
-
-std::optional<std::uint32_t> ParseDottedQuad(std::string_view text) {
-    std::uint32_t address = 0;
-    std::size_t at = 0;
-    for (int field = 0; field < 4; ++field) {
-        if (field > 0) {
-            if (at >= text.size() || text[at] != '.') return std::nullopt;
-            ++at;
-        }
-        const std::size_t start = at;
-        unsigned value = 0;
-        while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - start < 3) {
-            value = value * 10 + static_cast<unsigned>(text[at] - '0');
-            ++at;
-        }
-        const std::size_t digits = at - start;
-        if (digits == 0 || value > 255 || (digits > 1 && text[start] == '0')) return std::nullopt;
-        address = (address << 8) | value;
-    }
-    if (at != text.size()) return std::nullopt;
-    return address;
-}
 
 ParsedArgs ParseCliArgs(const std::vector<std::string>& args) {
     ParsedArgs parsed;
@@ -189,15 +158,16 @@ ParsedArgs ParseCliArgs(const std::vector<std::string>& args) {
         } else if (!search && IsOption(arg, "--mac")) {
             if (!reader.TakeValue(arg, "--mac", value)) return Fail(needValue("--mac"));
             if (haveMac) return Fail("option '--mac' is given twice");
-            const std::optional<std::string> mac = NormaliseMac(value);
+            const std::optional<MacAddress> mac = ParseMac(value);
             if (!mac) return Fail("'" + value + "' is no MAC address (aa:bb:cc:dd:ee:ff)");
-            options.mac = *mac;
+            // The form the camera table holds.
+            options.mac = MacText(*mac);
             haveMac = true;
         } else if (!search && (IsOption(arg, "--ip") || IsOption(arg, "--mask") ||
                                IsOption(arg, "--gateway"))) {
             const std::string name = OptionName(arg);
             if (!reader.TakeValue(arg, name, value)) return Fail(needValue(name));
-            const std::optional<std::uint32_t> address = ParseDottedQuad(value);
+            const std::optional<std::uint32_t> address = ParseIpv4(value);
             if (!address) {
                 std::string error = "'" + value + "' given to ";
                 error.append(name).append(" is no dotted address (192.168.0.20)");

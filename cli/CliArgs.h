@@ -21,7 +21,7 @@ struct CliOptions {
     // Cameras on a subnet the PC has no address in are asked as the routes say, without a
     // temporary address.
     bool noTemporaryAddress = false;
-    // set: the camera's MAC in the list's form ("00-80-45-aa-bb-cc") and its new values in host
+    // set: the camera's MAC in the list's form ("02-00-00-aa-bb-cc") and its new values in host
     // order
     std::string mac;
     std::uint32_t address = 0;
@@ -41,14 +41,6 @@ struct ParsedArgs {
 
 // The arguments after the program's name.
 ParsedArgs ParseCliArgs(const std::vector<std::string>& args);
-
-// "aa:bb:cc:dd:ee:ff" or "aa-bb-cc-dd-ee-ff" in either case, one separator throughout, to the
-// form the camera table holds: lower case with "-". Nothing when malformed.
-std::optional<std::string> NormaliseMac(std::string_view text);
-
-// A dotted quad, strictly: four decimal numbers 0..255 without signs, spaces or leading zeros.
-// Host order, first number most significant.
-std::optional<std::uint32_t> ParseDottedQuad(std::string_view text);
 
 // The --help text.
 std::string CliUsageText();

@@ -8,7 +8,7 @@
 # below the front-ends (cli, app) knows they exist; core/ wires the core once for them.
 set(NT_LAYERS
     "model: model"
-    "platform: platform"
+    "platform: platform model"
     "res: res model"
     "catalogue: catalogue model platform"
     "result_list: result_list model catalogue platform res"

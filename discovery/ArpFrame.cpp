@@ -1,6 +1,6 @@
 #include "discovery/ArpFrame.h"
 
-#include <cstdio>
+#include "discovery/WireReader.h"
 
 namespace {
 
@@ -9,50 +9,6 @@ constexpr std::uint16_t kHardwareEthernet = 1;
 constexpr std::uint16_t kProtocolIpv4 = 0x0800;
 constexpr std::size_t kEthernetHeader = 14;
 
-// Reads fixed-size fields of a frame front to back; every read checks the length first.
-class FrameReader {
-  public:
-    explicit FrameReader(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
-
-    bool Skip(std::size_t n) {
-        if (m_bytes.size() - m_at < n) return Fail();
-        m_at += n;
-        return true;
-    }
-    bool U8(std::uint8_t& out) {
-        if (m_bytes.size() - m_at < 1) return Fail();
-        out = m_bytes[m_at++];
-        return true;
-    }
-    bool U16(std::uint16_t& out) {
-        if (m_bytes.size() - m_at < 2) return Fail();
-        out = static_cast<std::uint16_t>(m_bytes[m_at] << 8 | m_bytes[m_at + 1]);
-        m_at += 2;
-        return true;
-    }
-    bool U32(std::uint32_t& out) {
-        if (m_bytes.size() - m_at < 4) return Fail();
-        out = static_cast<std::uint32_t>(m_bytes[m_at]) << 24 |
-              static_cast<std::uint32_t>(m_bytes[m_at + 1]) << 16 |
-              static_cast<std::uint32_t>(m_bytes[m_at + 2]) << 8 | m_bytes[m_at + 3];
-        m_at += 4;
-        return true;
-    }
-    bool Mac(MacAddress& out) {
-        if (m_bytes.size() - m_at < out.size()) return Fail();
-        for (auto& byte : out) byte = m_bytes[m_at++];
-        return true;
-    }
-
-  private:
-    bool Fail() {
-        m_at = m_bytes.size();
-        return false;
-    }
-    std::span<const std::uint8_t> m_bytes;
-    std::size_t m_at = 0;
-};
-
 void PutU16(std::uint8_t* at, std::uint16_t value) {
     at[0] = static_cast<std::uint8_t>(value >> 8);
     at[1] = static_cast<std::uint8_t>(value);
@@ -60,13 +16,6 @@ void PutU16(std::uint8_t* at, std::uint16_t value) {
 
 void PutU32(std::uint8_t* at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 }  // namespace
@@ -91,7 +40,7 @@ std::array<std::uint8_t, kArpFrameSize> BuildArpProbe(const MacAddress& ownMac,
 }
 
 std::optional<ArpMessage> ParseArpFrame(std::span<const std::uint8_t> frame) {
-    FrameReader reader(frame);
+    WireReader reader(frame);
     std::uint16_t etherType = 0, hardware = 0, protocol = 0;
     std::uint8_t hardwareLength = 0, protocolLength = 0;
     ArpMessage message;
@@ -102,31 +51,11 @@ std::optional<ArpMessage> ParseArpFrame(std::span<const std::uint8_t> frame) {
     if (hardware != kHardwareEthernet || protocol != kProtocolIpv4 || hardwareLength != 6 ||
         protocolLength != 4)
         return {};
-    if (!reader.U16(message.operation) || !reader.Mac(message.senderMac) ||
-        !reader.U32(message.senderIp) || !reader.Mac(message.targetMac) ||
+    if (!reader.U16(message.operation) || !reader.Bytes(message.senderMac) ||
+        !reader.U32(message.senderIp) || !reader.Bytes(message.targetMac) ||
         !reader.U32(message.targetIp))
         return {};
     if (message.operation != kArpRequest && message.operation != kArpReply) return {};
     static_assert(kEthernetHeader + 28 == kArpFrameSize);
     return message;
-}
-
-std::string MacText(const MacAddress& mac) {
-    char text[18];
-    std::snprintf(text, sizeof text, "%2.2x-%2.2x-%2.2x-%2.2x-%2.2x-%2.2x", mac[0], mac[1], mac[2],
-                  mac[3], mac[4], mac[5]);
-    return text;
-}
-
-std::optional<MacAddress> ParseMacText(std::string_view text) {
-    if (text.size() != 17) return {};
-    MacAddress mac{};
-    for (std::size_t i = 0; i < mac.size(); ++i) {
-        const int high = HexValue(text[i * 3]);
-        const int low = HexValue(text[i * 3 + 1]);
-        if (high < 0 || low < 0) return {};
-        if (i + 1 < mac.size() && text[i * 3 + 2] != '-' && text[i * 3 + 2] != ':') return {};
-        mac[i] = static_cast<std::uint8_t>(high * 16 + low);
-    }
-    return mac;
 }

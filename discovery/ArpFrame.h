@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
-#include <string_view>
 
 #include "platform/ArpSocket.h"
 
@@ -32,8 +30,3 @@ std::array<std::uint8_t, kArpFrameSize> BuildArpProbe(const MacAddress& ownMac,
 // An ARP request or reply for IPv4 over Ethernet, or nothing for any other frame (short,
 // another EtherType, another hardware or protocol type). Trailing padding is allowed.
 std::optional<ArpMessage> ParseArpFrame(std::span<const std::uint8_t> frame);
-
-// "02-00-00-00-00-21", as the list shows MAC addresses.
-std::string MacText(const MacAddress& mac);
-// The list's MAC text back to bytes ("-" or ":" between the pairs); nothing when malformed.
-std::optional<MacAddress> ParseMacText(std::string_view text);

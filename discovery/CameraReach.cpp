@@ -6,33 +6,14 @@
 #include <optional>
 
 #include "discovery/TemporaryAddressChoice.h"
+#include "model/AddressText.h"
 #include "platform/DebugLog.h"
 #include "platform/Sockets.h"
 
 namespace {
 
-std::uint32_t HostOrder(std::uint32_t network) {
-    unsigned char b[4];
-    std::memcpy(b, &network, sizeof b);
-    return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) |
-           b[3];
-}
-
-std::uint32_t NetworkOrder(std::uint32_t host) {
-    const unsigned char b[4] = {
-        static_cast<unsigned char>(host >> 24), static_cast<unsigned char>(host >> 16),
-        static_cast<unsigned char>(host >> 8), static_cast<unsigned char>(host)};
-    std::uint32_t network = 0;
-    std::memcpy(&network, b, sizeof network);
-    return network;
-}
-
 std::uint32_t MaskOf(int prefixLength) {
     return prefixLength <= 0 ? 0u : 0xFFFFFFFFu << (32 - prefixLength);
-}
-
-std::string AddressText(std::uint32_t host) {
-    return InetNtoa(NetworkOrder(host));
 }
 
 // The RFC 3927 choice is seeded with the interface's own MAC, so that the PC tends to take the
@@ -132,7 +113,7 @@ Reach CameraReach::Borrow(std::uint32_t ifIndex, std::uint32_t camera, int prefi
                                                        addressPrefix, m_timing.lifetimeSeconds);
     if (added == AddressChange::NotAllowed) return refuse(ReachOutcome::NotAllowed);
     if (added != AddressChange::Done) return refuse(ReachOutcome::Failed);
-    DebugOutput("tempaddr(%u): add %s/%d\n", ifIndex, AddressText(*chosen).c_str(), addressPrefix);
+    DebugOutput("tempaddr(%u): add %s/%d\n", ifIndex, Ipv4Text(*chosen).c_str(), addressPrefix);
 
     Lease lease;
     lease.ifIndex = ifIndex;
@@ -175,7 +156,7 @@ void CameraReach::Release(Lease& lease) {
         m_addresses.RemoveHostRoute(lease.ifIndex, NetworkOrder(camera),
                                     NetworkOrder(lease.address));
     m_addresses.RemoveAddress(lease.ifIndex, NetworkOrder(lease.address), lease.addressPrefix);
-    DebugOutput("tempaddr(%u): remove %s/%d\n", lease.ifIndex, AddressText(lease.address).c_str(),
+    DebugOutput("tempaddr(%u): remove %s/%d\n", lease.ifIndex, Ipv4Text(lease.address).c_str(),
                 lease.addressPrefix);
 }
 

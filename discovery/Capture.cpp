@@ -117,7 +117,7 @@ int FrameCapture::CaptureThreadProc() {
                     break;
                 }
                 if (length <= 0) break;
-                if (ParseFrame(m_table, frame.get(), static_cast<std::uint32_t>(length),
+                if (ParseFrame(m_table, std::span(frame.get(), static_cast<std::size_t>(length)),
                                m_slotIfIndex[slot], m_onEntered) == kReplyDropped)
                     m_bTableFull.store(true);
             }

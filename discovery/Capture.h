@@ -21,10 +21,10 @@ inline constexpr int kReplyDropped = 1;
 
 // Enters a camera into the table from one captured frame that came in on interface ifIndex.
 // Returns -1 when the frame is not IPv4/UDP, kReplyDropped when it is a new camera's reply and
-// the table is full, otherwise 0. Reads only within `length` bytes.
+// the table is full, otherwise 0. Reads only within the frame's bytes.
 // onEntered, when set, hears of a new row after it became valid.
-int ParseFrame(CameraTable& table, const std::uint8_t* frame, std::uint32_t length,
-               std::uint32_t ifIndex = 0, const RowEntered& onEntered = {});
+int ParseFrame(CameraTable& table, std::span<const std::uint8_t> frame, std::uint32_t ifIndex = 0,
+               const RowEntered& onEntered = {});
 
 // The raw capture of a search: one adapter per interface of the search, slot i for interface
 // slot i, all read by one capture thread.

@@ -1,29 +1,14 @@
 #include "discovery/NicTable.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstring>
+#include <optional>
 #include <vector>
 
-#include "discovery/ArpFrame.h"
+#include "model/AddressText.h"
 #include "platform/DebugLog.h"
 #include "platform/Sockets.h"
 
 namespace {
-
-constexpr std::size_t kMacTextLength = 17;  // "00-11-22-aa-bb-cc"
-constexpr int kMacBytes = 6;
-
-// True for exactly six two-digit hex fields joined by '-'.
-bool IsMacText(const char* text) {
-    if (text == nullptr || std::strlen(text) != kMacTextLength) return false;
-    for (std::size_t i = 0; i < kMacTextLength; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const bool ok = (i % 3 == 2) ? c == '-' : std::isxdigit(c) != 0;
-        if (!ok) return false;
-    }
-    return true;
-}
 
 // Interfaces a camera can answer on: up, with carrier, Ethernet (Wi-Fi included), not
 // loopback. Tunnels and bridges without a port are left out.
@@ -90,18 +75,25 @@ const NIC_INFO* NicTable::FindSlot(std::uint32_t ifIndex) const {
 
 bool NicTable::AddStaticArpEntry(const char* ipText, const char* macText, std::uint32_t ifIndex,
                                  Flush flush) {
-    const std::uint32_t address = InetAddr(ipText);
-    if (address == INADDR_NONE_VALUE || !IsMacText(macText)) return false;
+    if (ipText == nullptr || macText == nullptr) return false;
+    const std::optional<std::uint32_t> address = ParseIpv4(ipText);
+    const std::optional<MacAddress> mac = ParseMac(macText, "-");
+    if (!address || !mac) return false;
+    return AddStaticArpEntry(*address, *mac, ifIndex, flush);
+}
+
+bool NicTable::AddStaticArpEntry(std::uint32_t address, const MacAddress& mac,
+                                 std::uint32_t ifIndex, Flush flush) {
+    // The broadcast address is nobody's neighbour.
+    if (address == 0xFFFFFFFFu) return false;
     // Only an interface of this search: the neighbour entries of every other interface (the
     // uplink, a VPN, a bridge) are never touched.
     if (FindSlot(ifIndex) == nullptr) return false;
 
     IpNetRow row;
     row.dwIndex = ifIndex;
-    row.dwAddr = address;
-    row.dwPhysAddrLen = kMacBytes;
-    // The form was checked above, so the text converts.
-    const MacAddress mac = ParseMacText(macText).value_or(MacAddress{});
+    row.dwAddr = NetworkOrder(address);
+    row.dwPhysAddrLen = static_cast<std::uint32_t>(mac.size());
     std::copy(mac.begin(), mac.end(), row.bPhysAddr);
     row.dwType = IPNET_TYPE_STATIC;
     if (flush == Flush::InterfaceFirst) m_tables.FlushIpNetTable(ifIndex);

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "model/AddressText.h"
 #include "model/CameraInfo.h"
 #include "platform/NetTables.h"
 
@@ -24,12 +25,15 @@ class NicTable {
     int LeftOutCount() const { return m_nLeftOut; }
     // The slot of an interface taken by the last refresh, or null.
     const NIC_INFO* FindSlot(std::uint32_t ifIndex) const;
-    // Maps ipText to macText ("00-11-22-aa-bb-cc") on the interface the camera answered on,
-    // flushing that interface first unless the entries of several cameras must stand side by
-    // side (the search's cameras asked at once; the search's start and closing flush them). An
-    // interface the search did not take, and malformed texts, write nothing.
-    // True when the entry was written.
+    // Maps address (host order) to mac on the interface the camera answered on, flushing that
+    // interface first unless the entries of several cameras must stand side by side (the
+    // search's cameras asked at once; the search's start and closing flush them). An interface
+    // the search did not take writes nothing. True when the entry was written.
     enum class Flush { InterfaceFirst, Keep };
+    bool AddStaticArpEntry(std::uint32_t address, const MacAddress& mac, std::uint32_t ifIndex,
+                           Flush flush = Flush::InterfaceFirst);
+    // The same for a row's texts: ipText a dotted address, macText as the list shows it
+    // ("00-11-22-aa-bb-cc"); malformed texts write nothing.
     bool AddStaticArpEntry(const char* ipText, const char* macText, std::uint32_t ifIndex,
                            Flush flush = Flush::InterfaceFirst);
     // The MAC text the ARP cache holds for ipText (the last matching row), or "".

@@ -1,12 +1,16 @@
-#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "discovery/CameraText.h"
 #include "discovery/Capture.h"
+#include "discovery/WireReader.h"
+#include "model/AddressText.h"
 
 namespace {
 
+constexpr std::uint16_t kEtherTypeIpv4 = 0x0800;
+constexpr std::uint8_t kProtocolUdp = 17;
 constexpr std::string_view kReplyKey = "system.id=";
 constexpr std::string_view kReplyEnd = "&200 OK\r\n";
 
@@ -29,22 +33,24 @@ int ParsePrefix(std::string_view text) {
 
 }  // namespace
 
-int ParseFrame(CameraTable& table, const std::uint8_t* frame, std::uint32_t length,
-               std::uint32_t ifIndex, const RowEntered& onEntered) {
-    // The two tests need bytes 12, 13 and 23; a shorter frame cannot be IPv4/UDP.
-    if (frame == nullptr || length < 24) return -1;
-    if (((frame[12] << 8) | frame[13]) != 0x0800) return -1;
-    if (frame[23] != 17) return -1;
-    // The addresses need bytes up to 29; a frame cut before them carries no reply.
-    if (length < 30) return 0;
+int ParseFrame(CameraTable& table, std::span<const std::uint8_t> frame, std::uint32_t ifIndex,
+               const RowEntered& onEntered) {
+    // Ethernet: the sender's MAC and the EtherType; IPv4: the protocol, then the sender's
+    // address. A frame too short for the protocol byte cannot be IPv4/UDP; one cut before the
+    // sender's address carries no reply.
+    WireReader reader(frame);
+    MacAddress source{};
+    std::uint16_t etherType = 0;
+    std::uint8_t protocol = 0;
+    if (!reader.Skip(6) || !reader.Bytes(source) || !reader.U16(etherType) || !reader.Skip(9) ||
+        !reader.U8(protocol))
+        return -1;
+    if (etherType != kEtherTypeIpv4 || protocol != kProtocolUdp) return -1;
+    std::uint32_t sender = 0;
+    if (!reader.Skip(2) || !reader.U32(sender)) return 0;
 
-    char mac[18];
-    std::snprintf(mac, sizeof mac, "%2.2x-%2.2x-%2.2x-%2.2x-%2.2x-%2.2x", frame[6], frame[7],
-                  frame[8], frame[9], frame[10], frame[11]);
-    char ip[16];
-    std::snprintf(ip, sizeof ip, "%d.%d.%d.%d", frame[26], frame[27], frame[28], frame[29]);
-
-    const std::string_view bytes(reinterpret_cast<const char*>(frame), length);
+    // The reply may stand anywhere in the frame; the search stays within its bytes.
+    const std::string_view bytes(reinterpret_cast<const char*>(frame.data()), frame.size());
     const std::size_t key = bytes.find(kReplyKey);
     if (key == std::string_view::npos) return 0;
 
@@ -64,6 +70,9 @@ int ParseFrame(CameraTable& table, const std::uint8_t* frame, std::uint32_t leng
     const int prefix = ParsePrefix(tail);
 
     if (model.empty()) return 0;
+
+    const std::string mac = MacText(source);
+    const std::string ip = Ipv4Text(sender);
 
     for (auto& row : table.m_cameraTable) {
         if (std::string_view(row.szIp) == ip && std::string_view(row.szMac) == mac) return 0;

@@ -21,55 +21,52 @@ std::string FieldText(const char (&field)[N]) {
     return std::string(field, strnlen(field, N));
 }
 
-// One discovered camera. Text fields are NUL-terminated 8-bit text of fixed width.
-// A row becomes visible to other threads through nValid: the writer fills the fields first and
-// stores nValid = 1 last with release order; readers load it with acquire order.
-struct CAMERA_INFO {
-    std::atomic<std::int32_t> nValid{0};
-    char szMac[18];
-    char szDhcp[16];
-    char szIp[16];
-    std::int32_t nPrefixLen;
-    char szGateway[16];
-    char szModel[32];
-    char szVersion[16];
-    char szRevSys[16];
-    char szRevCam[16];
-    char szRevLens[16];
+// The facts of one discovered camera, written once here: copies, clearing and comparison
+// follow from this list. Text fields are NUL-terminated 8-bit text of fixed width.
+struct CameraFields {
+    char szMac[18] = {};
+    char szDhcp[16] = {};
+    char szIp[16] = {};
+    std::int32_t nPrefixLen = 0;
+    char szGateway[16] = {};
+    char szModel[32] = {};
+    char szVersion[16] = {};
+    char szRevSys[16] = {};
+    char szRevCam[16] = {};
+    char szRevLens[16] = {};
     // The interface the camera's answer came in on: its neighbour entries go there only.
-    std::uint32_t dwIfIndex;
+    std::uint32_t dwIfIndex = 0;
     // Facts behind the texts above: the DHCP state the camera told (kDhcpUnknown, kDhcpOff,
     // kDhcpOn), and whether the neighbour table does not vouch for the camera: it maps the
     // address to another MAC, or has no entry for an address whose details were asked, in which
     // case the details may be another device's and show as "-".
-    std::int32_t nDhcpState;
-    std::int32_t bNeighbourMismatch;
+    std::int32_t nDhcpState = kDhcpUnknown;
+    std::int32_t bNeighbourMismatch = 0;
     // The PC's address the camera's questions left from (network order): an address of its
     // interface, or a temporary one on its subnet; 0 when the camera was not asked.
-    std::uint32_t dwReachedFrom;
+    std::uint32_t dwReachedFrom = 0;
 
     static constexpr std::int32_t kDhcpUnknown = -1;
     static constexpr std::int32_t kDhcpOff = 0;
     static constexpr std::int32_t kDhcpOn = 1;
 
-    CAMERA_INFO() { Clear(); }
-    CAMERA_INFO(const CAMERA_INFO& other) { *this = other; }
+    // Every field, byte for byte (a text field's bytes after its NUL included).
+    bool operator==(const CameraFields&) const = default;
+};
+
+// One camera row of the table. A row becomes visible to other threads through nValid: the
+// writer fills the fields first and stores nValid = 1 last with release order; readers load it
+// with acquire order.
+struct CAMERA_INFO : CameraFields {
+    std::atomic<std::int32_t> nValid{0};
+
+    CAMERA_INFO() = default;
+    CAMERA_INFO(const CAMERA_INFO& other) : CameraFields(other) {
+        nValid.store(other.nValid.load(std::memory_order_acquire), std::memory_order_release);
+    }
     CAMERA_INFO& operator=(const CAMERA_INFO& other) {
         if (this != &other) {
-            std::memcpy(szMac, other.szMac, sizeof szMac);
-            std::memcpy(szDhcp, other.szDhcp, sizeof szDhcp);
-            std::memcpy(szIp, other.szIp, sizeof szIp);
-            nPrefixLen = other.nPrefixLen;
-            std::memcpy(szGateway, other.szGateway, sizeof szGateway);
-            std::memcpy(szModel, other.szModel, sizeof szModel);
-            std::memcpy(szVersion, other.szVersion, sizeof szVersion);
-            std::memcpy(szRevSys, other.szRevSys, sizeof szRevSys);
-            std::memcpy(szRevCam, other.szRevCam, sizeof szRevCam);
-            std::memcpy(szRevLens, other.szRevLens, sizeof szRevLens);
-            dwIfIndex = other.dwIfIndex;
-            nDhcpState = other.nDhcpState;
-            bNeighbourMismatch = other.bNeighbourMismatch;
-            dwReachedFrom = other.dwReachedFrom;
+            CameraFields::operator=(other);
             nValid.store(other.nValid.load(std::memory_order_acquire), std::memory_order_release);
         }
         return *this;
@@ -80,36 +77,12 @@ struct CAMERA_INFO {
     // Every field back to zero bytes: the row is free.
     void Clear() {
         nValid.store(0, std::memory_order_relaxed);
-        std::memset(szMac, 0, sizeof szMac);
-        std::memset(szDhcp, 0, sizeof szDhcp);
-        std::memset(szIp, 0, sizeof szIp);
-        nPrefixLen = 0;
-        std::memset(szGateway, 0, sizeof szGateway);
-        std::memset(szModel, 0, sizeof szModel);
-        std::memset(szVersion, 0, sizeof szVersion);
-        std::memset(szRevSys, 0, sizeof szRevSys);
-        std::memset(szRevCam, 0, sizeof szRevCam);
-        std::memset(szRevLens, 0, sizeof szRevLens);
-        dwIfIndex = 0;
-        nDhcpState = kDhcpUnknown;
-        bNeighbourMismatch = 0;
-        dwReachedFrom = 0;
+        CameraFields::operator=(CameraFields{});
     }
 
     // The same fields (nValid aside).
     bool SameFields(const CAMERA_INFO& other) const {
-        return std::memcmp(szMac, other.szMac, sizeof szMac) == 0 &&
-               std::memcmp(szDhcp, other.szDhcp, sizeof szDhcp) == 0 &&
-               std::memcmp(szIp, other.szIp, sizeof szIp) == 0 && nPrefixLen == other.nPrefixLen &&
-               std::memcmp(szGateway, other.szGateway, sizeof szGateway) == 0 &&
-               std::memcmp(szModel, other.szModel, sizeof szModel) == 0 &&
-               std::memcmp(szVersion, other.szVersion, sizeof szVersion) == 0 &&
-               std::memcmp(szRevSys, other.szRevSys, sizeof szRevSys) == 0 &&
-               std::memcmp(szRevCam, other.szRevCam, sizeof szRevCam) == 0 &&
-               std::memcmp(szRevLens, other.szRevLens, sizeof szRevLens) == 0 &&
-               dwIfIndex == other.dwIfIndex && nDhcpState == other.nDhcpState &&
-               bNeighbourMismatch == other.bNeighbourMismatch &&
-               dwReachedFrom == other.dwReachedFrom;
+        return static_cast<const CameraFields&>(*this) == other;
     }
 };
 

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 
-using MacAddress = std::array<std::uint8_t, 6>;
+#include "model/AddressText.h"
 
 // Raw ARP frames on one Ethernet interface: whole frames out, whole frames in. What the frames
 // mean is the caller's business.

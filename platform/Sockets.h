@@ -4,7 +4,11 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
+
+#include "model/AddressText.h"
 
 // IPv4 sockets. Addresses are 32-bit values in network byte order, ports in host order.
 // A socket is the system's own handle: a descriptor here, a Winsock handle on Windows (declared
@@ -23,9 +27,32 @@ inline constexpr std::uint32_t INADDR_NONE_VALUE = 0xFFFFFFFFu;
 // Winsock numbering of socket errors, so that messages read the same on every platform.
 int WinsockErrorFromErrno(int err);
 
+// Between the host order the core computes in and the network order of these calls (the two
+// are each other's inverse).
+inline std::uint32_t NetworkOrder(std::uint32_t host) {
+    const unsigned char b[4] = {
+        static_cast<unsigned char>(host >> 24), static_cast<unsigned char>(host >> 16),
+        static_cast<unsigned char>(host >> 8), static_cast<unsigned char>(host)};
+    std::uint32_t network = 0;
+    std::memcpy(&network, b, sizeof network);
+    return network;
+}
+inline std::uint32_t HostOrder(std::uint32_t network) {
+    unsigned char b[4];
+    std::memcpy(b, &network, sizeof b);
+    return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) |
+           b[3];
+}
+
 // "192.168.0.10" -> address; INADDR_NONE_VALUE when the text is no dotted address.
-std::uint32_t InetAddr(const char* text);
-std::string InetNtoa(std::uint32_t address);
+inline std::uint32_t InetAddr(const char* text) {
+    if (text == nullptr) return INADDR_NONE_VALUE;
+    const std::optional<std::uint32_t> address = ParseIpv4(text);
+    return address ? NetworkOrder(*address) : INADDR_NONE_VALUE;
+}
+inline std::string InetNtoa(std::uint32_t address) {
+    return Ipv4Text(HostOrder(address));
+}
 
 // UDP side; every call returns false or -1 on failure and never blocks.
 SOCKET UdpSocket();

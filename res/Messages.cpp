@@ -117,13 +117,6 @@ const char* WinsockErrorName(int code) {
     return "UNKNOWN";
 }
 
-std::string DottedText(std::uint32_t address) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", (address >> 24) & 0xFFu,
-                  (address >> 16) & 0xFFu, (address >> 8) & 0xFFu, address & 0xFFu);
-    return text;
-}
-
 std::string StatusNotes(const CoreStatus& status, int lang) {
     std::string notes;
     const auto add = [&](const std::string& note) {
@@ -247,9 +240,9 @@ std::string SearchFailuresText(const std::vector<CoreFailure>& failures, int lan
 }
 
 std::string QuestionText(const SettingQuestion& question, int lang) {
-    const std::string ip = DottedText(question.address);
-    const std::string mask = DottedText(question.mask);
-    const std::string gateway = DottedText(question.gateway);
+    const std::string ip = Ipv4Text(question.address);
+    const std::string mask = Ipv4Text(question.mask);
+    const std::string gateway = Ipv4Text(question.gateway);
     char text[1024];
     std::snprintf(text, sizeof text, "%s\r\r\t%s: %s\r\t%s: %s\r\t%s: %s\r\t%s: %s",
                   Text(TXT_SETTING_CONFIRM, lang), Text(TXT_IP_ADDRESS, lang), ip.c_str(),

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/AddressText.h"
 #include "model/CoreSink.h"
 
 // The words for what the core reports, in one language: the status line, the text of a
@@ -17,9 +18,6 @@ std::string FillText(std::string_view text, std::span<const std::string> values)
 
 // The Winsock constant name of a socket error code, "UNKNOWN" for codes outside the table.
 const char* WinsockErrorName(int code);
-
-// "192.168.0.20": the four bytes of a host-order address, most significant first.
-std::string DottedText(std::uint32_t address);
 
 // The status line; "" for Clear and Restore (the front-end decides what those bring back). A
 // search's notes follow its status.

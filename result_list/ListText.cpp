@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "catalogue/ModelRules.h"
+#include "model/AddressText.h"
 #include "res/Messages.h"
 #include "res/Texts.h"
 
@@ -29,7 +30,7 @@ std::string MaskText(int prefixLen) {
         mask = 0xFFFFFFFFu;
     else if (prefixLen > 0)
         mask = ~(0xFFFFFFFFu >> prefixLen);
-    return DottedText(mask);
+    return Ipv4Text(mask);
 }
 
 std::string NumberText(int item) {

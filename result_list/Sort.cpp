@@ -1,7 +1,9 @@
 #include "result_list/Sort.h"
 
 #include <cstring>
+#include <string_view>
 
+#include "model/AddressText.h"
 #include "result_list/ListText.h"
 
 namespace {
@@ -33,17 +35,6 @@ int CompareIpv4(const char (&a)[N], const char (&b)[N]) {
     return CompareKeys(ReadIpv4Key(a, N), ReadIpv4Key(b, N));
 }
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // A gateway shown as "-" or empty sorts before every address.
 bool HasNoGateway(const CAMERA_INFO& row) {
     return row.szGateway[0] == '-' || row.szGateway[0] == '\0';
@@ -73,42 +64,14 @@ int* SortState(CameraTable& table, int column) {
 }  // namespace
 
 std::array<std::uint32_t, 4> ReadIpv4Key(const char* text, std::size_t size) {
-    std::array<std::uint32_t, 4> key{};
-    if (text == nullptr) return key;
-    const std::size_t len = strnlen(text, size);
-    std::size_t pos = 0;
-    for (int part = 0; part < 4; ++part) {
-        if (part > 0) {
-            if (pos >= len || text[pos] != '.') return {};
-            ++pos;
-        }
-        while (pos < len && IsBlank(text[pos])) ++pos;
-        if (pos >= len || text[pos] < '0' || text[pos] > '9') return {};
-        std::uint64_t value = 0;
-        while (pos < len && text[pos] >= '0' && text[pos] <= '9') {
-            value = value * 10 + static_cast<std::uint64_t>(text[pos] - '0');
-            if (value > 0xFFFFFFFFu) value = 0xFFFFFFFFu;
-            ++pos;
-        }
-        key[part] = static_cast<std::uint32_t>(value);
-    }
-    return key;
+    if (text == nullptr) return {};
+    return ReadIpv4Fields(std::string_view(text, strnlen(text, size)));
 }
 
 std::array<std::uint8_t, 6> ReadMacKey(const char* text, std::size_t size) {
-    std::array<std::uint8_t, 6> key{};
-    if (text == nullptr) return key;
-    const std::size_t len = strnlen(text, size);
-    for (std::size_t i = 0; i < 6; ++i) {
-        const std::size_t pos = i * 3;
-        if (pos + 1 >= len) return {};
-        const int high = HexValue(text[pos]);
-        const int low = HexValue(text[pos + 1]);
-        if (high < 0 || low < 0) return {};
-        if (i < 5 && (pos + 2 >= len || text[pos + 2] != '-')) return {};
-        key[i] = static_cast<std::uint8_t>(high * 16 + low);
-    }
-    return key;
+    if (text == nullptr) return {};
+    // The list writes MAC addresses with "-" alone.
+    return ParseMac(std::string_view(text, strnlen(text, size)), "-").value_or(MacAddress{});
 }
 
 int CompareRows(const CAMERA_INFO& a, const CAMERA_INFO& b, int column) {

@@ -46,22 +46,6 @@ int WinsockErrorFromErrno(int err) {
     return WinsockErrorFromTable(kErrnoTable, err);
 }
 
-std::uint32_t InetAddr(const char* text) {
-    if (text == nullptr) return INADDR_NONE_VALUE;
-    in_addr a{};
-    // inet_pton takes only four decimal fields without leading zeros: no "1.2.3", no hex.
-    if (::inet_pton(AF_INET, text, &a) != 1) return INADDR_NONE_VALUE;
-    return a.s_addr;
-}
-
-std::string InetNtoa(std::uint32_t address) {
-    in_addr a{};
-    a.s_addr = address;
-    char text[INET_ADDRSTRLEN] = {};
-    if (::inet_ntop(AF_INET, &a, text, sizeof text) == nullptr) return std::string();
-    return text;
-}
-
 SOCKET UdpSocket() {
     return ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
 }

@@ -48,18 +48,6 @@ bool Readable(SOCKET s) {
     return ::select(0, &readable, nullptr, nullptr, &none) == 1;
 }
 
-bool IsDecimalField(const char* begin, const char* end, unsigned& value) {
-    const std::ptrdiff_t length = end - begin;
-    if (length < 1 || length > 3) return false;
-    if (length > 1 && begin[0] == '0') return false;
-    value = 0;
-    for (const char* p = begin; p < end; ++p) {
-        if (*p < '0' || *p > '9') return false;
-        value = value * 10 + static_cast<unsigned>(*p - '0');
-    }
-    return value <= 255;
-}
-
 }  // namespace
 
 void EnsureWinsockStarted() {
@@ -73,35 +61,6 @@ void EnsureWinsockStarted() {
 
 int WinsockErrorFromErrno(int err) {
     return WinsockErrorFromTable(kErrnoTable, err);
-}
-
-std::uint32_t InetAddr(const char* text) {
-    // Four decimal fields without leading zeros, as everywhere else: no "1.2.3", no hex.
-    if (text == nullptr) return INADDR_NONE_VALUE;
-    unsigned fields[4] = {};
-    const char* p = text;
-    for (int i = 0; i < 4; ++i) {
-        const char* end = p;
-        while (*end != '\0' && *end != '.') ++end;
-        if (!IsDecimalField(p, end, fields[i])) return INADDR_NONE_VALUE;
-        if (i < 3 && *end != '.') return INADDR_NONE_VALUE;
-        if (i == 3 && *end != '\0') return INADDR_NONE_VALUE;
-        p = end + 1;
-    }
-    const std::uint8_t bytes[4] = {
-        static_cast<std::uint8_t>(fields[0]), static_cast<std::uint8_t>(fields[1]),
-        static_cast<std::uint8_t>(fields[2]), static_cast<std::uint8_t>(fields[3])};
-    std::uint32_t address = 0;
-    std::memcpy(&address, bytes, sizeof address);
-    return address;
-}
-
-std::string InetNtoa(std::uint32_t address) {
-    std::uint8_t bytes[4] = {};
-    std::memcpy(bytes, &address, sizeof bytes);
-    char text[16] = {};
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", bytes[0], bytes[1], bytes[2], bytes[3]);
-    return text;
 }
 
 SOCKET UdpSocket() {

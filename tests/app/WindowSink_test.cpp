@@ -27,7 +27,7 @@ CAMERA_INFO Row(const RowFields& fields) {
 const RowFields kT58{.model = "TR-T58",
                      .ip = "10.0.0.1",
                      .prefixLen = 24,
-                     .mac = "00-80-45-00-00-01",
+                     .mac = "02-00-00-00-00-01",
                      .gateway = "10.0.0.254",
                      .dhcp = "DHCP Disable",
                      .version = "1.2"};
@@ -42,7 +42,7 @@ TEST(WindowSinkRows, ARowIsOneWindowCallAndOnlyDifferingCellsAreWritten) {
     EXPECT_EQ(ui.Inserts(), 1);
     ASSERT_EQ(ui.Items().size(), 1u);
     EXPECT_EQ(ui.Items()[0], (Item{"001", "TR-T58", "10.0.0.1", "255.255.255.0",
-                                   "00-80-45-00-00-01", "10.0.0.254", "DHCP Disable", "1.2"}));
+                                   "02-00-00-00-00-01", "10.0.0.254", "DHCP Disable", "1.2"}));
 
     const int writes = ui.CellWrites();
     sink.RowChanged(0, Row(kT58));
@@ -55,7 +55,7 @@ TEST(WindowSinkRows, ARowIsOneWindowCallAndOnlyDifferingCellsAreWritten) {
     EXPECT_EQ(ui.Inserts(), 1);
     EXPECT_EQ(ui.WindowCalls(), 3);
 
-    sink.RowChanged(1, Row({.model = "TR-G2", .ip = "10.0.0.2", .mac = "00-80-45-00-00-02"}));
+    sink.RowChanged(1, Row({.model = "TR-G2", .ip = "10.0.0.2", .mac = "02-00-00-00-00-02"}));
     ASSERT_EQ(ui.Items().size(), 2u);
     EXPECT_EQ(ui.Items()[1][0], "002");
     EXPECT_EQ(ui.Items()[1][6], "");
@@ -276,7 +276,7 @@ TEST_F(ShowTableTest, WritesColumnsOneToSevenAndKeepsColumnZero) {
                          {.model = "TR-T30",
                           .ip = "10.0.0.2",
                           .prefixLen = 8,
-                          .mac = "00-80-45-00-00-02",
+                          .mac = "02-00-00-00-00-02",
                           .version = "9"},
                      });
     AddItems(3);
@@ -287,9 +287,9 @@ TEST_F(ShowTableTest, WritesColumnsOneToSevenAndKeepsColumnZero) {
     EXPECT_EQ(ui.Inserts(), insertsBefore);
     const auto items = ui.Items();
     ASSERT_EQ(items.size(), 3u);
-    EXPECT_EQ(items[0], (Item{"keep0", "TR-T58", "10.0.0.1", "255.255.255.0", "00-80-45-00-00-01",
+    EXPECT_EQ(items[0], (Item{"keep0", "TR-T58", "10.0.0.1", "255.255.255.0", "02-00-00-00-00-01",
                               "10.0.0.254", "DHCP Disable", "1.2"}));
-    EXPECT_EQ(items[1], (Item{"keep1", "TR-T30", "10.0.0.2", "255.0.0.0", "00-80-45-00-00-02", "",
+    EXPECT_EQ(items[1], (Item{"keep1", "TR-T30", "10.0.0.2", "255.0.0.0", "02-00-00-00-00-02", "",
                               "", "9/ / / "}));
     // An item beyond the camera count is not touched.
     EXPECT_EQ(items[2],
@@ -362,14 +362,14 @@ TEST(WindowSinkCopy, TheCopyHoldsWhatTheListShows) {
                       kT58,
                       {.model = "TR-T303",
                        .ip = "10.0.0.3",
-                       .mac = "00-80-45-00-00-03",
+                       .mac = "02-00-00-00-00-03",
                        .gateway = "-",
                        .dhcp = "-",
                        .version = "1.0",
                        .revSys = "2.0",
                        .revCam = "3.0",
                        .revLens = "4.0"},
-                      {.model = "=cmd\"x\",1", .ip = "10.0.0.2", .mac = "00-80-45-00-00-02"}});
+                      {.model = "=cmd\"x\",1", .ip = "10.0.0.2", .mac = "02-00-00-00-00-02"}});
         FakeUi ui;
         WindowSink sink(ui, lang);
         for (int k = 0; k < table.m_nCameraCount; ++k) sink.RowChanged(k, table.m_cameraTable[k]);

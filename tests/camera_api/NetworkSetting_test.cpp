@@ -195,7 +195,7 @@ class SettingTest : public ::testing::Test {
         return RunNetworkSetting(*api, table, sink, nics, arp, watchClock, lang, request);
     }
 
-    static constexpr MacAddress kCameraMac = {0x00, 0x80, 0x45, 0x12, 0x34, 0x56};
+    static constexpr MacAddress kCameraMac = {0x02, 0x00, 0x00, 0x12, 0x34, 0x56};
 
     // The parameter of each request the camera received.
     std::vector<std::string> Writes() {
@@ -310,7 +310,7 @@ TEST_F(SettingTest, NoSendsNothingButKeepsTheArpEntry) {
     EXPECT_EQ(entries[0].dwAddr, htonl(INADDR_LOOPBACK));
     EXPECT_EQ(entries[0].dwIndex, 1u);
     EXPECT_EQ(entries[0].dwPhysAddrLen, 6u);
-    const std::uint8_t mac[6] = {0x00, 0x80, 0x45, 0x12, 0x34, 0x56};
+    const std::uint8_t mac[6] = {0x02, 0x00, 0x00, 0x12, 0x34, 0x56};
     EXPECT_EQ(std::memcmp(entries[0].bPhysAddr, mac, 6), 0);
     EXPECT_STREQ(row->szIp, "127.0.0.1");
 }

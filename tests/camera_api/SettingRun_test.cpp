@@ -13,6 +13,7 @@
 
 #include "camera_api/NetworkSetting.h"
 #include "discovery/CameraReach.h"
+#include "model/AddressText.h"
 #include "platform/Sockets.h"
 #include "res/Messages.h"
 #include "res/Texts.h"
@@ -82,7 +83,7 @@ class SequenceTest : public ::testing::Test {
         plan.ifIndex = 7;
         plan.interfaceAddress = kPcAddress;
         arp.OnProbe([this](std::uint32_t target) {
-            log.Add("probe " + DottedText(target));
+            log.Add("probe " + Ipv4Text(target));
             // The camera moves when its restart write has been confirmed.
             if (restarted && cameraComesBack) arp.Hold(kNew, kCamera);
         });
@@ -191,7 +192,7 @@ TEST_P(SettingOutcomes, EndAsExpected) {
     if (c.address == kCurrent) {
         // The printer keeps answering; the camera answers from its address after the restart.
         arp.OnProbe([this](std::uint32_t target) {
-            log.Add("probe " + DottedText(target));
+            log.Add("probe " + Ipv4Text(target));
             if (restarted) arp.Hold(kCurrent, kCamera);
         });
     }

@@ -60,9 +60,9 @@ class OpenWebPageTest : public testing::Test {
 };
 
 const std::vector<RowFields> kThree = {
-    {.model = "TR-T58", .ip = "192.168.0.20", .mac = "00-80-45-00-00-01"},
-    {.model = "TR-G2", .ip = "192.168.0.10", .mac = "00-80-45-00-00-02"},
-    {.model = "TR-A2", .ip = "192.168.0.30", .mac = "00-80-45-00-00-03"},
+    {.model = "TR-T58", .ip = "192.168.0.20", .mac = "02-00-00-00-00-01"},
+    {.model = "TR-G2", .ip = "192.168.0.10", .mac = "02-00-00-00-00-02"},
+    {.model = "TR-A2", .ip = "192.168.0.30", .mac = "02-00-00-00-00-03"},
 };
 
 TEST_F(OpenWebPageTest, NoSelectionDoesNothing) {
@@ -79,7 +79,7 @@ TEST_F(OpenWebPageTest, WritesTheArpEntryThenOpensThePage) {
     Open();
     ASSERT_EQ(arp.size(), 1u);
     EXPECT_EQ(arp[0].first, "192.168.0.10");
-    EXPECT_EQ(arp[0].second, "00-80-45-00-00-02");
+    EXPECT_EQ(arp[0].second, "02-00-00-00-00-02");
     EXPECT_EQ(arpInterfaces, std::vector<std::uint32_t>{7});
     ASSERT_EQ(launcher.webPages.size(), 1u);
     EXPECT_EQ(launcher.webPages[0], "https://192.168.0.10/g2viewer/g2monitor.html");
@@ -87,7 +87,7 @@ TEST_F(OpenWebPageTest, WritesTheArpEntryThenOpensThePage) {
 
 TEST_F(OpenWebPageTest, ModelsWithoutAWebPageAreSkipped) {
     for (const char* model : {"TR-A2", "TR-A5", "XTR-A5Y"}) {
-        Fill({{.model = model, .ip = "192.168.0.30", .mac = "00-80-45-00-00-03"}});
+        Fill({{.model = model, .ip = "192.168.0.30", .mac = "02-00-00-00-00-03"}});
         selected = 0;
         Open();
         EXPECT_TRUE(arp.empty()) << model;
@@ -112,7 +112,7 @@ TEST_F(OpenWebPageTest, AfterASortOpensTheCameraOfTheSelectedLine) {
     ASSERT_EQ(launcher.webPages.size(), 1u);
     EXPECT_EQ(launcher.webPages[0], "https://192.168.0.10/g2viewer/g2monitor.html");
     ASSERT_EQ(arp.size(), 1u);
-    EXPECT_EQ(arp[0].second, "00-80-45-00-00-02");
+    EXPECT_EQ(arp[0].second, "02-00-00-00-00-02");
 
     SortCameraTable(table, 2);  // descending: .30 (TR-A2) on top
     Open();

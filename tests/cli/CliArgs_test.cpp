@@ -23,7 +23,7 @@ CliOptions SearchWith(void (*edit)(CliOptions&)) {
 CliOptions SetWith(void (*edit)(CliOptions&)) {
     CliOptions options;
     options.command = CliCommand::Set;
-    options.mac = "00-80-45-ab-cd-ef";
+    options.mac = "02-00-00-ab-cd-ef";
     options.address = 0xC0A80014;  // 192.168.0.20
     options.mask = 0xFFFFFF00;
     options.gateway = 0xC0A80001;
@@ -100,12 +100,12 @@ INSTANTIATE_TEST_SUITE_P(
                     GoodCase{"FormatWithEquals",
                              {"search", "--format=csv"},
                              SearchWith([](CliOptions& o) { o.format = OutputFormat::Csv; })},
-                    GoodCase{"MacWithColonsUpperCase", SetArgs("00:80:45:AB:CD:EF"),
+                    GoodCase{"MacWithColonsUpperCase", SetArgs("02:00:00:AB:CD:EF"),
                              SetWith([](CliOptions&) {})},
-                    GoodCase{"MacWithDashesMixedCase", SetArgs("00-80-45-aB-Cd-eF", {"--yes"}),
+                    GoodCase{"MacWithDashesMixedCase", SetArgs("02-00-00-aB-Cd-eF", {"--yes"}),
                              SetWith([](CliOptions& o) { o.assumeYes = true; })},
                     GoodCase{"SetWithEqualsAndStdin",
-                             {"set", "--password-stdin", "--mac=00-80-45-ab-cd-ef",
+                             {"set", "--password-stdin", "--mac=02-00-00-ab-cd-ef",
                               "--ip=10.0.0.255", "--mask=0.0.0.0", "--gateway=255.255.255.255"},
                              SetWith([](CliOptions& o) {
                                  o.passwordStdin = true;
@@ -141,13 +141,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"OptionBeforeCommand", {"--details", "search"}, "comes after a command"},
         BadCase{"PasswordOption", {"search", "--password", "hunter2"}, "--password-stdin"},
         BadCase{"PasswordWithEquals", {"search", "--password=hunter2"}, "--password-stdin"},
-        BadCase{"PasswordInSet", SetArgs("00-80-45-ab-cd-ef", {"-phunter2"}), "other users"},
+        BadCase{"PasswordInSet", SetArgs("02-00-00-ab-cd-ef", {"-phunter2"}), "other users"},
         BadCase{"PasswdSpelling", {"search", "--passwd=hunter2"}, "prompt"},
         BadCase{"UnknownOptionValueHidden",
                 {"search", "--secret=hunter2"},
                 "unknown option '--secret'"},
         BadCase{"SetOptionInSearch", {"search", "--yes"}, "unknown option '--yes'"},
-        BadCase{"SearchOptionInSet", SetArgs("00-80-45-ab-cd-ef", {"--details"}),
+        BadCase{"SearchOptionInSet", SetArgs("02-00-00-ab-cd-ef", {"--details"}),
                 "unknown option '--details'"},
         BadCase{"Stray", {"search", "eth0"}, "unexpected argument 'eth0'"},
         BadCase{"InterfacesAsCsv", {"interfaces", "--format", "csv"}, "unknown format 'csv'"},
@@ -162,13 +162,13 @@ INSTANTIATE_TEST_SUITE_P(
                 {"set", "--ip", "1.2.3.4", "--mask", "255.0.0.0", "--gateway", "1.0.0.1"},
                 "set needs --mac"},
         BadCase{"GatewayMissing",
-                {"set", "--mac", "00-80-45-ab-cd-ef", "--ip", "1.2.3.4", "--mask", "255.0.0.0"},
+                {"set", "--mac", "02-00-00-ab-cd-ef", "--ip", "1.2.3.4", "--mask", "255.0.0.0"},
                 "set needs --gateway"},
-        BadCase{"MacMixedSeparators", SetArgs("00:80-45:ab:cd:ef"), "no MAC address"},
-        BadCase{"MacShort", SetArgs("00:80:45:ab:cd"), "no MAC address"},
-        BadCase{"MacNotHex", SetArgs("00:80:45:ab:cd:eg"), "no MAC address"},
-        BadCase{"MacWithoutSeparators", SetArgs("008045abcdef01234"), "no MAC address"},
-        BadCase{"IpTwice", SetArgs("00-80-45-ab-cd-ef", {"--ip", "1.2.3.4"}),
+        BadCase{"MacMixedSeparators", SetArgs("02:00-00:ab:cd:ef"), "no MAC address"},
+        BadCase{"MacShort", SetArgs("02:00:00:ab:cd"), "no MAC address"},
+        BadCase{"MacNotHex", SetArgs("02:00:00:ab:cd:eg"), "no MAC address"},
+        BadCase{"MacWithoutSeparators", SetArgs("020000abcdef01234"), "no MAC address"},
+        BadCase{"IpTwice", SetArgs("02-00-00-ab-cd-ef", {"--ip", "1.2.3.4"}),
                 "'--ip' is given twice"},
         BadCase{"IpThreeFields", {"set", "--ip", "1.2.3"}, "no dotted address"},
         BadCase{"IpField256", {"set", "--ip", "1.2.3.256"}, "no dotted address"},

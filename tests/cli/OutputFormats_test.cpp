@@ -88,7 +88,7 @@ class Formats : public testing::Test {
         FillTable(table, std::vector<RowFields>{{.model = "TR-T58",
                                                  .ip = "192.168.0.20",
                                                  .prefixLen = 24,
-                                                 .mac = "00-80-45-00-00-01",
+                                                 .mac = "02-00-00-00-00-01",
                                                  .gateway = "192.168.0.1",
                                                  .dhcp = "DHCP Disable",
                                                  .version = "1.20"},
@@ -96,7 +96,7 @@ class Formats : public testing::Test {
                                                 {.model = "TR-T303",
                                                  .ip = "10.1.0.7",
                                                  .prefixLen = 16,
-                                                 .mac = "00-80-45-00-00-02",
+                                                 .mac = "02-00-00-00-00-02",
                                                  .gateway = "-",
                                                  .dhcp = "-",
                                                  .version = "-",
@@ -106,7 +106,7 @@ class Formats : public testing::Test {
                                                 {.model = "TR-A5 \"x\"",
                                                  .ip = "10.0.0.1",
                                                  .prefixLen = 8,
-                                                 .mac = "00-80-45-00-00-03"}});
+                                                 .mac = "02-00-00-00-00-03"}});
         table.m_cameraTable[1].Clear();
         table.m_cameraTable[0].nDhcpState = CAMERA_INFO::kDhcpOff;
         table.m_cameraTable[0].dwIfIndex = 2;
@@ -132,7 +132,7 @@ TEST_F(Formats, JsonHasNoPrefixOrMaskAboveThirtyTwo) {
                             "\"mask\":null,"),
                   std::string::npos)
             << json;
-        EXPECT_NE(FormatCsv(table, LANG_ENGLISH).find("\"10.0.0.1\",\"\",\"00-80-45-00-00-03\""),
+        EXPECT_NE(FormatCsv(table, LANG_ENGLISH).find("\"10.0.0.1\",\"\",\"02-00-00-00-00-03\""),
                   std::string::npos);
     }
     table.m_cameraTable[3].nPrefixLen = 32;
@@ -147,15 +147,15 @@ TEST_F(Formats, JsonHasTypedFieldsAndNullsForWhatIsNotKnown) {
         FormatJson(table, Name),
         "[\n"
         "{\"model\":\"TR-T58\",\"ip\":\"192.168.0.20\",\"prefix\":24,\"mask\":\"255.255.255.0\","
-        "\"mac\":\"00-80-45-00-00-01\",\"gateway\":\"192.168.0.1\",\"dhcp\":false,"
+        "\"mac\":\"02-00-00-00-00-01\",\"gateway\":\"192.168.0.1\",\"dhcp\":false,"
         "\"version\":\"1.20\",\"revisions\":null,\"neighbour_mismatch\":false,"
         "\"interface\":\"eth0\",\"reached_from\":\"192.168.0.254\"},\n"
         "{\"model\":\"TR-T303\",\"ip\":\"10.1.0.7\",\"prefix\":16,\"mask\":\"255.255.0.0\","
-        "\"mac\":\"00-80-45-00-00-02\",\"gateway\":null,\"dhcp\":null,\"version\":null,"
+        "\"mac\":\"02-00-00-00-00-02\",\"gateway\":null,\"dhcp\":null,\"version\":null,"
         "\"revisions\":{\"network\":null,\"system\":null,\"camera\":null,\"lens\":null},"
         "\"neighbour_mismatch\":true,\"interface\":\"enp3s0\",\"reached_from\":null},\n"
         "{\"model\":\"TR-A5 \\\"x\\\"\",\"ip\":\"10.0.0.1\",\"prefix\":8,\"mask\":\"255.0.0.0\","
-        "\"mac\":\"00-80-45-00-00-03\",\"gateway\":null,\"dhcp\":null,\"version\":null,"
+        "\"mac\":\"02-00-00-00-00-03\",\"gateway\":null,\"dhcp\":null,\"version\":null,"
         "\"revisions\":null,\"neighbour_mismatch\":false,\"interface\":null,"
         "\"reached_from\":null}\n"
         "]\n");
@@ -221,11 +221,11 @@ TEST_F(Formats, EnglishTable) {
     EXPECT_EQ(FormatCameras(OutputFormat::Table, table, LANG_ENGLISH, Name),
               "No.  Model      IP Address    Subnet Mask    MAC Address        Default Gateway  "
               "IP Setting    Version\n"
-              "001  TR-T58     192.168.0.20  255.255.255.0  00-80-45-00-00-01  192.168.0.1      "
+              "001  TR-T58     192.168.0.20  255.255.255.0  02-00-00-00-00-01  192.168.0.1      "
               "DHCP Disable  1.20\n"
-              "003  TR-T303    10.1.0.7      255.255.0.0    00-80-45-00-00-02  -                "
+              "003  TR-T303    10.1.0.7      255.255.0.0    02-00-00-00-00-02  -                "
               "-             -/ 2.0/ 3.0/ 4.0\n"
-              "004  TR-A5 \"x\"  10.0.0.1      255.0.0.0      00-80-45-00-00-03\n");
+              "004  TR-A5 \"x\"  10.0.0.1      255.0.0.0      02-00-00-00-00-03\n");
 }
 
 // Columns counted the way a terminal draws them: the CJK characters of these texts take two
@@ -252,7 +252,7 @@ TEST_F(Formats, JapaneseTableLinesUpByDisplayColumns) {
                                               "MACアドレス", "デフォルトゲートウェイ",
                                               "IP設定",      "バージョン"};
     const std::vector<std::string> first = {
-        "001",         "TR-T58", "192.168.0.20", "255.255.255.0", "00-80-45-00-00-01",
+        "001",         "TR-T58", "192.168.0.20", "255.255.255.0", "02-00-00-00-00-01",
         "192.168.0.1", "固定IP", "1.20"};
     std::size_t headerAt = 0;
     std::size_t cellAt = 0;

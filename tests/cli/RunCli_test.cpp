@@ -19,9 +19,9 @@ namespace {
 
 const char kTryHelp[] = "Try 'nalder-tarvex-cli --help'.\n";
 
-// A setting of the camera 00-80-45-ab-cd-ef, with more arguments after it.
+// A setting of the camera 02-00-00-ab-cd-ef, with more arguments after it.
 std::vector<std::string> SetArgsFor(const std::vector<std::string>& more) {
-    std::vector<std::string> args = {"set",       "--mac",     "00:80:45:AB:CD:EF",
+    std::vector<std::string> args = {"set",       "--mac",     "02:00:00:AB:CD:EF",
                                      "--ip",      "10.0.0.5",  "--mask",
                                      "255.0.0.0", "--gateway", "10.0.0.1"};
     args.insert(args.end(), more.begin(), more.end());
@@ -33,11 +33,11 @@ class RunCliTest : public testing::Test {
     void SetUp() override {
         core.rows = {{.model = "TR-T58",
                       .ip = "192.168.0.20",
-                      .mac = "00-80-45-00-00-01",
+                      .mac = "02-00-00-00-00-01",
                       .version = "1.20"},
                      {.model = "TR-S54",
                       .ip = "192.168.0.21",
-                      .mac = "00-80-45-ab-cd-ef",
+                      .mac = "02-00-00-ab-cd-ef",
                       .version = "3.02"}};
     }
     void TearDown() override {
@@ -328,11 +328,11 @@ TEST_F(RunCliTest, SetOfAnUnknownMacWritesNothing) {
     terminal.stdinIsTerminal = true;
     terminal.passwords = {"typed"};
     std::vector<std::string> args = SetArgs({});
-    args[2] = "00-80-45-00-00-99";
+    args[2] = "02-00-00-00-00-99";
     EXPECT_EQ(Run(args), kExitFailed);
     EXPECT_TRUE(core.settings.empty());
     EXPECT_EQ(err.str(),
-              "nalder-tarvex-cli: no camera with the MAC address 00-80-45-00-00-99 was found\n");
+              "nalder-tarvex-cli: no camera with the MAC address 02-00-00-00-00-99 was found\n");
 }
 
 TEST_F(RunCliTest, SetAsksUnlessYesIsGiven) {

@@ -83,16 +83,6 @@ INSTANTIATE_TEST_SUITE_P(Fields, ArpFrameFields,
                                            BadField{"OperationRarp", 21, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ArpFrame, MacTextBothWays) {
-    EXPECT_EQ(MacText(kPrinter), "02-00-00-00-00-99");
-    EXPECT_EQ(ParseMacText("02-00-00-00-00-99"), kPrinter);
-    EXPECT_EQ(ParseMacText("02:00:00:00:00:99"), kPrinter);
-    EXPECT_EQ(ParseMacText("0A-0b-0C-0d-0E-0f"), (MacAddress{10, 11, 12, 13, 14, 15}));
-    for (const char* bad : {"", "02-00-00-00-00-9", "02-00-00-00-00-990", "02-00-00-00-00-9g",
-                            "02-00-00-00-00 99", "020-00-00-00-00-9"})
-        EXPECT_FALSE(ParseMacText(bad)) << bad;
-}
-
 class AddressWatchTest : public ::testing::Test {
   protected:
     std::optional<MacAddress> FindHolder() {

@@ -263,6 +263,21 @@ TEST_F(NicTableFake, StaticEntryGoesToTheCamerasOwnInterfaceOnly) {
     EXPECT_EQ(row.dwType, IPNET_TYPE_STATIC);
 }
 
+TEST_F(NicTableFake, TheSettingsNumbersWriteTheSameEntryAsTheRowsTexts) {
+    m_nic.m_nicTable[0] = NIC_INFO{4, "10.2.1.1", "eth1"};
+    EXPECT_TRUE(m_nic.AddStaticArpEntry(0x0A020132u, MacAddress{0x00, 0x11, 0x22, 0xaa, 0xbb, 0xcc},
+                                        4, NicTable::Flush::Keep));
+    EXPECT_TRUE(
+        m_nic.AddStaticArpEntry("10.2.1.50", "00-11-22-aa-bb-cc", 4, NicTable::Flush::Keep));
+    EXPECT_FALSE(m_nic.AddStaticArpEntry(
+        0xFFFFFFFFu, MacAddress{0x00, 0x11, 0x22, 0xaa, 0xbb, 0xcc}, 4, NicTable::Flush::Keep));
+    ASSERT_EQ(m_tables.created.size(), 2u);
+    EXPECT_EQ(m_tables.created[0].dwAddr, Addr("10.2.1.50"));
+    EXPECT_EQ(m_tables.created[1].dwAddr, Addr("10.2.1.50"));
+    EXPECT_TRUE(std::equal(m_tables.created[0].bPhysAddr, m_tables.created[0].bPhysAddr + 6,
+                           m_tables.created[1].bPhysAddr));
+}
+
 TEST_F(NicTableFake, UpperCaseMacGivesTheSameBytes) {
     m_nic.m_nicTable[0] = NIC_INFO{3, "10.1.1.1", "eth0"};
     m_nic.AddStaticArpEntry("10.1.1.50", "00-11-22-AA-BB-CC", 3);
@@ -300,6 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MalformedCase{"EmptyIp", "", "00-11-22-aa-bb-cc"},
                       MalformedCase{"NullIp", nullptr, "00-11-22-aa-bb-cc"},
                       MalformedCase{"IpWithText", "10.1.1.50x", "00-11-22-aa-bb-cc"},
+                      MalformedCase{"BroadcastIp", "255.255.255.255", "00-11-22-aa-bb-cc"},
                       MalformedCase{"ShortMac", "10.1.1.50", "00-11-22-aa-bb"},
                       MalformedCase{"LongMac", "10.1.1.50", "00-11-22-aa-bb-cc-dd"},
                       MalformedCase{"ColonMac", "10.1.1.50", "00:11:22:aa:bb:cc"},
@@ -313,7 +329,7 @@ IpNetRow NetRow(std::uint32_t index, const char* ip, std::uint8_t last) {
     row.dwIndex = index;
     row.dwAddr = Addr(ip);
     row.dwPhysAddrLen = 6;
-    const std::uint8_t mac[6] = {0x00, 0x80, 0x45, 0x0a, 0xbc, last};
+    const std::uint8_t mac[6] = {0x02, 0x00, 0x00, 0x0a, 0xbc, last};
     std::copy(mac, mac + 6, row.bPhysAddr);
     row.dwType = 3;
     return row;
@@ -322,8 +338,8 @@ IpNetRow NetRow(std::uint32_t index, const char* ip, std::uint8_t last) {
 TEST_F(NicTableFake, LookupTakesTheLastMatchingRow) {
     m_tables.netRows = {NetRow(3, "10.1.1.50", 0x01), NetRow(3, "10.1.1.51", 0x02),
                         NetRow(4, "10.1.1.50", 0xef)};
-    EXPECT_EQ(m_nic.LookupArpMac("10.1.1.50"), "00-80-45-0a-bc-ef");
-    EXPECT_EQ(m_nic.LookupArpMac("10.1.1.51"), "00-80-45-0a-bc-02");
+    EXPECT_EQ(m_nic.LookupArpMac("10.1.1.50"), "02-00-00-0a-bc-ef");
+    EXPECT_EQ(m_nic.LookupArpMac("10.1.1.51"), "02-00-00-0a-bc-02");
     EXPECT_EQ(m_nic.LookupArpMac("10.1.1.52"), "");
     EXPECT_EQ(m_nic.LookupArpMac(""), "");
     EXPECT_EQ(m_nic.LookupArpMac(nullptr), "");
@@ -358,21 +374,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReadCase{"Empty", {}, true, {}},
         ReadCase{
-            "OneRow", {NetRow(3, "10.1.1.50", 0x01)}, true, {{"10.1.1.50", "00-80-45-0a-bc-01"}}},
+            "OneRow", {NetRow(3, "10.1.1.50", 0x01)}, true, {{"10.1.1.50", "02-00-00-0a-bc-01"}}},
         ReadCase{"TwoAddresses",
                  {NetRow(3, "10.1.1.50", 0x01), NetRow(3, "10.1.1.51", 0x02)},
                  true,
-                 {{"10.1.1.50", "00-80-45-0a-bc-01"}, {"10.1.1.51", "00-80-45-0a-bc-02"}}},
+                 {{"10.1.1.50", "02-00-00-0a-bc-01"}, {"10.1.1.51", "02-00-00-0a-bc-02"}}},
         ReadCase{"SameAddressOnTwoInterfaces",
                  {NetRow(3, "10.1.1.50", 0x01), NetRow(3, "10.1.1.51", 0x02),
                   NetRow(4, "10.1.1.50", 0xef)},
                  true,
-                 {{"10.1.1.50", "00-80-45-0a-bc-ef"}, {"10.1.1.51", "00-80-45-0a-bc-02"}}},
+                 {{"10.1.1.50", "02-00-00-0a-bc-ef"}, {"10.1.1.51", "02-00-00-0a-bc-02"}}},
         ReadCase{"LaterRowBackToTheFirstMac",
                  {NetRow(3, "10.1.1.50", 0x01), NetRow(4, "10.1.1.50", 0xef),
                   NetRow(5, "10.1.1.50", 0x01)},
                  true,
-                 {{"10.1.1.50", "00-80-45-0a-bc-01"}}},
+                 {{"10.1.1.50", "02-00-00-0a-bc-01"}}},
         ReadCase{"Unreadable", {NetRow(3, "10.1.1.50", 0x01)}, false, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -540,9 +556,9 @@ TEST_F(NicTableNetns, StaticEntryLeavesOnlyTheLastCameraOnItsInterface) {
     EXPECT_EQ(unknown, "");
 
     // The next camera's entry removes the first one.
-    InNs([&](NicTable& nic) { nic.AddStaticArpEntry("10.83.1.51", "00-80-45-0a-bc-de", first); });
+    InNs([&](NicTable& nic) { nic.AddStaticArpEntry("10.83.1.51", "02-00-00-0a-bc-de", first); });
     EXPECT_EQ(Neighbours(m_first),
-              std::vector<std::string>{"10.83.1.51 lladdr 00:80:45:0a:bc:de PERMANENT"});
+              std::vector<std::string>{"10.83.1.51 lladdr 02:00:00:0a:bc:de PERMANENT"});
     EXPECT_EQ(Neighbours(m_second), untouched);
 }
 

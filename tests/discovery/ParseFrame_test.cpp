@@ -26,8 +26,7 @@ class ParseFrameCases : public ::testing::TestWithParam<FrameCase> {};
 TEST_P(ParseFrameCases, EntersOnlyCompleteReplies) {
     const FrameCase& c = GetParam();
     CameraTable table;
-    EXPECT_EQ(ParseFrame(table, c.frame.data(), static_cast<std::uint32_t>(c.frame.size())),
-              c.result);
+    EXPECT_EQ(ParseFrame(table, c.frame), c.result);
     int rows = 0;
     for (const auto& row : table.m_cameraTable) rows += row.IsValid() ? 1 : 0;
     EXPECT_EQ(rows, c.rows);
@@ -116,7 +115,7 @@ TEST(ParseFrame, RecognisesCamerasByAddressAndMacTogether) {
     CameraTable table;
     auto enter = [&](std::array<std::uint8_t, 6> mac, std::array<std::uint8_t, 4> ip) {
         const auto f = UdpFrame(mac, ip, Reply("TR-Y81", "24"));
-        ParseFrame(table, f.data(), static_cast<std::uint32_t>(f.size()));
+        ParseFrame(table, f);
     };
     enter(kMac, kIp);
     enter(kMac, kIp);                                  // the same camera again
@@ -135,7 +134,7 @@ TEST(ParseFrame, AModelThatIsNoUtf8CopiesAsTheSameTextInTheWindowAndTheTool) {
     CameraTable table;
     const auto f =
         UdpFrame(kMac, kIp, "system.id=\x83J\x83\x81\x83\x89-\xff\xfe\xe6\x97(a/24)&200 OK\r\n");
-    ParseFrame(table, f.data(), static_cast<std::uint32_t>(f.size()));
+    ParseFrame(table, f);
     table.m_nCameraCount = 1;
     const std::string csv = BuildCsv(table, 0);
     EXPECT_NE(csv.find("\"?J????"
@@ -156,12 +155,11 @@ TEST(ParseFrame, DropsTheCameraBeyondTheLastRow) {
         const auto f = UdpFrame(kMac, {10, 0, std::uint8_t(i / 250), std::uint8_t(i % 250 + 1)},
                                 Reply("TR-Y81", "24"));
         // Only the 256th says it found no room.
-        EXPECT_EQ(ParseFrame(table, f.data(), static_cast<std::uint32_t>(f.size())),
-                  i < 255 ? 0 : kReplyDropped);
+        EXPECT_EQ(ParseFrame(table, f), i < 255 ? 0 : kReplyDropped);
     }
     // A camera already listed is no new one, full table or not.
     const auto again = UdpFrame(kMac, {10, 0, 0, 1}, Reply("TR-Y81", "24"));
-    EXPECT_EQ(ParseFrame(table, again.data(), static_cast<std::uint32_t>(again.size())), 0);
+    EXPECT_EQ(ParseFrame(table, again), 0);
     EXPECT_STREQ(table.m_cameraTable[254].szIp, "10.0.1.5");  // the 255th camera
     for (const auto& row : table.m_cameraTable) EXPECT_TRUE(row.IsValid());
     // The 256th (10.0.1.6) appears nowhere.

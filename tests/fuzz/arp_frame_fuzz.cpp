@@ -40,6 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         again->targetIp != message->targetIp || again->senderMac != message->senderMac)
         __builtin_trap();
     // The MAC text reads back as the same bytes.
-    if (ParseMacText(MacText(message->senderMac)) != message->senderMac) __builtin_trap();
+    if (ParseMac(MacText(message->senderMac)) != message->senderMac) __builtin_trap();
     return 0;
 }

@@ -50,12 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if ((selector & 0x80) != 0) {
             frame.assign(bytes, bytes + length);
         } else {
-            const std::array<std::uint8_t, 6> mac = {0x00, 0x80, 0x45,
+            const std::array<std::uint8_t, 6> mac = {0x02, 0x00, 0x00,
                                                      0x00, 0x00, std::uint8_t(selector & 7)};
             const std::array<std::uint8_t, 4> ip = {10, 0, 0, std::uint8_t((selector >> 3) & 7)};
             frame = UdpFrame(mac, ip, std::string(bytes, bytes + length));
         }
-        ParseFrame(table, frame.data(), static_cast<std::uint32_t>(frame.size()));
+        ParseFrame(table, frame);
     }
 
     // The list as the completion pass reports it: each row in use once, rows in use first.

@@ -265,13 +265,6 @@ TEST(QuestionText, NamesTheNewValuesInBothLanguages) {
         "サブネットマスク: 255.255.0.0\r\tデフォルトゲートウェイ: 10.1.0.1\r\tIP設定: 固定IP");
 }
 
-TEST(DottedText, MostSignificantByteFirst) {
-    EXPECT_EQ(DottedText(Ip(192, 168, 0, 20)), "192.168.0.20");
-    EXPECT_EQ(DottedText(0), "0.0.0.0");
-    EXPECT_EQ(DottedText(0xFFFFFFFFu), "255.255.255.255");
-    EXPECT_EQ(DottedText(Ip(10, 0, 255, 1)), "10.0.255.1");
-}
-
 // The table's texts are data, filled in without printf: what a text holds can never make the
 // fill read an argument that is not there.
 struct FillCase {

@@ -96,29 +96,29 @@ TEST_F(CsvTest, ThreeCamerasGiveFourLinesOfEightFields) {
     Show({{.model = "TR-T58",
            .ip = "192.168.0.20",
            .prefixLen = 24,
-           .mac = "00-80-45-00-00-01",
+           .mac = "02-00-00-00-00-01",
            .gateway = "192.168.0.1",
            .dhcp = "DHCP Disable",
            .version = "1.20"},
           {.model = "TR-T303",
            .ip = "192.168.0.10",
            .prefixLen = 16,
-           .mac = "00-80-45-00-00-02",
+           .mac = "02-00-00-00-00-02",
            .gateway = "-",
            .dhcp = "-",
            .version = "1.0",
            .revSys = "2.0",
            .revCam = "3.0",
            .revLens = "4.0"},
-          {.model = "TR-A5", .ip = "10.0.0.1", .prefixLen = 8, .mac = "00-80-45-00-00-03"}});
+          {.model = "TR-A5", .ip = "10.0.0.1", .prefixLen = 8, .mac = "02-00-00-00-00-03"}});
     const std::string csv = BuildCsv(table, LANG_ENGLISH);
     EXPECT_EQ(csv, std::string(kEnglishHeaderLine) +
                        "\"001\",\"TR-T58\",\"192.168.0.20\",\"255.255.255.0\","
-                       "\"00-80-45-00-00-01\",\"192.168.0.1\",\"DHCP Disable\",\"1.20\"\r\n"
+                       "\"02-00-00-00-00-01\",\"192.168.0.1\",\"DHCP Disable\",\"1.20\"\r\n"
                        "\"002\",\"TR-T303\",\"192.168.0.10\",\"255.255.0.0\","
-                       "\"00-80-45-00-00-02\",\"-\",\"-\",\"1.0/ 2.0/ 3.0/ 4.0\"\r\n"
+                       "\"02-00-00-00-00-02\",\"-\",\"-\",\"1.0/ 2.0/ 3.0/ 4.0\"\r\n"
                        "\"003\",\"TR-A5\",\"10.0.0.1\",\"255.0.0.0\","
-                       "\"00-80-45-00-00-03\",\"\",\"\",\"\"\r\n");
+                       "\"02-00-00-00-00-03\",\"\",\"\",\"\"\r\n");
     const Records records = ParseCsv(csv);
     ASSERT_EQ(records.size(), 4u);
     for (const auto& record : records) EXPECT_EQ(record.size(), 8u);

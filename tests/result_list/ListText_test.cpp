@@ -61,7 +61,7 @@ TEST(CellText, EveryColumnFromItsField) {
     FillRow(row, {.model = "TR-T303",
                   .ip = "192.168.0.10",
                   .prefixLen = 16,
-                  .mac = "00-80-45-aa-bb-cc",
+                  .mac = "02-00-00-aa-bb-cc",
                   .gateway = "-",
                   .dhcp = "DHCP Enable",
                   .version = "1.0",
@@ -69,7 +69,7 @@ TEST(CellText, EveryColumnFromItsField) {
                   .revCam = "3.0",
                   .revLens = "4.0"});
     const std::vector<std::string> expected = {
-        "",  "TR-T303",     "192.168.0.10",      "255.255.0.0", "00-80-45-aa-bb-cc",
+        "",  "TR-T303",     "192.168.0.10",      "255.255.0.0", "02-00-00-aa-bb-cc",
         "-", "DHCP Enable", "1.0/ 2.0/ 3.0/ 4.0"};
     for (int c = 0; c < 8; ++c) EXPECT_EQ(CellText(row, c), expected[c]) << c;
     EXPECT_EQ(CellText(row, 8), "");
@@ -78,7 +78,7 @@ TEST(CellText, EveryColumnFromItsField) {
 
 TEST(CellText, EmptyFieldsGiveEmptyCells) {
     CAMERA_INFO row;
-    FillRow(row, {.model = "TR-T58", .ip = "10.0.0.1", .mac = "00-80-45-00-00-01"});
+    FillRow(row, {.model = "TR-T58", .ip = "10.0.0.1", .mac = "02-00-00-00-00-01"});
     EXPECT_EQ(CellText(row, 5), "");
     EXPECT_EQ(CellText(row, 6), "");
     EXPECT_EQ(CellText(row, 7), "");

@@ -159,11 +159,11 @@ TEST(ReadIpv4Key, NeverReadsPastTheField) {
 
 TEST(ReadMacKey, ReadsSixBytesWithinTheField) {
     std::unique_ptr<char[]> field(new char[17]);
-    std::memcpy(field.get(), "00-80-45-aa-BB-0c", 17);
+    std::memcpy(field.get(), "02-00-00-aa-BB-0c", 17);
     EXPECT_EQ(ReadMacKey(field.get(), 17),
-              (std::array<std::uint8_t, 6>{0x00, 0x80, 0x45, 0xaa, 0xbb, 0x0c}));
+              (std::array<std::uint8_t, 6>{0x02, 0x00, 0x00, 0xaa, 0xbb, 0x0c}));
     EXPECT_EQ(ReadMacKey(field.get(), 16), (std::array<std::uint8_t, 6>{}));
-    EXPECT_EQ(ReadMacKey("00:80:45:aa:bb:0c", 18), (std::array<std::uint8_t, 6>{}));
+    EXPECT_EQ(ReadMacKey("02:00:00:aa:bb:0c", 18), (std::array<std::uint8_t, 6>{}));
     EXPECT_EQ(ReadMacKey("", 18), (std::array<std::uint8_t, 6>{}));
 }
 

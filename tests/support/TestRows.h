@@ -39,7 +39,7 @@ inline void FillRow(CAMERA_INFO& row, const RowFields& fields) {
 // shown; the rest of the row is empty.
 inline CAMERA_INFO& PutCamera(CameraTable& table, int index, const std::string& model,
                               const std::string& ip = "127.0.0.1",
-                              const std::string& mac = "00-80-45-12-34-56") {
+                              const std::string& mac = "02-00-00-12-34-56") {
     CAMERA_INFO& row = table.m_cameraTable[index];
     FillRow(row, {.model = model, .ip = ip, .mac = mac});
     if (table.m_nCameraCount <= index) table.m_nCameraCount = index + 1;

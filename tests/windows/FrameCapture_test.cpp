@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "discovery/Capture.h"
-#include "tests/support/Fakes.h"
-#include "tests/support/RecordingSink.h"
+#include "support/Fakes.h"
+#include "support/RecordingSink.h"
 
 namespace {
 

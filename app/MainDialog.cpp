@@ -312,7 +312,7 @@ bool CTr_g2_ip_searchDlg::OnInitDialog() {
     CoreTiming timing;
     timing.cameraReturnWaitMs = m_services.cameraReturnWaitMs;
     m_core = std::make_unique<CoreSession>(
-        m_cameraTable, *m_sink, m_nLang,
+        m_cameraTable, *m_sink,
         CoreServices{*m_services.netTables, *m_services.captureDriver, *m_services.clock,
                      *m_services.arpNetwork, *m_services.datagramSockets,
                      *m_services.temporaryAddresses},

@@ -41,7 +41,7 @@ class CameraApi : public DetailQueries {
     // The buffer the mode query of a "TR-T303H" camera reads into.
     static constexpr std::size_t kModeCapacity = 24;
 
-    CameraApi(CameraTable& table, CoreSink& sink, int lang, Clock& clock);
+    CameraApi(CameraTable& table, CoreSink& sink, Clock& clock);
 
     // Any thread: the password every following request carries (user "admin").
     void SetPassword(const std::string& password) override;
@@ -89,7 +89,6 @@ class CameraApi : public DetailQueries {
     CoreSink& m_sink;
     std::mutex m_passwordMutex;
     std::string m_password;
-    int m_nLang;
     Clock& m_clock;
     SocketWaker m_queriesCancelled;
     SocketWaker m_closing;

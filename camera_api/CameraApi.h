@@ -66,7 +66,7 @@ class CameraApi : public DetailQueries {
     // not affected.
     void CancelQueries() override { m_queriesCancelled.Raise(); }
     void ResumeQueries() override { m_queriesCancelled.Lower(); }
-    // Any thread, when the window begins closing: the request in flight ends at once, and from
+    // Any thread, when the core begins closing: the request in flight ends at once, and from
     // here on no request of any kind goes to a camera.
     void StopForClosing() { m_closing.Raise(); }
 

@@ -53,7 +53,7 @@ enum class SettingOutcome {
     Verified,           // the camera answered at its new address
     NotBack,            // it did not within the wait
     NotWatched,         // written, but the interface could not be watched
-    WaitStopped,        // written; the wait was ended early (the window is closing)
+    WaitStopped,        // written; the wait was ended early (the core was stopped)
 };
 
 // What the second half works with. `write` sends one parameter write and says whether the

@@ -312,7 +312,7 @@ bool CTr_g2_ip_searchDlg::OnInitDialog() {
     CoreTiming timing;
     timing.cameraReturnWaitMs = m_services.cameraReturnWaitMs;
     m_core = std::make_unique<CoreSession>(
-        m_cameraTable, *m_sink, m_nLang,
+        m_cameraTable, *m_sink,
         CoreServices{*m_services.netTables, *m_services.captureDriver, *m_services.clock,
                      *m_services.arpNetwork, *m_services.datagramSockets,
                      *m_services.temporaryAddresses},
@@ -354,11 +354,9 @@ bool CTr_g2_ip_searchDlg::OnInitDialog() {
     // 9.
     DoDataExchangeToWindow();
 
-    // 10. Systems before NT 6.0 mask with "*" for English users; Linux is not of the NT family,
-    // so English gets "*" and Japanese keeps the style's own mask character.
-    const OsVersion os = GetOsVersion();
-    const bool modernNt = os.platformId == 2 && os.major >= 6;
-    if (!modernNt && m_nLang == LANG_ENGLISH) {
+    // 10. The password mask: systems outside the NT 6.0 family, this one included, mask with
+    // "*" for English users; Japanese keeps the style's own mask character.
+    if (m_nLang == LANG_ENGLISH) {
         auto* style = new MaskCharacterStyle(u'*');
         style->setParent(m_password);
         m_password->setStyle(style);

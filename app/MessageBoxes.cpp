@@ -14,7 +14,6 @@
 namespace {
 
 std::deque<int> g_nextAnswers;
-int g_autoAnswer = 0;
 std::vector<MessageBoxes::Shown> g_shown;
 std::vector<QPointer<QMessageBox>> g_open;
 
@@ -80,7 +79,6 @@ int MessageBoxes::Show(QWidget* owner, const std::string& text, const std::strin
         g_nextAnswers.pop_front();
         return answer;
     }
-    if (g_autoAnswer != 0) return g_autoAnswer;
 
     const bool withCancel = (flags & 0xFu) == MB_OKCANCEL;
     QMessageBox box(owner);
@@ -121,10 +119,6 @@ void MessageBoxes::SetClosesWhileBoxOpen(QWidget* widget) {
 
 void MessageBoxes::SetNextAnswer(int answer) {
     g_nextAnswers.push_back(answer);
-}
-
-void MessageBoxes::SetAutoAnswer(int answer) {
-    g_autoAnswer = answer;
 }
 
 std::vector<MessageBoxes::Shown> MessageBoxes::TakeShown() {

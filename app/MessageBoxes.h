@@ -31,8 +31,6 @@ class MessageBoxes {
 
     // The next box is not shown: it is recorded and answered with `answer` (IDOK, IDCANCEL).
     static void SetNextAnswer(int answer);
-    // Every box from now on is answered at once with `answer` (0 switches that off).
-    static void SetAutoAnswer(int answer);
     static std::vector<Shown> TakeShown();
 
     // "\r\n" and a lone "\r" become the line break the toolkit shows.

@@ -29,7 +29,8 @@ unsigned BoxFlags(FailureCode code) {
 void WindowSink::RowChanged(int index, const CAMERA_INFO& row) {
     std::string cells[kListColumnCount];
     cells[0] = NumberText(index);
-    for (int column = 1; column < kListColumnCount; ++column) cells[column] = CellText(row, column);
+    for (int column = 1; column < kListColumnCount; ++column)
+        cells[column] = CellText(row, column, m_nLang);
     m_ui.RunOnWindow([this, index, cells = std::to_array(cells)] {
         for (int column = 0; column < kListColumnCount; ++column) {
             const std::string& text = cells[column];
@@ -114,11 +115,11 @@ void WindowSink::ShowTable(const CameraTable& table) {
     for (int k = 0; k < count; ++k) {
         const CAMERA_INFO& row = table.m_cameraTable[k];
         for (int column = 1; column < kListColumnCount; ++column)
-            m_ui.ListSetCellText(k, column, CellText(row, column));
+            m_ui.ListSetCellText(k, column, CellText(row, column, m_nLang));
     }
 }
 
 void OnColumnClick(CameraTable& table, WindowSink& sink, int column) {
-    if (column >= 1 && column <= 7) SortCameraTable(table, column);
+    if (column >= 1 && column <= 7) SortCameraTable(table, column, sink.Language());
     sink.ShowTable(table);
 }

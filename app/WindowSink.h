@@ -27,6 +27,8 @@ class WindowSink : public CoreSink {
     // Rewrites columns 1..7 of items 0..m_nCameraCount-1 from the camera table, without
     // comparing or inserting; column 0 keeps its numbers (the list after sorting).
     void ShowTable(const CameraTable& table);
+    // The language the list's texts are in.
+    int Language() const { return m_nLang; }
 
   private:
     UiPort& m_ui;

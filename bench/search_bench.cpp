@@ -266,7 +266,7 @@ SearchTimes RunSearch(TestLan& lan, RecordingSink& sink, Mode mode) {
     auto table = std::make_unique<CameraTable>();
     lan.RunInPc([&] {
         NicTable nics(SystemNetTables());
-        CameraApi api(*table, sink, LANG_ENGLISH, SystemClock());
+        CameraApi api(*table, sink, SystemClock());
         api.m_nConnectTimeoutMs = 2000;
         api.m_nReceiveTimeoutMs = 2000;
         SearchRun run(*table, nics, sink, SystemCaptureDriver(), api, SystemClock(),
@@ -518,7 +518,7 @@ void BM_FinalPassNoDetails255(benchmark::State& state) {
     bool filled = true;
     lan->RunInPc([&] {
         NicTable nics(SystemNetTables());
-        CameraApi api(*table, sink, LANG_ENGLISH, SystemClock());
+        CameraApi api(*table, sink, SystemClock());
         SearchRun run(*table, nics, sink, SystemCaptureDriver(), api, SystemClock(),
                       SystemDatagramSockets());
         run.OnSearch(SearchRequest{});
@@ -703,7 +703,7 @@ void BM_FrameToRow255(benchmark::State& state) {
             clockStarted = wire.Start("pc0");
             if (!clockStarted) return;
             NicTable nics(SystemNetTables());
-            CameraApi api(*table, sink, LANG_ENGLISH, SystemClock());
+            CameraApi api(*table, sink, SystemClock());
             SearchRun run(*table, nics, sink, SystemCaptureDriver(), api, SystemClock(),
                           SystemDatagramSockets());
             const auto start = std::chrono::steady_clock::now();

@@ -9,7 +9,6 @@
 #include "camera_api/Base64.h"
 #include "catalogue/ModelRules.h"
 #include "discovery/CameraText.h"
-#include "res/Texts.h"
 
 namespace {
 
@@ -25,8 +24,8 @@ char* Conclude(const AnswerOutcome& outcome, char* destination, std::size_t capa
 
 }  // namespace
 
-CameraApi::CameraApi(CameraTable& table, CoreSink& sink, int lang, Clock& clock)
-    : m_table(table), m_sink(sink), m_nLang(lang), m_clock(clock) {}
+CameraApi::CameraApi(CameraTable& table, CoreSink& sink, Clock& clock)
+    : m_table(table), m_sink(sink), m_clock(clock) {}
 
 void CameraApi::SetPassword(const std::string& password) {
     std::lock_guard lock(m_passwordMutex);
@@ -192,12 +191,10 @@ bool CameraApi::QueryDhcpStatus(int row) {
     if (row < 0 || row >= kCameraRows) return false;
     CAMERA_INFO& info = m_table.m_cameraTable[row];
     Request(row, "network.interface.dhcp.status", info.szDhcp, sizeof info.szDhcp, 0, true);
-    if (std::strncmp(info.szDhcp, "on", 2) == 0) {
-        CopyText(info.szDhcp, Text(TXT_DHCP_ENABLE, m_nLang));
+    // The answer stays as the camera gave it; the state is what the front-ends show.
+    if (std::strncmp(info.szDhcp, "on", 2) == 0)
         info.nDhcpState = CAMERA_INFO::kDhcpOn;
-    } else if (std::strncmp(info.szDhcp, "off", 3) == 0) {
-        CopyText(info.szDhcp, Text(TXT_DHCP_DISABLE, m_nLang));
+    else if (std::strncmp(info.szDhcp, "off", 3) == 0)
         info.nDhcpState = CAMERA_INFO::kDhcpOff;
-    }
     return info.szDhcp[0] != '\0';
 }

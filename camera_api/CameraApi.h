@@ -41,7 +41,7 @@ class CameraApi : public DetailQueries {
     // The buffer the mode query of a "TR-T303H" camera reads into.
     static constexpr std::size_t kModeCapacity = 24;
 
-    CameraApi(CameraTable& table, CoreSink& sink, int lang, Clock& clock);
+    CameraApi(CameraTable& table, CoreSink& sink, Clock& clock);
 
     // Any thread: the password every following request carries (user "admin").
     void SetPassword(const std::string& password) override;
@@ -66,7 +66,7 @@ class CameraApi : public DetailQueries {
     // not affected.
     void CancelQueries() override { m_queriesCancelled.Raise(); }
     void ResumeQueries() override { m_queriesCancelled.Lower(); }
-    // Any thread, when the window begins closing: the request in flight ends at once, and from
+    // Any thread, when the core begins closing: the request in flight ends at once, and from
     // here on no request of any kind goes to a camera.
     void StopForClosing() { m_closing.Raise(); }
 
@@ -89,7 +89,6 @@ class CameraApi : public DetailQueries {
     CoreSink& m_sink;
     std::mutex m_passwordMutex;
     std::string m_password;
-    int m_nLang;
     Clock& m_clock;
     SocketWaker m_queriesCancelled;
     SocketWaker m_closing;

@@ -10,7 +10,6 @@
 #include "discovery/ArpFrame.h"
 #include "model/AddressText.h"
 #include "res/Messages.h"
-#include "res/Texts.h"
 
 namespace {
 
@@ -123,7 +122,7 @@ std::optional<SettingPlan> PrepareNetworkSetting(CameraTable& table, CoreSink& s
 }
 
 SettingOutcome ExecuteNetworkSetting(const SettingPlan& plan, CameraTable& table,
-                                     const SettingPorts& ports, int lang) {
+                                     const SettingPorts& ports) {
     CoreSink& sink = ports.sink;
     const std::string ipText = Ipv4Text(plan.address);
     const auto status = [&](StatusCode code, int count = 0) {
@@ -209,7 +208,8 @@ SettingOutcome ExecuteNetworkSetting(const SettingPlan& plan, CameraTable& table
     CopyText(info.szIp, ipText);
     info.nPrefixLen = std::popcount(plan.mask);
     CopyText(info.szGateway, gatewayText);
-    CopyText(info.szDhcp, Text(TXT_DHCP_DISABLE, lang));
+    // As the camera now answers when asked.
+    CopyText(info.szDhcp, "off");
     info.nDhcpState = CAMERA_INFO::kDhcpOff;
     sink.RowChanged(plan.row, info);
 
@@ -248,9 +248,8 @@ std::function<bool(const std::string&)> CameraWriter(CameraApi& api, int row) {
 
 std::optional<SettingOutcome> RunNetworkSetting(CameraApi& api, CameraTable& table, CoreSink& sink,
                                                 NicTable& nics, ArpNetwork& arp, Clock& watchClock,
-                                                int lang, const SettingRequest& request,
-                                                int returnWaitMs, CameraReach* reach,
-                                                const std::atomic<bool>* stop) {
+                                                const SettingRequest& request, int returnWaitMs,
+                                                CameraReach* reach, const std::atomic<bool>* stop) {
     const auto plan = PrepareNetworkSetting(table, sink, nics, request);
     if (!plan) return std::nullopt;
     api.SetPassword(request.password);
@@ -260,7 +259,7 @@ std::optional<SettingOutcome> RunNetworkSetting(CameraApi& api, CameraTable& tab
     ports.returnWaitMs = returnWaitMs;
     ports.reach = reach;
     sink.StateChanged(CoreState::Setting);
-    const SettingOutcome outcome = ExecuteNetworkSetting(*plan, table, ports, lang);
+    const SettingOutcome outcome = ExecuteNetworkSetting(*plan, table, ports);
     sink.StateChanged(CoreState::Idle);
     return outcome;
 }

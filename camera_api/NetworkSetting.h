@@ -53,7 +53,7 @@ enum class SettingOutcome {
     Verified,           // the camera answered at its new address
     NotBack,            // it did not within the wait
     NotWatched,         // written, but the interface could not be watched
-    WaitStopped,        // written; the wait was ended early (the window is closing)
+    WaitStopped,        // written; the wait was ended early (the core was stopped)
 };
 
 // What the second half works with. `write` sends one parameter write and says whether the
@@ -76,10 +76,9 @@ struct SettingPorts {
 
 // The second half, on any thread: the conflict probe when the address changes, the five writes
 // with their progress as status, the row update, and the wait for the camera at its new
-// address. Everything is reported through the sink; `lang` is the language of the row's DHCP
-// text.
+// address. Everything is reported through the sink.
 SettingOutcome ExecuteNetworkSetting(const SettingPlan& plan, CameraTable& table,
-                                     const SettingPorts& ports, int lang);
+                                     const SettingPorts& ports);
 
 // One write through the HTTP engine, with the engine's pauses around it; true on "ok".
 std::function<bool(const std::string&)> CameraWriter(CameraApi& api, int row);
@@ -88,7 +87,7 @@ std::function<bool(const std::string&)> CameraWriter(CameraApi& api, int row);
 // or not confirmed.
 std::optional<SettingOutcome> RunNetworkSetting(CameraApi& api, CameraTable& table, CoreSink& sink,
                                                 NicTable& nics, ArpNetwork& arp, Clock& watchClock,
-                                                int lang, const SettingRequest& request,
+                                                const SettingRequest& request,
                                                 int returnWaitMs = kCameraReturnWaitMs,
                                                 CameraReach* reach = nullptr,
                                                 const std::atomic<bool>* stop = nullptr);

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-SettingRun::SettingRun(CameraTable& table, CoreSink& sink, ArpNetwork& arp, Clock& clock, int lang)
-    : m_table(table), m_sink(sink), m_arp(arp), m_clock(clock), m_nLang(lang) {}
+SettingRun::SettingRun(CameraTable& table, CoreSink& sink, ArpNetwork& arp, Clock& clock)
+    : m_table(table), m_sink(sink), m_arp(arp), m_clock(clock) {}
 
 SettingRun::~SettingRun() {
     Shutdown();
@@ -20,7 +20,7 @@ void SettingRun::Start(SettingPlan plan, std::function<bool(const std::string&)>
         ports.returnWaitMs = m_nReturnWaitMs;
         ports.timing = m_timing;
         ports.reach = m_reach;
-        m_lastOutcome.store(ExecuteNetworkSetting(plan, m_table, ports, m_nLang));
+        m_lastOutcome.store(ExecuteNetworkSetting(plan, m_table, ports));
         m_sink.StateChanged(CoreState::Idle);
         m_bRunning.store(false);
         if (onEnd) onEnd();

@@ -15,7 +15,7 @@
 // ended. The object owns the worker and joins it.
 class SettingRun {
   public:
-    SettingRun(CameraTable& table, CoreSink& sink, ArpNetwork& arp, Clock& clock, int lang);
+    SettingRun(CameraTable& table, CoreSink& sink, ArpNetwork& arp, Clock& clock);
     ~SettingRun();
     SettingRun(const SettingRun&) = delete;
     SettingRun& operator=(const SettingRun&) = delete;
@@ -45,7 +45,6 @@ class SettingRun {
     CoreSink& m_sink;
     ArpNetwork& m_arp;
     Clock& m_clock;
-    int m_nLang;
 
     std::atomic<bool> m_bRunning{false};
     std::atomic<bool> m_bStop{false};

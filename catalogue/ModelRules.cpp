@@ -53,13 +53,6 @@ std::string_view FieldText(const char* field, std::size_t size) {
 
 }  // namespace
 
-MODEL_FAMILY GetModelFamily(const char* model) {
-    if (UsesPageRequest(model)) return MF_LEGACY_CGI;
-    if (Contains(ModelName(model), kMultiRevisionToken)) return MF_MULTI_REVISION;
-    if (!HasWebPage(model)) return MF_NO_WEB_PAGE;
-    return MF_PARAM_API;
-}
-
 bool UsesPageRequest(const char* model) {
     const std::string_view name = ModelName(model);
     if (InParamEqualsList(name)) return false;

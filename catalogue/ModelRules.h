@@ -9,14 +9,6 @@
 // "equals" (the whole name) and "contains" (plain substring). Each rule makes its tests in its
 // own order and the first match decides; nothing is stored.
 
-// The four kinds of camera the program knows. Only a summary: the rules below decide each
-// behaviour on their own, and for a name holding tokens of two families they may disagree.
-enum MODEL_FAMILY { MF_PARAM_API, MF_LEGACY_CGI, MF_MULTI_REVISION, MF_NO_WEB_PAGE };
-
-// Page-request cameras are MF_LEGACY_CGI; then "TR-T30" names are MF_MULTI_REVISION; then
-// names without a web page are MF_NO_WEB_PAGE; every other name is MF_PARAM_API.
-MODEL_FAMILY GetModelFamily(const char* model);
-
 // True: the camera is asked with a page request without credentials; false: with a parameter
 // request.
 bool UsesPageRequest(const char* model);

@@ -13,8 +13,8 @@
 std::string BuildWebPageTarget(const char* model, const char* ip);
 
 // Writes the static ARP entry (IPv4 text, MAC text "00-11-22-aa-bb-cc", the interface the
-// camera answered on) for a camera before the browser talks to it. The window passes its
-// interface table's AddStaticArpEntry.
+// camera answered on) for a camera before the browser talks to it: the search's interface
+// table's AddStaticArpEntry.
 using ArpWriter =
     std::function<void(const char* ipText, const char* macText, std::uint32_t ifIndex)>;
 

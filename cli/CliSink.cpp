@@ -91,11 +91,8 @@ void CliSink::Status(const CoreStatus& reported) {
     }
 }
 
-void CliSink::RowChanged(int index, const CAMERA_INFO& row) {
-    if (index < 0 || index >= kCameraRows) return;
-    const std::lock_guard lock(m_mutex);
-    m_rows.m_cameraTable[index] = row;
-    m_rows.m_nCameraCount = std::max(m_rows.m_nCameraCount, index + 1);
+void CliSink::RowChanged(int /*index*/, const CAMERA_INFO& /*row*/) {
+    // The list is printed once, from the table the search leaves.
 }
 
 void CliSink::StateChanged(CoreState state) {
@@ -140,12 +137,6 @@ void CliSink::Failure(const CoreFailure& failure) {
         return;
     }
     PrintLineLocked(std::string(kCliName) + ": " + ReadableText(FailureText(failure, m_lang)));
-}
-
-void CliSink::CopyRows(CameraTable& out) const {
-    const std::lock_guard lock(m_mutex);
-    for (int k = 0; k < kCameraRows; ++k) out.m_cameraTable[k] = m_rows.m_cameraTable[k];
-    out.m_nCameraCount = m_rows.m_nCameraCount;
 }
 
 std::vector<CoreFailure> CliSink::Failures() const {

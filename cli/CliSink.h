@@ -30,8 +30,6 @@ class CliSink : public CoreSink {
     // questions are only kept, for the caller to tell one line per camera after the list.
     void Failure(const CoreFailure& failure) override;
 
-    // The rows told so far, at their indexes; the count is one past the highest.
-    void CopyRows(CameraTable& out) const;
     std::vector<CoreFailure> Failures() const;
     // Those of them that came during a search's final pass and were kept to be told after the
     // list rather than printed at once.
@@ -58,7 +56,6 @@ class CliSink : public CoreSink {
     const bool m_assumeYes;
     const bool m_progressOnTerminal;
     bool m_progressLineOpen = false;
-    CameraTable m_rows;
     std::vector<CoreFailure> m_failures;
     std::vector<CoreFailure> m_heldFailures;
     StatusCode m_lastStatus = StatusCode::Clear;

@@ -192,7 +192,7 @@ std::string FormatTable(const CameraTable& table, int lang) {
         std::array<std::string, kListColumnCount> cells;
         cells[0] = NumberText(k);
         for (int column = 1; column < kListColumnCount; ++column)
-            cells[column] = TerminalText(CellText(row, column));
+            cells[column] = TerminalText(CellText(row, column, lang));
         lines.push_back(std::move(cells));
     });
 

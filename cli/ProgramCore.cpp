@@ -30,7 +30,7 @@ class ProgramCore : public CliCore {
             const std::lock_guard lock(m_sessionMutex);
             if (!m_session) {
                 m_session = std::make_unique<CoreSession>(
-                    m_table, sink, m_nLang,
+                    m_table, sink,
                     CoreServices{SystemNetTables(), SystemCaptureDriver(), SystemClock(),
                                  SystemArpNetwork(), SystemDatagramSockets(),
                                  SystemTemporaryAddresses()});

@@ -2,18 +2,17 @@
 
 #include <utility>
 
-CoreSession::CoreSession(CameraTable& table, CoreSink& sink, int lang, CoreServices services,
+CoreSession::CoreSession(CameraTable& table, CoreSink& sink, CoreServices services,
                          CoreTiming timing)
     : m_table(table),
       m_sink(sink),
-      m_nLang(lang),
       m_services(services),
       m_timing(timing),
       m_nics(services.tables),
-      m_api(table, sink, lang, services.clock),
+      m_api(table, sink, services.clock),
       m_reach(services.tables, services.addresses, services.arp, services.clock),
       m_search(table, m_nics, sink, services.capture, m_api, services.clock, services.sockets),
-      m_setting(table, sink, services.arp, services.clock, lang) {
+      m_setting(table, sink, services.arp, services.clock) {
     m_api.m_nConnectTimeoutMs = timing.connectTimeoutMs;
     m_api.m_nReceiveTimeoutMs = timing.receiveTimeoutMs;
     m_api.m_nExchangeDeadlineMs = timing.exchangeDeadlineMs;
@@ -63,7 +62,7 @@ bool CoreSession::StartSetting(const SettingRequest& request, std::function<void
 std::optional<SettingOutcome> CoreSession::Setting(const SettingRequest& request) {
     if (m_bClosing.load()) return std::nullopt;
     return RunNetworkSetting(m_api, m_table, m_sink, m_nics, m_services.arp, m_services.clock,
-                             m_nLang, request, m_timing.cameraReturnWaitMs, &m_reach, &m_stop);
+                             request, m_timing.cameraReturnWaitMs, &m_reach, &m_stop);
 }
 
 void CoreSession::Stop() {

@@ -46,16 +46,16 @@ struct CoreTiming {
 
 // The core, wired once for every front-end: the search with its capture and detail queries,
 // the camera requests, the temporary addresses that reach cameras on foreign subnets, the
-// setting, and the neighbour table the search writes. Everything is reported to the sink; the
-// camera table is the front-end's (it keeps the sort states beside the rows).
+// setting, and the neighbour table the search writes. Everything is reported to the sink as
+// facts (codes, states, numbers); the front-ends make the texts in their language. The camera
+// table is the front-end's (it keeps the sort states beside the rows).
 //
 // Two ways to drive it: a blocking caller runs Search and Setting, which return when they have
 // ended; an event-driven front-end runs StartSearch and StartSetting, which return at once, and
 // hears of the end through the sink's states (and StartSetting's onEnd). Both end with Close.
 class CoreSession {
   public:
-    CoreSession(CameraTable& table, CoreSink& sink, int lang, CoreServices services,
-                CoreTiming timing = {});
+    CoreSession(CameraTable& table, CoreSink& sink, CoreServices services, CoreTiming timing = {});
     // Stops and joins the core's threads. What the session added to the PC stays until Close.
     ~CoreSession();
     CoreSession(const CoreSession&) = delete;
@@ -111,7 +111,6 @@ class CoreSession {
   private:
     CameraTable& m_table;
     CoreSink& m_sink;
-    int m_nLang;
     CoreServices m_services;
     CoreTiming m_timing;
     NicTable m_nics;

@@ -58,7 +58,7 @@ inline bool IsBidiControl(char32_t c) {
 // A camera's own text as it may enter the camera table: every control character (below 0x20,
 // 0x7F, and the direction controls) becomes a blank, so nothing a camera sends can break a line
 // of the list or of the CSV copy or show its characters in another order; each byte that is no
-// well-formed UTF-8 becomes "?", so the window, its copy and the tool show the same text. Cut
+// well-formed UTF-8 becomes "?", so every front-end and the CSV copy show the same text. Cut
 // to at most capacity - 1 bytes, never inside a character, and NUL-terminated; nothing is
 // written when capacity is 0.
 inline void CopyCameraText(char* destination, std::size_t capacity, std::string_view text) {

@@ -74,8 +74,8 @@ void SearchRun::OnSearch(const SearchRequest& request) {
         m_sink.Failure(failure);
         return;
     }
-    // The previous worker has run its end sequence (capture stopped) before the Search
-    // button came back; joining it here only collects the finished thread.
+    // The previous worker has run its end sequence (capture stopped) before it reported the
+    // Idle state; joining it here only collects the finished thread.
     JoinWorker();
 
     m_sockBroadcast = INVALID_SOCKET;
@@ -220,8 +220,8 @@ int SearchRun::SearchLoop() {
     }
     m_sockets.Close(m_sockBroadcast);
     m_sockBroadcast = INVALID_SOCKET;
-    // The capture thread ends before the buttons come back, so the table is no longer
-    // written when the user can sort it or start the next search.
+    // The capture thread ends before the Idle state is reported, so the table is no longer
+    // written once a front-end may sort it or start the next search.
     m_capture.StopCapture();
 
     // The search counts as ended before the sink hears so: a new search asked for at once may

@@ -39,12 +39,12 @@ class SearchRun {
     // Any thread: the password changed while the search runs. The final pass asks the details
     // when the password it finds is not empty.
     void SetPassword(const std::string& password);
-    // The Cancel button: also ends every detail query in flight.
+    // Any thread: the search ends early; every detail query in flight ends too.
     void OnCancelSearch() {
         m_bCancel.store(1);
         m_queries.CancelQueries();
     }
-    // Closing the window: cancels a running search and waits for both of its threads.
+    // Closing: cancels a running search and waits for both of its threads.
     void Shutdown();
     // Waits until the running search has ended by itself.
     void WaitForSearchEnd() { JoinWorker(); }

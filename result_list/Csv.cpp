@@ -39,7 +39,7 @@ std::string BuildCsv(const CameraTable& table, int lang) {
     }
     ForEachShownRow(table, [&](int item, const CAMERA_INFO& row) {
         for (int column = 0; column < kListColumnCount; ++column) {
-            AppendField(csv, column == 0 ? NumberText(item) : CellText(row, column));
+            AppendField(csv, column == 0 ? NumberText(item) : CellText(row, column, lang));
             csv.append(column < kListColumnCount - 1 ? "," : "\r\n");
         }
     });

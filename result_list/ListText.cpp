@@ -39,7 +39,13 @@ std::string NumberText(int item) {
     return text;
 }
 
-std::string CellText(const CAMERA_INFO& row, int column) {
+std::string DhcpText(const CAMERA_INFO& row, int lang) {
+    if (row.nDhcpState == CAMERA_INFO::kDhcpOn) return Text(TXT_DHCP_ENABLE, lang);
+    if (row.nDhcpState == CAMERA_INFO::kDhcpOff) return Text(TXT_DHCP_DISABLE, lang);
+    return FieldText(row.szDhcp);
+}
+
+std::string CellText(const CAMERA_INFO& row, int column, int lang) {
     switch (column) {
         case 1:
             return FieldText(row.szModel);
@@ -52,7 +58,7 @@ std::string CellText(const CAMERA_INFO& row, int column) {
         case 5:
             return FieldText(row.szGateway);
         case 6:
-            return FieldText(row.szDhcp);
+            return DhcpText(row, lang);
         case 7:
             return FormatVersionText(row);
         default:

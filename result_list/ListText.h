@@ -30,5 +30,10 @@ std::string MaskText(int prefixLen);
 // The position number shown in column 0 of item `item` (0-based): item + 1 as "%03d".
 std::string NumberText(int item);
 
-// The text of column 1..7 for a camera row; "" for any other column.
-std::string CellText(const CAMERA_INFO& row, int column);
+// The IP Setting cell: the DHCP state the camera told, in a language; the camera's own answer
+// when it told neither ("-" when the search could not vouch for the answer: the state is then
+// unknown).
+std::string DhcpText(const CAMERA_INFO& row, int lang);
+
+// The text of column 1..7 for a camera row in a language; "" for any other column.
+std::string CellText(const CAMERA_INFO& row, int column, int lang);

@@ -74,7 +74,7 @@ std::array<std::uint8_t, 6> ReadMacKey(const char* text, std::size_t size) {
     return ParseMac(std::string_view(text, strnlen(text, size)), "-").value_or(MacAddress{});
 }
 
-int CompareRows(const CAMERA_INFO& a, const CAMERA_INFO& b, int column) {
+int CompareRows(const CAMERA_INFO& a, const CAMERA_INFO& b, int column, int lang) {
     switch (column) {
         case 1:
             return CompareText(a.szModel, b.szModel);
@@ -96,7 +96,7 @@ int CompareRows(const CAMERA_INFO& a, const CAMERA_INFO& b, int column) {
             return CompareIpv4(a.szGateway, b.szGateway);
         }
         case 6:
-            return CompareText(a.szDhcp, b.szDhcp);
+            return Sign(DhcpText(a, lang).compare(DhcpText(b, lang)));
         case 7:
             // Multi-revision rows show four revisions joined; their key is the first alone.
             return CompareText(a.szVersion, b.szVersion);
@@ -105,7 +105,7 @@ int CompareRows(const CAMERA_INFO& a, const CAMERA_INFO& b, int column) {
     }
 }
 
-void SortCameraTable(CameraTable& table, int column) {
+void SortCameraTable(CameraTable& table, int column, int lang) {
     int* state = SortState(table, column);
     if (state == nullptr) return;
     if (*state == 0 || *state == 2)
@@ -123,7 +123,7 @@ void SortCameraTable(CameraTable& table, int column) {
         for (int j = 0; j < n - 1; ++j) {
             CAMERA_INFO& first = table.m_cameraTable[j];
             CAMERA_INFO& second = table.m_cameraTable[j + 1];
-            const int r = CompareRows(first, second, column);
+            const int r = CompareRows(first, second, column, lang);
             if ((ascending && r > 0) || (!ascending && r < 0)) {
                 const CAMERA_INFO held = first;
                 first = second;

@@ -16,10 +16,11 @@ std::array<std::uint32_t, 4> ReadIpv4Key(const char* text, std::size_t size);
 std::array<std::uint8_t, 6> ReadMacKey(const char* text, std::size_t size);
 
 // Positive when row a comes after row b in ascending order of the column, negative when
-// before, zero when equal (columns 1..7; 0 for any other column).
-int CompareRows(const CAMERA_INFO& a, const CAMERA_INFO& b, int column);
+// before, zero when equal (columns 1..7; 0 for any other column). The IP Setting column sorts
+// by its text in language `lang`.
+int CompareRows(const CAMERA_INFO& a, const CAMERA_INFO& b, int column, int lang);
 
 // The column's sort state steps (0 or 2 -> 1 ascending, 1 -> 2 descending; -1 stays and
 // nothing is sorted), then rows 0..m_nCameraCount-1 are bubble sorted, equal keys kept in
 // their order. Columns outside 1..7 do nothing.
-void SortCameraTable(CameraTable& table, int column);
+void SortCameraTable(CameraTable& table, int column, int lang);

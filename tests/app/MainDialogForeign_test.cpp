@@ -47,11 +47,9 @@ class ForeignSubnetWindowTest : public QObject {
         m_home = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
         QVERIFY(m_home >= 0);
         MessageBoxes::TakeShown();
-        MessageBoxes::SetAutoAnswer(IDOK);
     }
 
     void cleanup() {
-        MessageBoxes::SetAutoAnswer(0);
         if (m_home >= 0) {
             setns(m_home, CLONE_NEWNET);
             close(m_home);
@@ -85,6 +83,7 @@ class ForeignSubnetWindowTest : public QObject {
         qobject_cast<IpAddressEdit*>(window->Control(IDC_IPADDRESS))->setValue(0x0A4D004D);
         qobject_cast<IpAddressEdit*>(window->Control(IDC_SUBNETMASK))->setValue(0xFFFFFF00);
         qobject_cast<IpAddressEdit*>(window->Control(IDC_GATEWAY))->setValue(0x0A4D0001);
+        MessageBoxes::SetNextAnswer(IDOK);  // the confirmation
         QTest::mouseClick(window->Control(IDC_SETTING), Qt::LeftButton);
         auto* status = qobject_cast<QLabel*>(window->Control(IDC_STATUS));
         QTRY_COMPARE_WITH_TIMEOUT(status->text(),
@@ -120,6 +119,7 @@ class ForeignSubnetWindowTest : public QObject {
         Up(lines);
         auto window = OpenWindow();
         QVERIFY(window->isVisible());
+        MessageBoxes::SetNextAnswer(IDOK);  // the one box of the connect errors
         Search(*window);
         QCOMPARE(window->Ui().ListItemCount(), 12);
         // The box comes once the buttons are back.

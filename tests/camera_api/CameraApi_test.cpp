@@ -136,7 +136,7 @@ TEST_P(AnswerHandling, ClassifiesTheAnswer) {
     PutCamera(table, 0, c.model);
     RecordingSink sink;
     FakeClock clock{FakeClock::Time::Still};
-    CameraApi api(table, sink, LANG_ENGLISH, clock);
+    CameraApi api(table, sink, clock);
     api.SetPassword("secret");
     api.m_nHttpPort = peer.Port();
     api.m_nReceiveTimeoutMs = 2000;
@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, AnswerHandling, ::testing::ValuesIn(kAnswerCas
 
 class EngineTest : public ::testing::Test {
   protected:
-    EngineTest() : api(table, sink, LANG_ENGLISH, clock) {}
+    EngineTest() : api(table, sink, clock) {}
 
     CameraTable table;
     RecordingSink sink;
@@ -375,7 +375,7 @@ TEST_P(StoppingRequests, EndTheRequestInFlightAndKeepLaterOnesBack) {
     CAMERA_INFO& row = PutCamera(table, 0, "TR-Y81");
     RecordingSink sink;
     FakeClock clock{FakeClock::Time::Still};
-    CameraApi api(table, sink, LANG_ENGLISH, clock);
+    CameraApi api(table, sink, clock);
     api.SetPassword("secret");
     api.m_nHttpPort = peer.Port();
     // Only the stop can end the first query within the test's bound.
@@ -444,7 +444,7 @@ TEST_P(EngineClosing, AWriteNeverGoesOutOnceClosingHasBegun) {
     PutCamera(table, 0, "TR-Y81");
     RecordingSink sink;
     FakeClock clock{FakeClock::Time::Still};
-    CameraApi api(table, sink, LANG_ENGLISH, clock);
+    CameraApi api(table, sink, clock);
     api.m_nHttpPort = peer.Port();
     int pauses = 0;
     clock.onSleep = [&](long long) {
@@ -491,7 +491,7 @@ TEST_P(ConnectionRefused, ShowsTheConnectErrorOnce) {
     PutCamera(table, 1, c.model);
     RecordingSink sink(c.lang);
     FakeClock clock{FakeClock::Time::Still};
-    CameraApi api(table, sink, c.lang, clock);
+    CameraApi api(table, sink, clock);
     api.SetPassword("secret");
     api.m_nHttpPort = port.Port();
     char value[16] = "untouched";

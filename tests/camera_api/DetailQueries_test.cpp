@@ -10,6 +10,7 @@
 #include "discovery/NicTable.h"
 #include "discovery/Search.h"
 #include "res/Texts.h"
+#include "result_list/ListText.h"
 #include "support/Fakes.h"
 #include "support/KeyedCamera.h"
 #include "support/RecordingSink.h"
@@ -22,11 +23,10 @@ using Reply = ScriptedPeer::Reply;
 
 class QueriesTest : public ::testing::Test {
   protected:
-    void Start(const std::string& model, std::map<std::string, std::string> values,
-               int lang = LANG_ENGLISH) {
+    void Start(const std::string& model, std::map<std::string, std::string> values) {
         camera = std::make_unique<KeyedCamera>(std::move(values));
         row = &PutCamera(table, 0, model);
-        api = std::make_unique<CameraApi>(table, sink, lang, clock);
+        api = std::make_unique<CameraApi>(table, sink, clock);
         api->SetPassword("secret");
         api->m_nHttpPort = camera->Port();
         api->m_nReceiveTimeoutMs = 2000;
@@ -176,7 +176,7 @@ TEST_F(QueriesTest, S388NeverYieldsAVersion) {
     // The page answer holds a version, but this model takes none of its characters.
     ScriptedPeer peer(Reply{{{"HTTP/1.1 200 OK\r\n\r\nVersion:1.234567"}}});
     row = &PutCamera(table, 0, "TR-S388");
-    CameraApi plain(table, sink, LANG_ENGLISH, clock);
+    CameraApi plain(table, sink, clock);
     plain.m_nHttpPort = peer.Port();
     EXPECT_FALSE(plain.QueryVersion(0));
     EXPECT_STREQ(row->szVersion, "");
@@ -201,9 +201,10 @@ class DhcpStatus : public QueriesTest, public ::testing::WithParamInterface<Dhcp
 
 TEST_P(DhcpStatus, ShowsTheStateInTheLanguage) {
     const DhcpCase& c = GetParam();
-    Start("TR-Y81", {{"network.interface.dhcp.status", c.value}}, c.lang);
+    Start("TR-Y81", {{"network.interface.dhcp.status", c.value}});
     EXPECT_TRUE(api->QueryDhcpStatus(0));
-    EXPECT_STREQ(row->szDhcp, c.shown);
+    // The engine keeps the state; the list makes the text in its language.
+    EXPECT_EQ(DhcpText(*row, c.lang), c.shown);
     EXPECT_EQ(row->nDhcpState, c.state);
 }
 
@@ -277,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(QueriesTest, UnreachableMultiRevisionIsAskedOnceAPass) {
     RefusingPort port;
     row = &PutCamera(table, 0, "TR-T303H");
-    CameraApi plain(table, sink, LANG_ENGLISH, clock);
+    CameraApi plain(table, sink, clock);
     plain.m_nHttpPort = port.Port();
     for (int pass = 1; pass <= 2; ++pass) {
         EXPECT_FALSE(plain.QueryVersion(0));
@@ -301,7 +302,7 @@ TEST_F(QueriesTest, ACameraOutOfTimeIsAskedNothingMoreInThePass) {
         return reply;
     });
     row = &PutCamera(table, 0, "TR-T303H");
-    CameraApi plain(table, sink, LANG_ENGLISH, clock);
+    CameraApi plain(table, sink, clock);
     plain.SetPassword("secret");
     plain.m_nHttpPort = trickler.Port();
     plain.m_nExchangeDeadlineMs = 300;

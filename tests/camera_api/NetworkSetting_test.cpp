@@ -14,6 +14,7 @@
 #include "platform/NetTables.h"
 #include "res/Messages.h"
 #include "res/Texts.h"
+#include "result_list/ListText.h"
 #include "support/FakeArp.h"
 #include "support/Fakes.h"
 #include "support/RecordingSink.h"
@@ -126,7 +127,7 @@ TEST_P(AddressRules, RefusesWithTheFirstRuleThatHolds) {
     FakeClock clock{FakeClock::Time::Still};
     FakeClock watchClock;
     FakeArpNetwork arp{watchClock};
-    CameraApi api(table, sink, LANG_ENGLISH, clock);
+    CameraApi api(table, sink, clock);
     api.m_nHttpPort = peer.Port();
     FakeNetTables tables{std::vector<IpAddrRow>{{FakeNetTables::Address(127, 0, 0, 1), 1}}};
     NicTable nics(tables);
@@ -136,7 +137,7 @@ TEST_P(AddressRules, RefusesWithTheFirstRuleThatHolds) {
     request.mask = c.mask;
     request.gateway = c.gateway;
     request.password = "secret";
-    EXPECT_FALSE(RunNetworkSetting(api, table, sink, nics, arp, watchClock, LANG_ENGLISH, request));
+    EXPECT_FALSE(RunNetworkSetting(api, table, sink, nics, arp, watchClock, request));
 
     const auto failures = sink.Failures();
     const auto questions = sink.Questions();
@@ -170,7 +171,7 @@ class SettingTest : public ::testing::Test {
         CopyText(row->szGateway, "192.168.0.1");
         CopyText(row->szDhcp, "DHCP Enable");
         password = typedPassword;
-        api = std::make_unique<CameraApi>(table, sink, LANG_ENGLISH, clock);
+        api = std::make_unique<CameraApi>(table, sink, clock);
         // The setting's writes carry the request's password, not one set before.
         api->SetPassword("earlier");
         api->m_nHttpPort = peer->Port();
@@ -184,7 +185,7 @@ class SettingTest : public ::testing::Test {
     // so the setting ends verified and quiet.
     std::optional<SettingOutcome> Run(std::uint32_t address = Ip(192, 168, 0, 20),
                                       std::uint32_t mask = Ip(255, 255, 0, 0),
-                                      std::uint32_t gateway = 0, int lang = LANG_ENGLISH) {
+                                      std::uint32_t gateway = 0) {
         arp.Hold(address, kCameraMac);
         SettingRequest request;
         request.row = selected;
@@ -192,7 +193,7 @@ class SettingTest : public ::testing::Test {
         request.mask = mask;
         request.gateway = gateway;
         request.password = password;
-        return RunNetworkSetting(*api, table, sink, nics, arp, watchClock, lang, request);
+        return RunNetworkSetting(*api, table, sink, nics, arp, watchClock, request);
     }
 
     static constexpr MacAddress kCameraMac = {0x02, 0x00, 0x00, 0x12, 0x34, 0x56};
@@ -360,7 +361,7 @@ TEST_P(SettingSuccess, FiveConfirmedWritesUpdateRowAndList) {
     EXPECT_STREQ(row->szIp, "192.168.0.20");
     EXPECT_EQ(row->nPrefixLen, 16);
     EXPECT_STREQ(row->szGateway, "0.0.0.0");
-    EXPECT_STREQ(row->szDhcp, "DHCP Disable");
+    EXPECT_EQ(DhcpText(*row, LANG_ENGLISH), "DHCP Disable");
     EXPECT_EQ(row->nDhcpState, CAMERA_INFO::kDhcpOff);
     // The row is reported once, and the list shows it.
     EXPECT_EQ(sink.RowUpdates(), 1);
@@ -382,8 +383,7 @@ INSTANTIATE_TEST_SUITE_P(Models, SettingSuccess, ::testing::Values("TR-Y81", "TR
 
 TEST_F(SettingTest, JapaneseTextsAfterSuccess) {
     Start("TR-B98", Always("&202 Accepted"));
-    EXPECT_EQ(Run(Ip(10, 1, 2, 3), Ip(255, 255, 0, 0), Ip(10, 1, 0, 1), LANG_JAPANESE),
-              SettingOutcome::Verified);
+    EXPECT_EQ(Run(Ip(10, 1, 2, 3), Ip(255, 255, 0, 0), Ip(10, 1, 0, 1)), SettingOutcome::Verified);
     const auto questions = sink.Questions();
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(
@@ -391,7 +391,7 @@ TEST_F(SettingTest, JapaneseTextsAfterSuccess) {
         "選択したカメラの設定を変更します。\r\r\tIPアドレス: 10.1.2.3\r\t"
         "サブネットマスク: 255.255.0.0\r\tデフォルトゲートウェイ: 10.1.0.1\r\tIP設定: 固定IP");
     EXPECT_TRUE(sink.Failures().empty());
-    EXPECT_STREQ(row->szDhcp, "固定IP");
+    EXPECT_EQ(DhcpText(*row, LANG_JAPANESE), "固定IP");
     EXPECT_EQ(row->nPrefixLen, 16);
 }
 

@@ -218,7 +218,7 @@ class ParallelPassTest : public ::testing::Test {
     FakeCaptureDriver driver;
     FakeDatagramSockets sockets;
     FakeClock clock;
-    CameraApi api{table, sink, LANG_ENGLISH, SystemClock()};
+    CameraApi api{table, sink, SystemClock()};
     int cameras = 0;
 };
 

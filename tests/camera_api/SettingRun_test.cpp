@@ -100,11 +100,11 @@ class SequenceTest : public ::testing::Test {
     }
 
     // The second half on this thread, in the Setting state the worker would have reported.
-    SettingOutcome Execute(int lang = LANG_ENGLISH) {
+    SettingOutcome Execute() {
         sink.StateChanged(CoreState::Setting);
         SettingPorts ports{sink, arp, clock, Writer(), stop};
         ports.returnWaitMs = returnWaitMs;
-        return ExecuteNetworkSetting(plan, table, ports, lang);
+        return ExecuteNetworkSetting(plan, table, ports);
     }
 
     // The status line's text for each status reported, in order.
@@ -253,7 +253,7 @@ TEST_F(SequenceTest, StatusTextFollowsTheSettingInOrder) {
 TEST_F(SequenceTest, JapaneseTexts) {
     cameraComesBack = false;
     returnWaitMs = 2000;
-    EXPECT_EQ(Execute(LANG_JAPANESE), SettingOutcome::NotBack);
+    EXPECT_EQ(Execute(), SettingOutcome::NotBack);
     const auto texts = StatusTexts(LANG_JAPANESE);
     ASSERT_GE(texts.size(), 7u);
     EXPECT_EQ(texts[1], "設定中 1 / 5 ...");
@@ -293,7 +293,7 @@ TEST_F(SequenceTest, StopAfterTheFirstWriteLetsAllFiveRunAndEndsTheWait) {
                            return writer(parameter);
                        },
                        stop};
-    EXPECT_EQ(ExecuteNetworkSetting(plan, table, ports, LANG_ENGLISH), SettingOutcome::WaitStopped);
+    EXPECT_EQ(ExecuteNetworkSetting(plan, table, ports), SettingOutcome::WaitStopped);
     EXPECT_EQ(log.Writes(), kFiveWrites);
     EXPECT_TRUE(sink.Failures().empty());
     EXPECT_LT(clock.Slept(), 2000);  // no 30-second wait
@@ -322,7 +322,7 @@ TEST_F(SequenceTest, AFactoryCameraIsWrittenThroughATemporaryAddressThatGoesAfte
                            },
                            stop};
         ports.reach = &reach;
-        const SettingOutcome outcome = ExecuteNetworkSetting(plan, table, ports, LANG_ENGLISH);
+        const SettingOutcome outcome = ExecuteNetworkSetting(plan, table, ports);
         EXPECT_EQ(outcome, failing ? SettingOutcome::WriteFailed : SettingOutcome::Verified);
         EXPECT_EQ(heldAtWrite, std::vector<std::size_t>(failing ? 2 : 5, 1u));
         EXPECT_TRUE(addresses.addresses.empty());
@@ -340,7 +340,7 @@ TEST_F(SequenceTest, AFactoryCameraIsWrittenThroughATemporaryAddressThatGoesAfte
     sink.StateChanged(CoreState::Setting);
     SettingPorts ports{sink, arp, clock, Writer(), stop};
     ports.reach = &reach;
-    EXPECT_EQ(ExecuteNetworkSetting(plan, table, ports, LANG_ENGLISH), SettingOutcome::WriteFailed);
+    EXPECT_EQ(ExecuteNetworkSetting(plan, table, ports), SettingOutcome::WriteFailed);
     ASSERT_EQ(sink.Failures().size(), 1u);
     EXPECT_EQ(sink.Failures()[0].code, FailureCode::TemporaryAddressNotAllowed);
 }
@@ -350,7 +350,7 @@ TEST_F(SequenceTest, AFactoryCameraIsWrittenThroughATemporaryAddressThatGoesAfte
 TEST_F(SequenceTest, RunOnAWorkerReportsTheSettingStateUntilItEnds) {
     std::atomic<bool> ended{false};
     std::vector<CoreState> stateDuringWrites;
-    SettingRun run(table, sink, arp, clock, LANG_ENGLISH);
+    SettingRun run(table, sink, arp, clock);
     auto writer = Writer();
     run.Start(
         plan,
@@ -373,7 +373,7 @@ TEST_F(SequenceTest, RunOnAWorkerReportsTheSettingStateUntilItEnds) {
 
 TEST_F(SequenceTest, ShutdownEndsTheWaitAndJoins) {
     cameraComesBack = false;
-    SettingRun run(table, sink, arp, clock, LANG_ENGLISH);
+    SettingRun run(table, sink, arp, clock);
     clock.onSleep = [&](long long) {
         // Well into the wait for the camera.
         if (restarted && clock.Slept() > 5000) run.RequestStop();

@@ -17,7 +17,6 @@ enum Keys { kRevision, kFourRevisions, kVersionPage };
 
 struct ModelCase {
     const char* model;
-    MODEL_FAMILY family;
     bool pageRequest;
     AnswerHandling answer;
     int pageLength;
@@ -38,20 +37,13 @@ constexpr const char* kPtz = "192.168.0.10/cgi-bin/viewing.cgi?ptzviewer.html";
 constexpr const char* kG2 = "https://192.168.0.10/g2viewer/g2monitor.html";
 
 ModelCase Legacy(const char* model, int length) {
-    return {model, MF_LEGACY_CGI, true, VersionPageAnswer, length, kVersionPage, false, false,
-            true,  true,          kJava};
+    return {model, true, VersionPageAnswer, length, kVersionPage, false, false, true, true, kJava};
 }
 ModelCase Multi(const char* model, bool modeCheck, const char* target) {
-    return {model,     MF_MULTI_REVISION,
-            false,     ParameterAnswer,
-            0,         kFourRevisions,
-            modeCheck, true,
-            true,      true,
-            target};
+    return {model, false, ParameterAnswer, 0, kFourRevisions, modeCheck, true, true, true, target};
 }
 ModelCase Param(const char* model, const char* target) {
-    return {model, MF_PARAM_API, false, ParameterAnswer, 0, kRevision, false,
-            true,  true,         true,  target};
+    return {model, false, ParameterAnswer, 0, kRevision, false, true, true, true, target};
 }
 
 const std::vector<ModelCase>& Cases() {
@@ -70,10 +62,8 @@ const std::vector<ModelCase>& Cases() {
         Multi("TR-T308", false, kBare),
         Multi("TR-T308I", false, kBare),
         Multi("TR-T303ZQS", false, kBare),
-        {"TR-A5", MF_NO_WEB_PAGE, false, ParameterAnswer, 0, kRevision, false, true, false, false,
-         kBare},
-        {"TR-A2", MF_NO_WEB_PAGE, false, TrA2Answer, 0, kRevision, false, true, false, false,
-         kBare},
+        {"TR-A5", false, ParameterAnswer, 0, kRevision, false, true, false, false, kBare},
+        {"TR-A2", false, TrA2Answer, 0, kRevision, false, true, false, false, kBare},
         Param("TR-G2", kG2),
         Param("TR-S578", kS578),
         Param("TR-S54", kS54),
@@ -109,20 +99,15 @@ const std::vector<ModelCase>& Cases() {
         Legacy("XTR-S94", 3),
         Legacy("TR-S94X", 3),
         // Two families' tokens in one name: each rule's own order decides.
-        {"TR-T30TR-S358", MF_LEGACY_CGI, true, VersionPageAnswer, 5, kFourRevisions, false, false,
-         true, true, kJava},
-        {"TR-A2TR-S94", MF_LEGACY_CGI, true, TrA2Answer, 3, kVersionPage, false, false, false,
-         false, kJava},
-        {"TR-G2TR-S94", MF_PARAM_API, false, ParameterAnswer, 3, kRevision, false, false, true,
-         true, kG2},
-        {"TR-S578TR-S388", MF_PARAM_API, false, ParameterAnswer, 0, kRevision, false, false, true,
-         true, kJava},
-        {"TR-T303HITR-A5", MF_MULTI_REVISION, false, ParameterAnswer, 0, kFourRevisions, true, true,
-         false, false, kBare},
-        {"TR-A5TR-Y81", MF_NO_WEB_PAGE, false, ParameterAnswer, 0, kRevision, false, true, false,
-         false, kPtz},
-        {"TR-S54TR-G2", MF_PARAM_API, false, ParameterAnswer, 0, kRevision, false, true, true, true,
-         kG2},
+        {"TR-T30TR-S358", true, VersionPageAnswer, 5, kFourRevisions, false, false, true, true,
+         kJava},
+        {"TR-A2TR-S94", true, TrA2Answer, 3, kVersionPage, false, false, false, false, kJava},
+        {"TR-G2TR-S94", false, ParameterAnswer, 3, kRevision, false, false, true, true, kG2},
+        {"TR-S578TR-S388", false, ParameterAnswer, 0, kRevision, false, false, true, true, kJava},
+        {"TR-T303HITR-A5", false, ParameterAnswer, 0, kFourRevisions, true, true, false, false,
+         kBare},
+        {"TR-A5TR-Y81", false, ParameterAnswer, 0, kRevision, false, true, false, false, kPtz},
+        {"TR-S54TR-G2", false, ParameterAnswer, 0, kRevision, false, true, true, true, kG2},
     };
     return cases;
 }
@@ -131,7 +116,6 @@ class ModelRulesTest : public testing::TestWithParam<ModelCase> {};
 
 TEST_P(ModelRulesTest, EveryRuleGivesItsResult) {
     const ModelCase& c = GetParam();
-    EXPECT_EQ(GetModelFamily(c.model), c.family);
     EXPECT_EQ(UsesPageRequest(c.model), c.pageRequest);
     EXPECT_EQ(GetAnswerHandling(c.model), c.answer);
     EXPECT_EQ(GetVersionPageLength(c.model), c.pageLength);

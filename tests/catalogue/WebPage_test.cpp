@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "res/Texts.h"
 #include "result_list/ListText.h"
 #include "result_list/Sort.h"
 #include "support/FakeShell.h"
@@ -106,7 +107,7 @@ TEST_F(OpenWebPageTest, SelectionOutsideTheCameraRowsDoesNothing) {
 TEST_F(OpenWebPageTest, AfterASortOpensTheCameraOfTheSelectedLine) {
     Fill(kThree);
     selected = 0;
-    SortCameraTable(table, 2);  // by address: .10, .20, .30
+    SortCameraTable(table, 2, LANG_ENGLISH);  // by address: .10, .20, .30
     ASSERT_STREQ(table.m_cameraTable[0].szIp, "192.168.0.10");
     Open();
     ASSERT_EQ(launcher.webPages.size(), 1u);
@@ -114,7 +115,7 @@ TEST_F(OpenWebPageTest, AfterASortOpensTheCameraOfTheSelectedLine) {
     ASSERT_EQ(arp.size(), 1u);
     EXPECT_EQ(arp[0].second, "02-00-00-00-00-02");
 
-    SortCameraTable(table, 2);  // descending: .30 (TR-A2) on top
+    SortCameraTable(table, 2, LANG_ENGLISH);  // descending: .30 (TR-A2) on top
     Open();
     EXPECT_EQ(launcher.webPages.size(), 1u);
     selected = 1;

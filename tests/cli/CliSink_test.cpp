@@ -166,9 +166,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ConfirmCase{"NoTerminal", false, {}, false, true, true}),
     [](const testing::TestParamInfo<ConfirmCase>& info) { return std::string(info.param.name); });
 
-// Workers report rows at once; every row arrives, and the count is one past the highest.
-TEST(Sink, KeepsRowsToldFromManyThreads) {
+// Workers report rows and counts at once; each count reaches the terminal whole, one after the
+// other.
+TEST(Sink, TakesReportsFromManyThreads) {
     FakeCliTerminal terminal;
+    terminal.stderrIsTerminal = true;
     std::ostringstream err;
     CliSink sink(err, terminal, LANG_ENGLISH, false);
     std::vector<std::thread> workers;
@@ -185,13 +187,18 @@ TEST(Sink, KeepsRowsToldFromManyThreads) {
     }
     for (std::thread& worker : workers) worker.join();
     sink.RowChanged(kCameraRows, CAMERA_INFO());  // outside the table: ignored
-    CameraTable rows;
-    sink.CopyRows(rows);
-    ASSERT_EQ(rows.m_nCameraCount, 40);
-    for (int k = 0; k < 40; ++k) {
-        EXPECT_TRUE(rows.m_cameraTable[k].IsValid());
-        EXPECT_EQ(std::string(rows.m_cameraTable[k].szIp), "10.0.0." + std::to_string(k + 1));
+    const std::string text = err.str();
+    // Each count is "\r", its text and the clearing of the rest of the line, never cut into.
+    int counts = 0;
+    for (std::size_t at = 0; (at = text.find('\r', at)) != std::string::npos; ++at) {
+        const std::size_t end = text.find("\x1b[K", at);
+        ASSERT_NE(end, std::string::npos) << text;
+        const std::string line = text.substr(at + 1, end - at - 1);
+        EXPECT_EQ(line.rfind("Detected ", 0), 0u) << line;
+        EXPECT_EQ(line.find('\r'), std::string::npos) << line;
+        ++counts;
     }
+    EXPECT_EQ(counts, 40);
 }
 
 TEST(ReadableText, BreaksLinesAndTurnsTabsIntoSpaces) {

@@ -110,7 +110,8 @@ class Formats : public testing::Test {
         table.m_cameraTable[1].Clear();
         table.m_cameraTable[0].nDhcpState = CAMERA_INFO::kDhcpOff;
         table.m_cameraTable[0].dwIfIndex = 2;
-        table.m_cameraTable[2].nDhcpState = CAMERA_INFO::kDhcpOn;
+        // Behind the mismatch the search dashed the DHCP answer and forgot its state.
+        table.m_cameraTable[2].nDhcpState = CAMERA_INFO::kDhcpUnknown;
         table.m_cameraTable[2].bNeighbourMismatch = 1;
         table.m_cameraTable[2].dwIfIndex = 3;
         table.m_cameraTable[3].dwIfIndex = 9;
@@ -164,6 +165,8 @@ TEST_F(Formats, JsonHasTypedFieldsAndNullsForWhatIsNotKnown) {
 TEST_F(Formats, JsonRevisionsOfACameraWithoutMismatch) {
     table.m_cameraTable[2].bNeighbourMismatch = 0;
     CopyText(table.m_cameraTable[2].szVersion, "1.0");
+    CopyText(table.m_cameraTable[2].szDhcp, "on");
+    table.m_cameraTable[2].nDhcpState = CAMERA_INFO::kDhcpOn;
     CopyText(table.m_cameraTable[2].szRevCam, "");
     const std::string json = FormatJson(table, Name);
     EXPECT_NE(json.find("\"version\":\"1.0\",\"revisions\":{\"network\":\"1.0\",\"system\":"

@@ -61,7 +61,7 @@ std::string AddressesAndRoutes(const std::string& ns) {
 // in the namespace of the calling thread.
 struct Program {
     Program(CameraTable& table, RecordingSink& sink, CoreTiming timing = LanTiming())
-        : core(table, sink, LANG_ENGLISH, MachineServices(), timing) {}
+        : core(table, sink, MachineServices(), timing) {}
     // A search with the password "secret".
     void Search() {
         SearchRequest request;

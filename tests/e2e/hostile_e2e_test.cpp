@@ -63,7 +63,7 @@ TEST_P(SlowCamera, HoldsTheSearchForOneExchangeAtMost) {
     const auto start = Clock::now();
     lan->RunInPc([&] {
         // The engine's own time-outs and deadline.
-        CoreSession core(table, sink, LANG_ENGLISH, MachineServices());
+        CoreSession core(table, sink, MachineServices());
         SearchWithRealStack(core, "secret");
     });
     // A search with this camera took minutes before its exchanges had a deadline; now about
@@ -102,7 +102,7 @@ TEST_F(HostileLan, CancelDuringTheFinalPassListsEveryCameraAndAsksNothingMore) {
     Clock::duration cancelToEnd{};
     bool trickleAsked = false;
     lan->RunInPc([&] {
-        CoreSession core(table, sink, LANG_ENGLISH, MachineServices());
+        CoreSession core(table, sink, MachineServices());
         SearchRequest request;
         request.password = "secret";
         request.temporaryAddresses = false;
@@ -155,7 +155,7 @@ TEST_F(HostileLan, AFormulaAndALineBreakInAModelNameAreShownAndCopiedSafely) {
         {"model=TR-Y81 mac=02:00:00:00:00:11 ip=10.77.0.11 "
          "reply_model=%3DHYPERLINK(%22http://x%22)%0D%0A"});
     lan->RunInPc([&] {
-        CoreSession core(table, sink, LANG_ENGLISH, MachineServices(), LanTiming());
+        CoreSession core(table, sink, MachineServices(), LanTiming());
         SearchWithRealStack(core, "");
     });
     ASSERT_EQ(sink.Items().size(), 1u);

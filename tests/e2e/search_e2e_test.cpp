@@ -42,7 +42,7 @@ class SearchOnLan : public ::testing::Test {
     // One search from the PC's namespace; cancelAfterMs >= 0 presses Cancel then.
     void Search(const std::string& password, int cancelAfterMs = -1) {
         lan->RunInPc([&] {
-            CoreSession core(table, sink, LANG_ENGLISH, MachineServices(), LanTiming());
+            CoreSession core(table, sink, MachineServices(), LanTiming());
             queriesSent = SearchWithRealStack(core, password, cancelAfterMs);
         });
     }
@@ -277,7 +277,7 @@ TEST_F(SearchOnLan, ASearchNarrowedToOneInterfaceQueriesAndListsOnlyThatSegment)
            "model=TR-S94 mac=02:00:00:00:00:21 ip=10.78.0.21 lan=2"},
           options);
     lan->RunInPc([&] {
-        CoreSession core(table, sink, LANG_ENGLISH, MachineServices(), LanTiming());
+        CoreSession core(table, sink, MachineServices(), LanTiming());
         SearchRequest request;
         request.interfaces = {"pc1"};
         request.temporaryAddresses = false;
@@ -303,7 +303,7 @@ TEST_F(SearchOnLan, AnInterfaceTakenDownDuringASearchLetsItEndNormally) {
            "model=TR-S94 mac=02:00:00:00:00:21 ip=10.78.0.21 lan=2"},
           options);
     lan->RunInPc([&] {
-        CoreSession core(table, sink, LANG_ENGLISH, MachineServices(), LanTiming());
+        CoreSession core(table, sink, MachineServices(), LanTiming());
         SearchRequest request;
         request.temporaryAddresses = false;
         core.StartSearch(request);

@@ -61,7 +61,7 @@ class SettingOnLan : public ::testing::Test {
         lan->RunInPc([&] {
             CoreTiming timing = LanTiming();
             timing.cameraReturnWaitMs = returnWaitMs;
-            CoreSession core(table, sink, LANG_ENGLISH, MachineServices(), timing);
+            CoreSession core(table, sink, MachineServices(), timing);
             SearchWithRealStack(core, "secret");
             if (set) outcome = core.Setting(Request(ip, mask, gateway, "secret"));
         });
@@ -119,7 +119,7 @@ TEST_F(SettingOnLan, AWrongPasswordStopsAfterTheFirstWrite) {
     SearchThenSet(false, 0, 0, 0);
     sink.AnswerNextQuestion(true);
     lan->RunInPc([&] {
-        CoreSession core(table, sink, LANG_ENGLISH, MachineServices());
+        CoreSession core(table, sink, MachineServices());
         outcome = core.Setting(Request(0x0A4D0032, 0xFFFFFF00, 0, "wrong"));
     });
     EXPECT_EQ(outcome, SettingOutcome::WriteFailed);
@@ -162,18 +162,18 @@ TEST_F(SettingOnLan, TheCameraIsVerifiedAtItsNewAddressOnAnotherSubnet) {
     std::vector<std::string> statusSeen;
     SettingOutcome ended = SettingOutcome::Abandoned;
     lan->RunInPc([&] {
-        CoreSession core(table, sink, LANG_ENGLISH, MachineServices(), LanTiming());
+        CoreSession core(table, sink, MachineServices(), LanTiming());
         SearchWithRealStack(core, "secret");
         const SettingRequest request =
             Request(0x0A3D004D /* 10.61.0.77 */, 0xFFFFFF00, 0x0A3D0001 /* 10.61.0.1 */, "secret");
         // The setting's parts on their own, so that its pauses are told apart from the search's.
         const auto plan = PrepareNetworkSetting(table, sink, core.Interfaces(), request);
         ASSERT_TRUE(plan);
-        CameraApi api(table, sink, LANG_ENGLISH, pauses);
+        CameraApi api(table, sink, pauses);
         api.m_nConnectTimeoutMs = LanTiming().connectTimeoutMs;
         api.m_nReceiveTimeoutMs = LanTiming().receiveTimeoutMs;
         api.SetPassword(request.password);
-        SettingRun run(table, sink, SystemArpNetwork(), SystemClock(), LANG_ENGLISH);
+        SettingRun run(table, sink, SystemArpNetwork(), SystemClock());
         run.Start(*plan, CameraWriter(api, plan->row));
         // This thread stays free and sees the status line move while the setting runs.
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);

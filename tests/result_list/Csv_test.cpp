@@ -128,7 +128,7 @@ TEST_F(CsvTest, LinesFollowTheSortedOrderAndNumbersCountFromTheTop) {
     Show({{.model = "TR-T58", .ip = "10.0.0.3"},
           {.model = "TR-G2", .ip = "10.0.0.1"},
           {.model = "TR-S54", .ip = "10.0.0.2"}});
-    SortCameraTable(table, 2);
+    SortCameraTable(table, 2, LANG_ENGLISH);
     const Records records = ParseCsv(BuildCsv(table, LANG_ENGLISH));
     ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(records[1][0], "001");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -71,17 +72,43 @@ TEST(CellText, EveryColumnFromItsField) {
     const std::vector<std::string> expected = {
         "",  "TR-T303",     "192.168.0.10",      "255.255.0.0", "02-00-00-aa-bb-cc",
         "-", "DHCP Enable", "1.0/ 2.0/ 3.0/ 4.0"};
-    for (int c = 0; c < 8; ++c) EXPECT_EQ(CellText(row, c), expected[c]) << c;
-    EXPECT_EQ(CellText(row, 8), "");
-    EXPECT_EQ(CellText(row, -1), "");
+    for (int c = 0; c < 8; ++c) EXPECT_EQ(CellText(row, c, LANG_ENGLISH), expected[c]) << c;
+    EXPECT_EQ(CellText(row, 8, LANG_ENGLISH), "");
+    EXPECT_EQ(CellText(row, -1, LANG_ENGLISH), "");
 }
 
 TEST(CellText, EmptyFieldsGiveEmptyCells) {
     CAMERA_INFO row;
     FillRow(row, {.model = "TR-T58", .ip = "10.0.0.1", .mac = "02-00-00-00-00-01"});
-    EXPECT_EQ(CellText(row, 5), "");
-    EXPECT_EQ(CellText(row, 6), "");
-    EXPECT_EQ(CellText(row, 7), "");
+    EXPECT_EQ(CellText(row, 5, LANG_ENGLISH), "");
+    EXPECT_EQ(CellText(row, 6, LANG_ENGLISH), "");
+    EXPECT_EQ(CellText(row, 7, LANG_ENGLISH), "");
+}
+
+// The camera's DHCP answer is kept as a state; the cell is made from it in the list's language,
+// and an answer of neither kind (or one the neighbour table does not vouch for) as it stands.
+TEST(DhcpText, TheStateInTheLanguageAnyOtherAnswerAsItCame) {
+    const struct {
+        const char* answer;
+        std::int32_t state;
+        int lang;
+        const char* shown;
+    } cases[] = {
+        {"on", CAMERA_INFO::kDhcpOn, LANG_ENGLISH, "DHCP Enable"},
+        {"on", CAMERA_INFO::kDhcpOn, LANG_JAPANESE, "DHCP"},
+        {"off", CAMERA_INFO::kDhcpOff, LANG_ENGLISH, "DHCP Disable"},
+        {"off", CAMERA_INFO::kDhcpOff, LANG_JAPANESE, "固定IP"},
+        {"auto", CAMERA_INFO::kDhcpUnknown, LANG_JAPANESE, "auto"},
+        {"-", CAMERA_INFO::kDhcpUnknown, LANG_ENGLISH, "-"},
+        {"", CAMERA_INFO::kDhcpUnknown, LANG_ENGLISH, ""},
+    };
+    for (const auto& c : cases) {
+        CAMERA_INFO row;
+        FillRow(row, {.model = "TR-Y81", .ip = "10.0.0.1", .dhcp = c.answer});
+        row.nDhcpState = c.state;
+        EXPECT_EQ(DhcpText(row, c.lang), c.shown) << c.answer << " " << c.lang;
+        EXPECT_EQ(CellText(row, 6, c.lang), c.shown) << c.answer << " " << c.lang;
+    }
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "res/Texts.h"
 #include "result_list/ListText.h"
 #include "support/TestRows.h"
 
@@ -40,11 +42,11 @@ TEST_P(SortCaseTest, AscendingThenDescending) {
     const SortCase& c = GetParam();
     CameraTable table;
     FillTable(table, c.rows);
-    SortCameraTable(table, c.column);
+    SortCameraTable(table, c.column, LANG_ENGLISH);
     EXPECT_EQ(Tags(table), c.ascending);
-    SortCameraTable(table, c.column);
+    SortCameraTable(table, c.column, LANG_ENGLISH);
     EXPECT_EQ(Tags(table), c.descending);
-    SortCameraTable(table, c.column);
+    SortCameraTable(table, c.column, LANG_ENGLISH);
     EXPECT_EQ(Tags(table), c.ascending);
 
     // Whole rows moved: every field still belongs to its tag, the row stays valid.
@@ -57,7 +59,8 @@ TEST_P(SortCaseTest, AscendingThenDescending) {
         CAMERA_INFO expected;
         FillRow(expected, *fields);
         for (int column = 1; column <= 7; ++column)
-            EXPECT_EQ(CellText(row, column), CellText(expected, column)) << row.szRevLens;
+            EXPECT_EQ(CellText(row, column, LANG_ENGLISH), CellText(expected, column, LANG_ENGLISH))
+                << row.szRevLens;
         EXPECT_STREQ(row.szRevSys, expected.szRevSys);
         EXPECT_STREQ(row.szRevCam, expected.szRevCam);
         EXPECT_TRUE(row.IsValid());
@@ -203,7 +206,7 @@ TEST_P(SortStateTest, StepsTheClickedColumnOnly) {
         auto states = States(table);
         for (int* s : states) *s = 7;  // a value no click changes
         *states[column - 1] = c.before;
-        SortCameraTable(table, column);
+        SortCameraTable(table, column, LANG_ENGLISH);
         for (int other = 1; other <= 7; ++other)
             EXPECT_EQ(*states[other - 1], other == column ? c.after : 7) << column;
         const bool sorted = Tags(table) == (c.after == 2 ? "xy" : "yx");
@@ -223,7 +226,7 @@ TEST(SortCameraTable, ColumnsOutsideOneToSevenDoNothing) {
     CameraTable table;
     FillTable(table, std::vector<RowFields>{Tagged("b", {.ip = "10.0.0.2"}),
                                             Tagged("a", {.ip = "10.0.0.1"})});
-    for (int column : {0, 8, -1, 100}) SortCameraTable(table, column);
+    for (int column : {0, 8, -1, 100}) SortCameraTable(table, column, LANG_ENGLISH);
     EXPECT_EQ(Tags(table), "ba");
     for (int* s : States(table)) EXPECT_EQ(*s, 0);
 }
@@ -231,9 +234,9 @@ TEST(SortCameraTable, ColumnsOutsideOneToSevenDoNothing) {
 TEST(SortCameraTable, OneCameraAlternatesTheState) {
     CameraTable table;
     FillTable(table, std::vector<RowFields>{Tagged("a", {.ip = "10.0.0.2"})});
-    SortCameraTable(table, 2);
+    SortCameraTable(table, 2, LANG_ENGLISH);
     EXPECT_EQ(table.m_nSortIp, 1);
-    SortCameraTable(table, 2);
+    SortCameraTable(table, 2, LANG_ENGLISH);
     EXPECT_EQ(table.m_nSortIp, 2);
     EXPECT_EQ(Tags(table), "a");
 }
@@ -244,7 +247,7 @@ TEST(SortCameraTable, RowsBeyondTheCountStayPut) {
                                             Tagged("b", {.ip = "10.0.0.2"}),
                                             Tagged("a", {.ip = "10.0.0.1"})});
     table.m_nCameraCount = 2;
-    SortCameraTable(table, 2);
+    SortCameraTable(table, 2, LANG_ENGLISH);
     EXPECT_EQ(Tags(table), "bc");
     EXPECT_STREQ(table.m_cameraTable[2].szRevLens, "a");
 }
@@ -256,9 +259,26 @@ TEST(SortCameraTable, FullTableSorts) {
     for (int k = 0; k < kCameraRows; ++k)
         rows.push_back({.ip = "10.0." + std::to_string(k % 7) + "." + std::to_string(254 - k)});
     FillTable(table, rows);
-    SortCameraTable(table, 2);
+    SortCameraTable(table, 2, LANG_ENGLISH);
     for (int k = 0; k + 1 < kCameraRows; ++k)
-        EXPECT_LE(CompareRows(table.m_cameraTable[k], table.m_cameraTable[k + 1], 2), 0) << k;
+        EXPECT_LE(CompareRows(table.m_cameraTable[k], table.m_cameraTable[k + 1], 2, LANG_ENGLISH),
+                  0)
+            << k;
+}
+
+// The IP Setting column sorts by the text the list shows, which is the language's: "DHCP
+// Disable" comes before "DHCP Enable", but "DHCP" (on) before "固定IP" (off).
+TEST(SortDhcp, ByTheTextInTheLanguage) {
+    for (const auto& [lang, ascending] : {std::pair{LANG_ENGLISH, std::string("BA")},
+                                          std::pair{LANG_JAPANESE, std::string("AB")}}) {
+        CameraTable table;
+        FillTable(table, std::vector<RowFields>{Tagged("A", {.dhcp = "on"}),
+                                                Tagged("B", {.dhcp = "off"})});
+        table.m_cameraTable[0].nDhcpState = CAMERA_INFO::kDhcpOn;
+        table.m_cameraTable[1].nDhcpState = CAMERA_INFO::kDhcpOff;
+        SortCameraTable(table, 6, lang);
+        EXPECT_EQ(Tags(table), ascending) << lang;
+    }
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ class RecordingSink : public CoreSink {
         ++m_rowUpdates;
         m_rows[index] = row;
         for (int column = 0; column < kListColumnCount; ++column) {
-            const std::string text = column == 0 ? NumberText(index) : CellText(row, column);
+            const std::string text =
+                column == 0 ? NumberText(index) : CellText(row, column, m_lang);
             if (Cell(index, column) == text) continue;
             if (column == 0) {
                 const auto at = static_cast<std::size_t>(index) < m_items.size()

@@ -5,7 +5,7 @@
 #
 # A folder lists itself and what its own headers and sources include, also through the headers
 # of the folders it lists. Nothing above platform/ knows which system it runs on, and nothing
-# below the front-ends (cli, app) knows they exist; core/ wires the core once for them.
+# below the front-ends (cli, app, app_win32) knows they exist; core/ wires the core once for them.
 set(NT_LAYERS
     "model: model"
     "platform: platform model"
@@ -16,7 +16,8 @@ set(NT_LAYERS
     "camera_api: camera_api discovery model platform res catalogue"
     "core: core camera_api discovery model platform res catalogue"
     "cli: cli core camera_api discovery model platform res catalogue result_list"
-    "app: app core camera_api discovery model platform res catalogue result_list")
+    "app: app core camera_api discovery model platform res catalogue result_list"
+    "app_win32: app_win32 core camera_api discovery model platform res catalogue result_list")
 
 # System headers the core may not include: they belong to platform/'s adapters.
 set(NT_CORE_FOLDERS model res catalogue result_list discovery camera_api core)
@@ -26,7 +27,7 @@ set(NT_SYSTEM_HEADER_PATTERN
 # nt_layer_folders(folder OUT): the folders `folder` may include from.
 function(nt_layer_folders folder out)
     foreach(line IN LISTS NT_LAYERS)
-        string(REGEX MATCH "^([a-z_]+): (.*)$" matched "${line}")
+        string(REGEX MATCH "^([a-z0-9_]+): (.*)$" matched "${line}")
         if(CMAKE_MATCH_1 STREQUAL folder)
             string(REPLACE " " ";" folders "${CMAKE_MATCH_2}")
             set(${out} ${folders} PARENT_SCOPE)

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+// The main window's controls as the window's sink sees them. The window implements it on its
+// own thread and marshals calls from the workers; tests use a recording fake.
+class UiPort {
+  public:
+    virtual ~UiPort() = default;
+
+    // The result list (IDC_LIST).
+    virtual int ListItemCount() = 0;
+    virtual int ListColumnCount() = 0;
+    virtual std::string ListHeaderText(int column) = 0;
+    virtual std::string ListCellText(int item, int column) = 0;
+    virtual void ListSetCellText(int item, int column, const std::string& text) = 0;
+    // Inserts item `item` (clamped to the item count) with `text` in column 0.
+    virtual void ListInsertItem(int item, const std::string& text) = 0;
+    virtual void ListDeleteAllItems() = 0;
+    // The first selected item, -1 when none.
+    virtual int ListFirstSelected() = 0;
+
+    // Any other control by its IDC_ id.
+    virtual void EnableControl(int id, bool enabled) = 0;
+    virtual std::string ControlText(int id) = 0;
+    virtual void SetControlText(int id, const std::string& text) = 0;
+
+    // A modal box owned by the main window; flags are MB_ values, the result IDOK or IDCANCEL.
+    virtual int ShowMessageBox(const std::string& text, const std::string& caption,
+                               unsigned flags) = 0;
+
+    // Runs `work` where the controls live, in one go, and returns when it has run (or, once the
+    // window is closing, without running it). The calls it makes to this port run directly.
+    virtual void RunOnWindow(std::function<void()> work) = 0;
+};

@@ -1,0 +1,274 @@
+#include "app_win32/Win32UiPort.h"
+
+
+#include <algorithm>
+#include <condition_variable>
+#include <vector>
+
+#include "app_win32/MessageBoxes.h"
+#include "app_win32/Resource.h"
+#include "platform/windows/WinText.h"
+
+namespace {
+
+// The longest cell the list shows in full; longer texts are cut there, as the control does.
+constexpr int kCellChars = 1024;
+
+}  // namespace
+
+// One posted call. `abandoned` is set when the window begins closing: the caller stops waiting
+// and the posted work, if it has not run yet, is skipped.
+struct Win32UiPort::Call {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+    bool abandoned = false;
+    std::function<void()> work;
+};
+
+Win32UiPort::Win32UiPort(HWND window) : m_window(window), m_windowThread(GetCurrentThreadId()) {}
+
+Win32UiPort::~Win32UiPort() {
+    BeginClosing();
+}
+
+HWND Win32UiPort::List() const {
+    return GetDlgItem(m_window, IDC_LIST);
+}
+
+void Win32UiPort::BeginClosing() {
+    m_closing.store(true);
+    std::set<std::shared_ptr<Call>> pending;
+    {
+        std::lock_guard lock(m_pendingMutex);
+        pending.swap(m_pending);
+    }
+    for (const auto& call : pending) {
+        std::lock_guard lock(call->mutex);
+        call->abandoned = true;
+        call->cv.notify_all();
+    }
+    // Calls still in the queue own a reference each: they are taken out and dropped.
+    if (GetCurrentThreadId() == m_windowThread && IsWindow(m_window)) {
+        MSG message;
+        while (PeekMessageW(&message, m_window, WM_NT_RUN_CALL, WM_NT_RUN_CALL, PM_REMOVE))
+            delete reinterpret_cast<std::shared_ptr<Call>*>(message.lParam);
+    }
+}
+
+int Win32UiPort::PendingCallCount() {
+    std::lock_guard lock(m_pendingMutex);
+    return static_cast<int>(m_pending.size());
+}
+
+void Win32UiPort::Run(const std::shared_ptr<Call>& call) {
+    {
+        std::lock_guard lock(call->mutex);
+        if (call->abandoned) return;
+    }
+    // The work runs outside the lock: a message box may keep it for as long as the user likes,
+    // and closing must still be able to release the caller meanwhile.
+    call->work();
+    std::lock_guard lock(call->mutex);
+    call->done = true;
+    call->cv.notify_all();
+}
+
+void Win32UiPort::RunPosted(LPARAM posted) {
+    std::unique_ptr<std::shared_ptr<Call>> call(reinterpret_cast<std::shared_ptr<Call>*>(posted));
+    if (call && *call) Run(*call);
+}
+
+template <class R>
+R Win32UiPort::OnWindowThread(std::function<R()> work, R neutral) {
+    if (GetCurrentThreadId() == m_windowThread) return work();
+    if (m_closing.load()) return neutral;
+
+    auto result = std::make_shared<R>(neutral);
+    auto call = std::make_shared<Call>();
+    // The work owns copies of everything it uses, because an abandoned caller returns before
+    // the posted work is dropped.
+    call->work = [result, work = std::move(work)] { *result = work(); };
+    {
+        std::lock_guard lock(m_pendingMutex);
+        if (m_closing.load()) return neutral;
+        m_pending.insert(call);
+    }
+    auto* posted = new std::shared_ptr<Call>(call);
+    if (!PostMessageW(m_window, WM_NT_RUN_CALL, 0, reinterpret_cast<LPARAM>(posted))) {
+        // The window is gone or its queue is full: nothing will run the call.
+        delete posted;
+        std::lock_guard lock(m_pendingMutex);
+        m_pending.erase(call);
+        return neutral;
+    }
+
+    bool finished = false;
+    {
+        std::unique_lock lock(call->mutex);
+        call->cv.wait(lock, [&] { return call->done || call->abandoned; });
+        finished = call->done;
+    }
+    {
+        std::lock_guard lock(m_pendingMutex);
+        m_pending.erase(call);
+    }
+    return finished ? *result : neutral;
+}
+
+int Win32UiPort::ItemCountHere() const {
+    return static_cast<int>(SendMessageW(List(), LVM_GETITEMCOUNT, 0, 0));
+}
+
+int Win32UiPort::ListItemCount() {
+    return OnWindowThread<int>([this] { return ItemCountHere(); }, 0);
+}
+
+int Win32UiPort::ListColumnCount() {
+    return OnWindowThread<int>(
+        [this] {
+            const HWND header = reinterpret_cast<HWND>(SendMessageW(List(), LVM_GETHEADER, 0, 0));
+            return header != nullptr ? static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0))
+                                     : 0;
+        },
+        0);
+}
+
+std::string Win32UiPort::ListHeaderText(int column) {
+    return OnWindowThread<std::string>(
+        [this, column] {
+            std::vector<wchar_t> text(kCellChars, L'\0');
+            LVCOLUMNW lvc = {};
+            lvc.mask = LVCF_TEXT;
+            lvc.pszText = text.data();
+            lvc.cchTextMax = kCellChars;
+            if (!SendMessageW(List(), LVM_GETCOLUMNW, static_cast<WPARAM>(column),
+                              reinterpret_cast<LPARAM>(&lvc)))
+                return std::string();
+            return Utf8FromWide(text.data());
+        },
+        std::string());
+}
+
+std::string Win32UiPort::ListCellText(int item, int column) {
+    return OnWindowThread<std::string>(
+        [this, item, column] {
+            if (item < 0 || item >= ItemCountHere() || column < 0) return std::string();
+            std::vector<wchar_t> text(kCellChars, L'\0');
+            LVITEMW lvi = {};
+            lvi.iSubItem = column;
+            lvi.pszText = text.data();
+            lvi.cchTextMax = kCellChars;
+            SendMessageW(List(), LVM_GETITEMTEXTW, static_cast<WPARAM>(item),
+                         reinterpret_cast<LPARAM>(&lvi));
+            return Utf8FromWide(text.data());
+        },
+        std::string());
+}
+
+void Win32UiPort::ListSetCellText(int item, int column, const std::string& text) {
+    OnWindowThread<int>(
+        [this, item, column, text] {
+            if (item < 0 || item >= ItemCountHere() || column < 0) return 0;
+            std::wstring wide = WideFromUtf8(text);
+            LVITEMW lvi = {};
+            lvi.iSubItem = column;
+            lvi.pszText = wide.data();
+            SendMessageW(List(), LVM_SETITEMTEXTW, static_cast<WPARAM>(item),
+                         reinterpret_cast<LPARAM>(&lvi));
+            return 0;
+        },
+        0);
+}
+
+void Win32UiPort::ListInsertItem(int item, const std::string& text) {
+    OnWindowThread<int>(
+        [this, item, text] {
+            std::wstring wide = WideFromUtf8(text);
+            LVITEMW lvi = {};
+            lvi.mask = LVIF_TEXT;
+            lvi.iItem = std::clamp(item, 0, ItemCountHere());
+            lvi.pszText = wide.data();
+            SendMessageW(List(), LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&lvi));
+            return 0;
+        },
+        0);
+}
+
+void Win32UiPort::ListDeleteAllItems() {
+    OnWindowThread<int>(
+        [this] {
+            SendMessageW(List(), LVM_DELETEALLITEMS, 0, 0);
+            return 0;
+        },
+        0);
+}
+
+int Win32UiPort::ListFirstSelected() {
+    return OnWindowThread<int>(
+        [this] {
+            return static_cast<int>(SendMessageW(List(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
+                                                 MAKELPARAM(LVNI_SELECTED, 0)));
+        },
+        -1);
+}
+
+void Win32UiPort::EnableControl(int id, bool enabled) {
+    OnWindowThread<int>(
+        [this, id, enabled] {
+            if (const HWND control = GetDlgItem(m_window, id)) EnableWindow(control, enabled);
+            return 0;
+        },
+        0);
+}
+
+std::string Win32UiPort::ControlText(int id) {
+    return OnWindowThread<std::string>(
+        [this, id] {
+            const HWND control = GetDlgItem(m_window, id);
+            if (control == nullptr) return std::string();
+            const int length = GetWindowTextLengthW(control);
+            std::vector<wchar_t> text(static_cast<std::size_t>(length) + 1, L'\0');
+            GetWindowTextW(control, text.data(), length + 1);
+            return Utf8FromWide(text.data());
+        },
+        std::string());
+}
+
+void Win32UiPort::SetControlText(int id, const std::string& text) {
+    OnWindowThread<int>(
+        [this, id, text] {
+            if (const HWND control = GetDlgItem(m_window, id))
+                SetWindowTextW(control, WideFromUtf8(text).c_str());
+            return 0;
+        },
+        0);
+}
+
+int Win32UiPort::ShowMessageBox(const std::string& text, const std::string& caption,
+                                unsigned flags) {
+    return OnWindowThread<int>(
+        [this, text, caption, flags] { return MessageBoxes::Show(m_window, text, caption, flags); },
+        IDOK);
+}
+
+void Win32UiPort::RunOnWindow(std::function<void()> work) {
+    OnWindowThread<int>(
+        [work = std::move(work)] {
+            work();
+            return 0;
+        },
+        0);
+}
+
+void Win32UiPort::InsertColumn(int column, const std::string& header, int width, int format) {
+    std::wstring wide = WideFromUtf8(header);
+    LVCOLUMNW lvc = {};
+    lvc.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+    lvc.fmt = format;
+    lvc.cx = width;
+    lvc.pszText = wide.data();
+    lvc.iSubItem = column;
+    SendMessageW(List(), LVM_INSERTCOLUMNW, static_cast<WPARAM>(column),
+                 reinterpret_cast<LPARAM>(&lvc));
+}

@@ -1,0 +1,126 @@
+#include "app_win32/WindowSink.h"
+
+#include <array>
+
+#include "app_win32/Win32.h"
+
+#include "app_win32/Resource.h"
+#include "res/Messages.h"
+#include "res/Texts.h"
+#include "result_list/ListText.h"
+#include "result_list/Sort.h"
+
+namespace {
+
+unsigned BoxFlags(FailureCode code) {
+    switch (code) {
+        case FailureCode::ConnectFailed:
+            return MB_OK;
+        case FailureCode::CaptureListFailed:
+        case FailureCode::CaptureFailed:
+        case FailureCode::CaptureInUse:
+        case FailureCode::CaptureOpenFailed:
+            return MB_OK | MB_ICONEXCLAMATION;
+        default:
+            return MB_ICONEXCLAMATION;
+    }
+}
+
+}  // namespace
+
+void WindowSink::RowChanged(int index, const CAMERA_INFO& row) {
+    std::string cells[kListColumnCount];
+    cells[0] = NumberText(index);
+    for (int column = 1; column < kListColumnCount; ++column) cells[column] = CellText(row, column);
+    m_ui.RunOnWindow([this, index, cells = std::to_array(cells)] {
+        for (int column = 0; column < kListColumnCount; ++column) {
+            const std::string& text = cells[column];
+            if (m_ui.ListCellText(index, column) == text) continue;
+            if (column == 0) m_ui.ListInsertItem(index, text);
+            m_ui.ListSetCellText(index, column, text);
+        }
+    });
+}
+
+void WindowSink::StateChanged(CoreState state) {
+    const CoreState before = m_state.exchange(state);
+    std::vector<CoreFailure> searchFailures;
+    if (state == CoreState::Searching || state == CoreState::Idle) {
+        const std::lock_guard lock(m_failuresMutex);
+        searchFailures.swap(m_searchFailures);
+    }
+    m_ui.RunOnWindow([this, state, before] {
+        switch (state) {
+            case CoreState::Searching:
+                m_ui.EnableControl(IDC_SEARCH, false);
+                m_ui.EnableControl(IDC_CANCEL_SEARCH, true);
+                m_ui.EnableControl(IDC_LIST, false);
+                m_ui.ListDeleteAllItems();
+                break;
+            case CoreState::Completing:
+                break;
+            case CoreState::Setting:
+                m_statusBeforeSetting = m_ui.ControlText(IDC_STATUS);
+                m_ui.EnableControl(IDC_SEARCH, false);
+                m_ui.EnableControl(IDC_SETTING, false);
+                m_ui.EnableControl(IDC_LIST, false);
+                break;
+            case CoreState::Idle:
+                if (before == CoreState::Setting) {
+                    m_ui.EnableControl(IDC_SEARCH, true);
+                    m_ui.EnableControl(IDC_SETTING, true);
+                    m_ui.EnableControl(IDC_LIST, true);
+                } else {
+                    // The Search button comes back last.
+                    m_ui.EnableControl(IDC_CANCEL_SEARCH, false);
+                    m_ui.EnableControl(IDC_LIST, true);
+                    m_ui.EnableControl(IDC_SEARCH, true);
+                }
+                break;
+        }
+    });
+    // The search is over and its buttons are back: one box names every camera that could not be
+    // asked.
+    if (state == CoreState::Idle && before == CoreState::Completing && !searchFailures.empty()) {
+        m_ui.ShowMessageBox(SearchFailuresText(searchFailures, m_nLang),
+                            Text(TXT_APP_NAME, m_nLang), MB_OK | MB_ICONEXCLAMATION);
+    }
+}
+
+void WindowSink::Status(const CoreStatus& status) {
+    const bool restore = status.code == StatusCode::Restore;
+    std::string text = StatusText(status, m_nLang);
+    m_ui.RunOnWindow([this, restore, text = std::move(text)] {
+        const std::string& shown = restore ? m_statusBeforeSetting : text;
+        if (m_ui.ControlText(IDC_STATUS) != shown) m_ui.SetControlText(IDC_STATUS, shown);
+    });
+}
+
+bool WindowSink::Confirm(const SettingQuestion& question) {
+    return m_ui.ShowMessageBox(QuestionText(question, m_nLang), Text(TXT_APP_NAME, m_nLang),
+                               MB_OKCANCEL) == IDOK;
+}
+
+void WindowSink::Failure(const CoreFailure& failure) {
+    if (m_state.load() == CoreState::Completing) {
+        const std::lock_guard lock(m_failuresMutex);
+        m_searchFailures.push_back(failure);
+        return;
+    }
+    m_ui.ShowMessageBox(FailureText(failure, m_nLang), Text(TXT_APP_NAME, m_nLang),
+                        BoxFlags(failure.code));
+}
+
+void WindowSink::ShowTable(const CameraTable& table) {
+    const int count = table.m_nCameraCount < kCameraRows ? table.m_nCameraCount : kCameraRows;
+    for (int k = 0; k < count; ++k) {
+        const CAMERA_INFO& row = table.m_cameraTable[k];
+        for (int column = 1; column < kListColumnCount; ++column)
+            m_ui.ListSetCellText(k, column, CellText(row, column));
+    }
+}
+
+void OnColumnClick(CameraTable& table, WindowSink& sink, int column) {
+    if (column >= 1 && column <= 7) SortCameraTable(table, column);
+    sink.ShowTable(table);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app_win32/UiPort.h"
+#include "model/CameraInfo.h"
+#include "model/CoreSink.h"
+
+// The window's side of the core: what a search or a setting reports becomes list cells, the
+// status line, enabled buttons and message boxes, in the window's language. Any thread; every
+// report is one call on the window's thread.
+class WindowSink : public CoreSink {
+  public:
+    WindowSink(UiPort& ui, int lang) : m_ui(ui), m_nLang(lang) {}
+
+    // The list's item `index` shows the row: each cell is compared first and written only when
+    // its text differs; a differing number cell first inserts the item.
+    void RowChanged(int index, const CAMERA_INFO& row) override;
+    void StateChanged(CoreState state) override;
+    void Status(const CoreStatus& status) override;
+    bool Confirm(const SettingQuestion& question) override;
+    void Failure(const CoreFailure& failure) override;
+
+    // Rewrites columns 1..7 of items 0..m_nCameraCount-1 from the camera table, without
+    // comparing or inserting; column 0 keeps its numbers (the list after sorting).
+    void ShowTable(const CameraTable& table);
+
+  private:
+    UiPort& m_ui;
+    int m_nLang;
+    std::atomic<CoreState> m_state{CoreState::Idle};
+    // The status line before a setting began, for a setting that ends without its own result.
+    std::string m_statusBeforeSetting;
+    // The failures of a search's questions, shown in one box when the search has ended rather
+    // than one box per camera while it runs.
+    std::mutex m_failuresMutex;
+    std::vector<CoreFailure> m_searchFailures;
+};
+
+// A click on a column header: columns 1..7 sort the table, then the list is always rewritten.
+void OnColumnClick(CameraTable& table, WindowSink& sink, int column);

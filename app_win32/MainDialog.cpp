@@ -1,6 +1,5 @@
 #include "app_win32/MainDialog.h"
 
-
 #include <algorithm>
 #include <filesystem>
 #include <optional>
@@ -106,9 +105,9 @@ CTr_g2_ip_searchDlg::CTr_g2_ip_searchDlg(DialogServices services)
     m_hIcon = static_cast<HICON>(LoadImageW(ProgramInstance(), MAKEINTRESOURCEW(IDR_MAINFRAME),
                                             IMAGE_ICON, GetSystemMetrics(SM_CXICON),
                                             GetSystemMetrics(SM_CYICON), 0));
-    m_hSmallIcon = static_cast<HICON>(
-        LoadImageW(ProgramInstance(), MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
-                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    m_hSmallIcon = static_cast<HICON>(LoadImageW(ProgramInstance(), MAKEINTRESOURCEW(IDR_MAINFRAME),
+                                                 IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                 GetSystemMetrics(SM_CYSMICON), 0));
 }
 
 CTr_g2_ip_searchDlg::~CTr_g2_ip_searchDlg() {
@@ -364,6 +363,11 @@ bool CTr_g2_ip_searchDlg::OnInitDialog() {
     SetDlgItemTextW(m_hWnd, IDC_SETTING, W(TXT_SETTING, m_nLang).c_str());
     SetWindowTextW(m_hWnd, W(TXT_APP_NAME, m_nLang).c_str());
     FitLabels();
+    // The size notice of the window's creation came before its controls: the layout's
+    // formulas place them once now, so that every later size lays them out the same way.
+    RECT client{};
+    GetClientRect(m_hWnd, &client);
+    OnSize(client.right, client.bottom);
 
     // 13. The first tab stop has the focus.
     SetFocus(Control(IDC_LIST));
@@ -376,8 +380,8 @@ void CTr_g2_ip_searchDlg::FitLabels() {
     static constexpr int kOneLineLabels[] = {IDC_PASSWORD_LABEL, IDC_IP_LABEL, IDC_MASK_LABEL,
                                              IDC_GATEWAY_LABEL};
     const HDC context = GetDC(m_hWnd);
-    const HGDIOBJ before = SelectObject(
-        context, reinterpret_cast<HGDIOBJ>(SendMessageW(m_hWnd, WM_GETFONT, 0, 0)));
+    const HGDIOBJ before =
+        SelectObject(context, reinterpret_cast<HGDIOBJ>(SendMessageW(m_hWnd, WM_GETFONT, 0, 0)));
     for (const int id : kOneLineLabels) {
         const HWND label = Control(id);
         const int length = GetWindowTextLengthW(label);
@@ -418,7 +422,8 @@ void CTr_g2_ip_searchDlg::Centre() {
     const RECT& area = monitor.rcWork;
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
-    SetWindowPos(m_hWnd, nullptr, area.left + std::max<LONG>(0, (area.right - area.left - width) / 2),
+    SetWindowPos(m_hWnd, nullptr,
+                 area.left + std::max<LONG>(0, (area.right - area.left - width) / 2),
                  area.top + std::max<LONG>(0, (area.bottom - area.top - height) / 2), 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

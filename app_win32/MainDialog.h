@@ -1,12 +1,11 @@
 #pragma once
 
-#include "app_win32/Win32.h"
-
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "app_win32/CoreWiring.h"
+#include "app_win32/Win32.h"
 #include "app_win32/Win32UiPort.h"
 #include "app_win32/WindowSink.h"
 #include "discovery/NicTable.h"

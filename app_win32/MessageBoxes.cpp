@@ -24,7 +24,8 @@ LRESULT CALLBACK CatchBox(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_ACTIVATE && !g_open.empty() && g_open.back().box == nullptr) {
         wchar_t className[16] = {};
         GetClassNameW(reinterpret_cast<HWND>(wParam), className, 16);
-        if (std::wstring(className) == L"#32770") g_open.back().box = reinterpret_cast<HWND>(wParam);
+        if (std::wstring(className) == L"#32770")
+            g_open.back().box = reinterpret_cast<HWND>(wParam);
     }
     return CallNextHookEx(g_hook, code, wParam, lParam);
 }
@@ -66,8 +67,8 @@ int MessageBoxes::Show(HWND owner, const std::string& text, const std::string& c
     const std::size_t slot = g_open.size() - 1;
     const bool hooked = g_hook == nullptr;
     if (hooked) g_hook = SetWindowsHookExW(WH_CBT, CatchBox, nullptr, GetCurrentThreadId());
-    const int answer = MessageBoxW(owner, DisplayText(text).c_str(),
-                                   WideFromUtf8(caption).c_str(), style);
+    const int answer =
+        MessageBoxW(owner, DisplayText(text).c_str(), WideFromUtf8(caption).c_str(), style);
     if (hooked && g_hook != nullptr) {
         UnhookWindowsHookEx(g_hook);
         g_hook = nullptr;

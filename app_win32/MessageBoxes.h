@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app_win32/Win32.h"
-
 #include <string>
 #include <vector>
+
+#include "app_win32/Win32.h"
 
 // The program's message boxes: the window system's own box with the caption, the text, the
 // warning icon for MB_ICONEXCLAMATION and OK or OK + Cancel, modal over its owner. Every box is

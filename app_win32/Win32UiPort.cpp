@@ -1,6 +1,5 @@
 #include "app_win32/Win32UiPort.h"
 
-
 #include <algorithm>
 #include <condition_variable>
 #include <vector>
@@ -128,8 +127,9 @@ int Win32UiPort::ListColumnCount() {
     return OnWindowThread<int>(
         [this] {
             const HWND header = reinterpret_cast<HWND>(SendMessageW(List(), LVM_GETHEADER, 0, 0));
-            return header != nullptr ? static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0))
-                                     : 0;
+            return header != nullptr
+                       ? static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0))
+                       : 0;
         },
         0);
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app_win32/Win32.h"
-
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -10,6 +8,7 @@
 #include <string>
 
 #include "app_win32/UiPort.h"
+#include "app_win32/Win32.h"
 
 // The message the window handles for a call posted from another thread; lParam carries it.
 inline constexpr UINT WM_NT_RUN_CALL = WM_APP + 1;

@@ -2,9 +2,8 @@
 
 #include <array>
 
-#include "app_win32/Win32.h"
-
 #include "app_win32/Resource.h"
+#include "app_win32/Win32.h"
 #include "res/Messages.h"
 #include "res/Texts.h"
 #include "result_list/ListText.h"

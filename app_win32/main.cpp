@@ -1,10 +1,8 @@
-#include "app_win32/Win32.h"
-
-
 #include <cstdint>
 
 #include "app_win32/MainDialog.h"
 #include "app_win32/MessageBoxes.h"
+#include "app_win32/Win32.h"
 #include "platform/System.h"
 #include "res/Texts.h"
 

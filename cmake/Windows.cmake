@@ -21,21 +21,22 @@ add_subdirectory(app_win32)
 enable_testing()
 add_subdirectory(tests/windows)
 
-# dist/nalder-tarvex-VERSION-win64.zip: the tool, its help file and the licence.
+# dist/nalder-tarvex-VERSION-win64.zip: the window, the tool, their help file and the licence.
 set(NT_WINDOWS_ZIP_NAME nalder-tarvex-${PROJECT_VERSION}-win64)
 set(NT_WINDOWS_STAGE ${CMAKE_BINARY_DIR}/${NT_WINDOWS_ZIP_NAME})
 set(NT_WINDOWS_ZIP ${CMAKE_SOURCE_DIR}/dist/${NT_WINDOWS_ZIP_NAME}.zip)
 add_custom_command(OUTPUT ${NT_WINDOWS_ZIP}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${NT_WINDOWS_STAGE}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${NT_WINDOWS_STAGE} ${CMAKE_SOURCE_DIR}/dist
-    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:nalder-tarvex-cli> ${NT_WINDOWS_STAGE}/
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:nalder-tarvex> $<TARGET_FILE:nalder-tarvex-cli>
+            ${NT_WINDOWS_STAGE}/
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/res/nalder-tarvexReadme.txt
             ${NT_WINDOWS_STAGE}/
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/LICENSE ${NT_WINDOWS_STAGE}/LICENSE.txt
     COMMAND ${CMAKE_COMMAND} -E rm -f ${NT_WINDOWS_ZIP}
     COMMAND ${CMAKE_COMMAND} -E tar cf ${NT_WINDOWS_ZIP} --format=zip ${NT_WINDOWS_ZIP_NAME}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    DEPENDS nalder-tarvex-cli ${CMAKE_SOURCE_DIR}/res/nalder-tarvexReadme.txt
+    DEPENDS nalder-tarvex nalder-tarvex-cli ${CMAKE_SOURCE_DIR}/res/nalder-tarvexReadme.txt
             ${CMAKE_SOURCE_DIR}/LICENSE
     COMMENT "Packing ${NT_WINDOWS_ZIP_NAME}.zip")
 add_custom_target(windows_zip ALL DEPENDS ${NT_WINDOWS_ZIP})

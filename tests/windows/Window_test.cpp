@@ -1,0 +1,436 @@
+// The Windows window under Wine: the dialog of the program's resources with its controls where
+// the layout puts them, the sink over the real controls with calls from worker threads, the
+// column click, Ctrl+C, the swallowed keys, resizing, the system menu, Help and closing.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include "app_win32/MessageBoxes.h"
+#include "res/Messages.h"
+#include "res/Texts.h"
+#include "result_list/Csv.h"
+#include "result_list/ListText.h"
+#include "support/FakeShell.h"
+#include "support/TestRows.h"
+#include "windows/WindowDriver.h"
+
+namespace {
+
+int ExpectedLanguage() {
+    const char* expected = std::getenv("NT_EXPECT_LANGUAGE");
+    return expected != nullptr && std::string(expected) == "Japanese" ? LANG_JAPANESE
+                                                                      : LANG_ENGLISH;
+}
+
+class WindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        InitWindowClasses();
+        MessageBoxes::TakeShown();
+        DialogServices services;
+        services.shell = &shell;
+        dialog = std::make_unique<CTr_g2_ip_searchDlg>(services);
+        ASSERT_NE(dialog->Create(), nullptr);
+        window = dialog->Window();
+        list = dialog->Control(IDC_LIST);
+        Pump(*dialog, 50);
+    }
+    void TearDown() override {
+        MessageBoxes::SetAutoAnswer(0);
+        dialog.reset();
+    }
+
+    // Rows as a search leaves them, shown through the sink as the search shows them.
+    void ShowRows(const std::vector<RowFields>& rows) {
+        FillTable(dialog->m_cameraTable, rows);
+        for (int k = 0; k < static_cast<int>(rows.size()); ++k)
+            dialog->Sink()->RowChanged(k, dialog->m_cameraTable.m_cameraTable[k]);
+    }
+    RECT Dlu(int x, int y, int w, int h) const {
+        RECT rect{x, y, x + w, y + h};
+        MapDialogRect(window, &rect);
+        return rect;
+    }
+
+    FakeShell shell;
+    std::unique_ptr<CTr_g2_ip_searchDlg> dialog;
+    HWND window = nullptr;
+    HWND list = nullptr;
+};
+
+struct TemplateControl {
+    int id;
+    const wchar_t* className;
+    int x, y, width, height;
+    bool oneLineLabel;
+};
+constexpr TemplateControl kTemplate[] = {
+    {IDC_LIST, L"SysListView32", 13, 18, 490, 241, false},
+    {IDC_SEARCH, L"Button", 512, 17, 42, 14, false},
+    {IDC_CANCEL_SEARCH, L"Button", 567, 17, 40, 14, false},
+    {IDC_PASSWORD_LABEL, L"Static", 528, 35, 51, 8, true},
+    {IDC_PASSWORD, L"Edit", 527, 47, 62, 14, false},
+    {IDC_IP_LABEL, L"Static", 513, 68, 112, 8, true},
+    {IDC_IPADDRESS, L"SysIPAddress32", 512, 79, 113, 15, false},
+    {IDC_MASK_LABEL, L"Static", 513, 100, 112, 8, true},
+    {IDC_SUBNETMASK, L"SysIPAddress32", 512, 112, 113, 15, false},
+    {IDC_GATEWAY_LABEL, L"Static", 513, 134, 112, 8, true},
+    {IDC_GATEWAY, L"SysIPAddress32", 512, 145, 113, 15, false},
+    {IDC_SETTING, L"Button", 512, 170, 50, 14, false},
+    {IDC_STATUS, L"Static", 513, 190, 112, 36, false},
+    {IDOK, L"Button", 543, 232, 50, 14, false},
+    {IDC_HINT, L"Static", 13, 259, 490, 8, false},
+};
+
+TEST_F(WindowTest, ComesUpWithTheTemplatesControlsWhereTheLayoutPutsThem) {
+    // The layout's pixel formulas round differently from the dialog units: a pixel or two.
+    constexpr int kSlack = 2;
+    HWND previous = nullptr;
+    for (const TemplateControl& control : kTemplate) {
+        SCOPED_TRACE(control.id);
+        const HWND child = dialog->Control(control.id);
+        ASSERT_NE(child, nullptr);
+        wchar_t className[64] = {};
+        GetClassNameW(child, className, 64);
+        EXPECT_STREQ(className, control.className);
+        EXPECT_TRUE(IsWindowVisible(child));
+        // Template order is the tab order.
+        if (previous != nullptr) {
+            EXPECT_EQ(GetWindow(previous, GW_HWNDNEXT), child);
+        }
+        previous = child;
+
+        const RECT expected = Dlu(control.x, control.y, control.width, control.height);
+        const RECT actual = ClientRect(window, child);
+        EXPECT_NEAR(actual.left, expected.left, kSlack);
+        EXPECT_NEAR(actual.top, expected.top, kSlack);
+        const int width = actual.right - actual.left;
+        const int expectedWidth = expected.right - expected.left;
+        // A one-line label grows where its text needs more room than the layout gave it.
+        if (control.oneLineLabel) {
+            EXPECT_GE(width, expectedWidth - kSlack);
+        } else {
+            EXPECT_NEAR(width, expectedWidth, kSlack);
+        }
+        // The hint line fills the bottom of the window, 19 layout pixels high.
+        if (control.id != IDC_HINT) {
+            EXPECT_NEAR(actual.bottom - actual.top, expected.bottom - expected.top, kSlack);
+        }
+    }
+    EXPECT_FALSE(IsWindowEnabled(dialog->Control(IDC_CANCEL_SEARCH)));
+    EXPECT_TRUE(IsWindowEnabled(dialog->Control(IDC_SEARCH)));
+    EXPECT_EQ(GetFocus(), list);
+    EXPECT_EQ(GetWindowLongPtrW(dialog->Control(IDC_PASSWORD), GWL_STYLE) & ES_PASSWORD,
+              ES_PASSWORD);
+    const LONG_PTR listStyle = GetWindowLongPtrW(list, GWL_STYLE);
+    EXPECT_EQ(listStyle & LVS_TYPEMASK, LVS_REPORT);
+    EXPECT_EQ(listStyle & LVS_SINGLESEL, LVS_SINGLESEL);
+    EXPECT_EQ(SendMessageW(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_FULLROWSELECT,
+              LVS_EX_FULLROWSELECT);
+    for (const int field : {IDC_IPADDRESS, IDC_SUBNETMASK, IDC_GATEWAY}) {
+        EXPECT_EQ(IpFieldValue(dialog->Control(field)), 0u);
+        EXPECT_FALSE(SendMessageW(dialog->Control(field), IPM_ISBLANK, 0, 0));
+    }
+}
+
+TEST_F(WindowTest, TextsAreInTheUsersLanguage) {
+    const int lang = ExpectedLanguage();
+    EXPECT_EQ(dialog->m_nLang, lang);
+    EXPECT_EQ(WindowText(window), Text(TXT_APP_NAME, lang));
+    const struct {
+        int id;
+        int text;
+    } kTexts[] = {{IDOK, TXT_CLOSE},
+                  {IDC_SEARCH, TXT_SEARCH},
+                  {IDC_CANCEL_SEARCH, TXT_CANCEL},
+                  {IDC_IP_LABEL, TXT_IP_ADDRESS},
+                  {IDC_MASK_LABEL, TXT_SUBNET_MASK},
+                  {IDC_GATEWAY_LABEL, TXT_DEFAULT_GATEWAY},
+                  {IDC_SETTING, TXT_SETTING},
+                  {IDC_STATUS, TXT_HINT_PASSWORD},
+                  {IDC_HINT, TXT_HINT_CSV}};
+    for (const auto& text : kTexts)
+        EXPECT_EQ(WindowText(dialog->Control(text.id)), Text(text.text, lang)) << text.id;
+    // The template's own text of the password label stays.
+    EXPECT_EQ(WindowText(dialog->Control(IDC_PASSWORD_LABEL)), "admin password");
+    ASSERT_EQ(dialog->Ui().ListColumnCount(), kListColumnCount);
+    for (int column = 0; column < kListColumnCount; ++column)
+        EXPECT_EQ(dialog->Ui().ListHeaderText(column), ListHeaderTextFor(column, lang));
+
+    // The system menu ends with a separator, Help and About.
+    const HMENU menu = GetSystemMenu(window, FALSE);
+    const int count = GetMenuItemCount(menu);
+    ASSERT_GE(count, 3);
+    EXPECT_EQ(GetMenuItemID(menu, count - 2), static_cast<UINT>(IDM_HELP));
+    EXPECT_EQ(GetMenuItemID(menu, count - 1), static_cast<UINT>(IDM_ABOUTBOX));
+    MENUITEMINFOW separator{};
+    separator.cbSize = sizeof separator;
+    separator.fMask = MIIM_FTYPE;
+    GetMenuItemInfoW(menu, static_cast<UINT>(count - 3), TRUE, &separator);
+    EXPECT_EQ(separator.fType & MFT_SEPARATOR, static_cast<UINT>(MFT_SEPARATOR));
+    wchar_t item[128] = {};
+    GetMenuStringW(menu, IDM_HELP, item, 128, MF_BYCOMMAND);
+    EXPECT_EQ(Utf8FromWide(item), Text(TXT_MENU_HELP, lang));
+    GetMenuStringW(menu, IDM_ABOUTBOX, item, 128, MF_BYCOMMAND);
+    EXPECT_EQ(Utf8FromWide(item), Text(TXT_MENU_ABOUT, lang));
+}
+
+TEST_F(WindowTest, TheSinkReachesTheControlsFromAWorkerThread) {
+    CameraTable& table = dialog->m_cameraTable;
+    FillTable(table,
+              std::vector<RowFields>{
+                  {"TR-Y81", "10.77.0.11", 24, "02:4e:54:00:01:11", "10.77.0.1", "off", "2.10"},
+                  {"TR-S94", "10.78.0.17", 24, "02:4e:54:00:01:17", "10.78.0.1", "on", ""}});
+    std::atomic<int> step{0};
+    std::atomic<bool> go{false};
+    std::thread worker([&] {
+        WindowSink& sink = *dialog->Sink();
+        sink.StateChanged(CoreState::Searching);
+        sink.RowChanged(0, table.m_cameraTable[0]);
+        sink.RowChanged(1, table.m_cameraTable[1]);
+        // The same row again is no new item.
+        sink.RowChanged(1, table.m_cameraTable[1]);
+        step = 1;
+        while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        sink.StateChanged(CoreState::Completing);
+        CoreFailure failure;
+        failure.code = FailureCode::ConnectFailed;
+        failure.row = 0;
+        failure.ip = "10.77.0.16";
+        failure.model = "TR-T58";
+        failure.errorName = "WSAECONNREFUSED";
+        sink.Failure(failure);
+        CopyText(table.m_cameraTable[1].szVersion, std::string("2.5.1"));
+        sink.RowChanged(1, table.m_cameraTable[1]);
+        sink.StateChanged(CoreState::Idle);
+        step = 2;
+    });
+    MessageBoxes::SetAutoAnswer(IDOK);
+    ASSERT_TRUE(PumpUntil(
+        *dialog, [&] { return step == 1; }, 10000));
+    // While the search runs: Search and the list off, Cancel on.
+    EXPECT_FALSE(IsWindowEnabled(dialog->Control(IDC_SEARCH)));
+    EXPECT_TRUE(IsWindowEnabled(dialog->Control(IDC_CANCEL_SEARCH)));
+    EXPECT_FALSE(IsWindowEnabled(list));
+    ASSERT_EQ(ItemCount(list), 2);
+    EXPECT_EQ(CellText(list, 0, 0), "001");
+    EXPECT_EQ(CellText(list, 0, 2), "10.77.0.11");
+    EXPECT_EQ(CellText(list, 1, 4), CellText(dialog->m_cameraTable.m_cameraTable[1], 4));
+    EXPECT_EQ(CellText(list, 1, 7), "");
+    go = true;
+    ASSERT_TRUE(PumpUntil(
+        *dialog, [&] { return step == 2; }, 10000));
+    worker.join();
+    EXPECT_EQ(ItemCount(list), 2);
+    EXPECT_EQ(CellText(list, 1, 7), "2.5.1");
+    EXPECT_TRUE(IsWindowEnabled(dialog->Control(IDC_SEARCH)));
+    EXPECT_FALSE(IsWindowEnabled(dialog->Control(IDC_CANCEL_SEARCH)));
+    EXPECT_TRUE(IsWindowEnabled(list));
+    // The search's failure came in one box after its end, over the window.
+    const auto shown = MessageBoxes::TakeShown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].text.find("10.77.0.16"), std::string::npos) << shown[0].text;
+}
+
+TEST_F(WindowTest, AStatusFromAWorkerIsShownAndAQuestionAskedInABox) {
+    std::promise<bool> answer;
+    std::thread worker([&] {
+        CoreStatus status;
+        status.code = StatusCode::CamerasDetected;
+        status.count = 3;
+        dialog->Sink()->Status(status);
+        SettingQuestion question;
+        answer.set_value(dialog->Sink()->Confirm(question));
+    });
+    MessageBoxes::SetNextAnswer(IDCANCEL);
+    auto result = answer.get_future();
+    ASSERT_TRUE(PumpUntil(
+        *dialog,
+        [&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        10000));
+    worker.join();
+    EXPECT_FALSE(result.get());
+    CoreStatus status;
+    status.code = StatusCode::CamerasDetected;
+    status.count = 3;
+    EXPECT_EQ(WindowText(dialog->Control(IDC_STATUS)), StatusText(status, dialog->m_nLang));
+    const auto shown = MessageBoxes::TakeShown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].flags, static_cast<unsigned>(MB_OKCANCEL));
+}
+
+const std::vector<RowFields> kThreeCameras = {
+    {"TR-T303", "10.77.0.19", 24, "02:4e:54:00:01:19", "10.77.0.1", "off", "1.10"},
+    {"TR-Y81", "10.77.0.2", 16, "02:4e:54:00:01:02", "10.77.0.1", "on", "2.10"},
+    {"TR-S94", "10.77.0.11", 24, "02:4e:54:00:01:11", "", "off", "\"quoted\", =1"},
+};
+
+TEST_F(WindowTest, AColumnClickSortsTheListAndASecondClickTurnsItAround) {
+    ShowRows(kThreeCameras);
+    ClickColumnHeader(list, 2);
+    Pump(*dialog, 20);
+    EXPECT_EQ(CellText(list, 0, 2), "10.77.0.2");
+    EXPECT_EQ(CellText(list, 1, 2), "10.77.0.11");
+    EXPECT_EQ(CellText(list, 2, 2), "10.77.0.19");
+    // The numbers stay where they are; the other cells follow their camera.
+    EXPECT_EQ(CellText(list, 0, 0), "001");
+    EXPECT_EQ(CellText(list, 0, 1), "TR-Y81");
+    EXPECT_EQ(CellText(list, 2, 4), CellText(dialog->m_cameraTable.m_cameraTable[2], 4));
+    ClickColumnHeader(list, 2);
+    Pump(*dialog, 20);
+    EXPECT_EQ(CellText(list, 0, 2), "10.77.0.19");
+    EXPECT_EQ(CellText(list, 2, 2), "10.77.0.2");
+    ClickColumnHeader(list, 1);
+    Pump(*dialog, 20);
+    EXPECT_EQ(CellText(list, 0, 1), "TR-S94");
+    EXPECT_EQ(CellText(list, 2, 1), "TR-Y81");
+}
+
+TEST_F(WindowTest, ControlCCopiesTheListAsCsvToTheClipboard) {
+    ShowRows(kThreeCameras);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+    PressControlC(list);
+    Pump(*dialog, 20);
+    const std::string copied = ClipboardText();
+    EXPECT_EQ(copied, BuildCsv(dialog->m_cameraTable, dialog->m_nLang));
+    // Three cameras and the header line, each ended by CR LF; the dangerous cell defused.
+    EXPECT_EQ(std::count(copied.begin(), copied.end(), '\n'), 4);
+    EXPECT_NE(copied.find("\"\"\"quoted\"\", =1\""), std::string::npos) << copied;
+    // C without Control copies nothing.
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+    SendMessageW(list, WM_KEYDOWN, 'C', 1);
+    Pump(*dialog, 20);
+    EXPECT_EQ(ClipboardText(), "");
+}
+
+TEST_F(WindowTest, ADoubleClickOpensTheSelectedCamerasPage) {
+    ShowRows(kThreeCameras);
+    SelectItem(list, 1);
+    RECT item{};
+    item.left = LVIR_BOUNDS;
+    SendMessageW(list, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
+    const LPARAM at = MAKELPARAM(item.left + 10, (item.top + item.bottom) / 2);
+    SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(list, WM_LBUTTONUP, 0, at);
+    SendMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    SendMessageW(list, WM_LBUTTONUP, 0, at);
+    Pump(*dialog, 20);
+    ASSERT_EQ(shell.webPages.size(), 1u);
+    EXPECT_NE(shell.webPages[0].find("10.77.0.2"), std::string::npos) << shell.webPages[0];
+}
+
+TEST_F(WindowTest, EnterAndEscapeAreSwallowedWhateverHasTheFocus) {
+    for (const int id : {IDC_PASSWORD, IDC_IPADDRESS, IDC_SEARCH, IDC_LIST, IDOK}) {
+        HWND target = dialog->Control(id);
+        // The address control's fields are edits of their own.
+        if (const HWND field = FindWindowExW(target, nullptr, L"Edit", nullptr)) target = field;
+        SetFocus(target);
+        for (const WPARAM key : {static_cast<WPARAM>(VK_RETURN), static_cast<WPARAM>(VK_ESCAPE)}) {
+            MSG message{target, WM_KEYDOWN, key, 1, 0, {}};
+            EXPECT_TRUE(dialog->PreTranslateMessage(message)) << id;
+        }
+    }
+    Pump(*dialog, 20);
+    EXPECT_FALSE(dialog->Ended());
+    EXPECT_TRUE(IsWindowEnabled(dialog->Control(IDC_SEARCH)));
+}
+
+TEST_F(WindowTest, ResizingMovesTheRightColumnAndStretchesTheListAboveItsMinimum) {
+    RECT before[16];
+    int k = 0;
+    for (const TemplateControl& control : kTemplate)
+        before[k++] = ClientRect(window, dialog->Control(control.id));
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    constexpr int kWider = 100;
+    constexpr int kTaller = 60;
+    SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left + kWider,
+                 frame.bottom - frame.top + kTaller, SWP_NOMOVE | SWP_NOZORDER);
+    Pump(*dialog, 20);
+    k = 0;
+    for (const TemplateControl& control : kTemplate) {
+        SCOPED_TRACE(control.id);
+        const RECT now = ClientRect(window, dialog->Control(control.id));
+        const RECT& was = before[k++];
+        if (control.id == IDC_LIST) {
+            EXPECT_EQ(now.left, was.left);
+            EXPECT_EQ(now.right - now.left, was.right - was.left + kWider);
+            EXPECT_EQ(now.bottom - now.top, was.bottom - was.top + kTaller);
+        } else if (control.id == IDC_HINT) {
+            EXPECT_EQ(now.top, was.top + kTaller);
+            EXPECT_EQ(now.right - now.left, was.right - was.left + kWider);
+        } else {
+            EXPECT_EQ(now.left, was.left + kWider);
+            EXPECT_EQ(now.top, was.top);
+            EXPECT_EQ(now.right - now.left, was.right - was.left);
+        }
+    }
+    MINMAXINFO limits{};
+    SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    EXPECT_EQ(limits.ptMinTrackSize.x, dialog->MinimumFrameSize().cx);
+    EXPECT_EQ(limits.ptMinTrackSize.y, dialog->MinimumFrameSize().cy);
+    // 969 x 478 at the layout's base units, more at a wider font.
+    EXPECT_GE(limits.ptMinTrackSize.x, 969 * 5 / 6);
+    EXPECT_GE(limits.ptMinTrackSize.y, 478 * 12 / 13);
+}
+
+TEST_F(WindowTest, HelpWithoutItsFileNamesThePlaceItLooked) {
+    MessageBoxes::SetNextAnswer(IDOK);
+    SendMessageW(window, WM_SYSCOMMAND, IDM_HELP, 0);
+    const auto shown = MessageBoxes::TakeShown();
+    ASSERT_EQ(shown.size(), 1u);
+    const std::string& text = shown[0].text;
+    EXPECT_EQ(text.rfind(Text(TXT_FILE_NOT_FOUND, dialog->m_nLang), 0), 0u) << text;
+    EXPECT_NE(text.find("windows_window_testReadme.txt)"), std::string::npos) << text;
+    EXPECT_TRUE(shell.textFiles.empty());
+    // F1 asks for the same help.
+    MessageBoxes::SetNextAnswer(IDOK);
+    MSG f1{list, WM_KEYDOWN, VK_F1, 1, 0, {}};
+    EXPECT_TRUE(dialog->PreTranslateMessage(f1));
+    EXPECT_EQ(MessageBoxes::TakeShown().size(), 1u);
+}
+
+TEST_F(WindowTest, TheWindowsCloseBoxAndTheCloseButtonEndIt) {
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(PumpUntil(
+        *dialog, [&] { return dialog->Ended(); }, 5000));
+    // A second window, closed with its Close button.
+    dialog.reset();
+    DialogServices services;
+    services.shell = &shell;
+    dialog = std::make_unique<CTr_g2_ip_searchDlg>(services);
+    ASSERT_NE(dialog->Create(), nullptr);
+    Click(dialog->Control(IDOK));
+    EXPECT_TRUE(dialog->Ended());
+}
+
+TEST_F(WindowTest, ClosingLetsGoOfAWorkerWaitingForTheWindow) {
+    std::atomic<bool> returned{false};
+    std::atomic<bool> ran{false};
+    std::thread worker([&] {
+        dialog->Ui().RunOnWindow([&] { ran = true; });
+        returned = true;
+    });
+    // The window thread does not run its messages: the worker waits until the window closes.
+    while (dialog->Ui().PendingCallCount() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_FALSE(returned);
+    dialog->OnOK();
+    worker.join();
+    EXPECT_TRUE(returned);
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(dialog->Ended());
+    // Later calls from other threads return at once.
+    std::thread late([&] { EXPECT_EQ(dialog->Ui().ListFirstSelected(), -1); });
+    late.join();
+}
+
+}  // namespace

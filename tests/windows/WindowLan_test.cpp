@@ -1,0 +1,162 @@
+// The Windows window under Wine on the laptop-shaped test LAN (windows_window_e2e_test.sh runs
+// it in the PC's namespace): a search with the password lists every camera with its details,
+// Ctrl+C copies the list, a column click sorts it, and a setting moves a camera.
+//   NT_EXPECT_CAMERAS   the cameras of the LAN
+//   NT_WINDOW_CSV       where the copied CSV is written, for the script to compare
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app_win32/MessageBoxes.h"
+#include "res/Texts.h"
+#include "windows/WindowDriver.h"
+
+namespace {
+
+constexpr int kSearchTimeoutMs = 120000;
+constexpr int kSettingTimeoutMs = 120000;
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+std::uint32_t AddressValue(const std::string& text) {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (std::sscanf(text.c_str(), "%u.%u.%u.%u", &a, &b, &c, &d) != 4) return 0;
+    return (a << 24) | (b << 16) | (c << 8) | d;
+}
+
+class WindowOnLan : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        InitWindowClasses();
+        MessageBoxes::TakeShown();
+        // Every box is answered OK: the question before a setting, the search's failures.
+        MessageBoxes::SetAutoAnswer(IDOK);
+        dialog = std::make_unique<CTr_g2_ip_searchDlg>();
+        ASSERT_NE(dialog->Create(), nullptr);
+        list = dialog->Control(IDC_LIST);
+    }
+    void TearDown() override {
+        if (dialog) Click(dialog->Control(IDOK));
+        dialog.reset();
+        MessageBoxes::SetAutoAnswer(0);
+    }
+
+    // Types the password and clicks Search; returns when the Search button is back.
+    void Search(const char* password) {
+        SetWindowTextW(dialog->Control(IDC_PASSWORD), WideFromUtf8(password).c_str());
+        ASSERT_EQ(dialog->m_strPassword, password);
+        Click(dialog->Control(IDC_SEARCH));
+        ASSERT_TRUE(PumpUntil(
+            *dialog,
+            [&] {
+                return !dialog->Core()->Search().IsSearching() &&
+                       IsWindowEnabled(dialog->Control(IDC_SEARCH)) &&
+                       !IsWindowEnabled(dialog->Control(IDC_CANCEL_SEARCH));
+            },
+            kSearchTimeoutMs));
+        Pump(*dialog, 50);
+    }
+    int RowOfAddress(const std::string& address) {
+        for (int item = 0; item < ItemCount(list); ++item)
+            if (CellText(list, item, 2) == address) return item;
+        return -1;
+    }
+
+    std::unique_ptr<CTr_g2_ip_searchDlg> dialog;
+    HWND list = nullptr;
+};
+
+TEST_F(WindowOnLan, ASearchWithThePasswordListsEveryCameraWithItsDetailsAndCopiesThem) {
+    Search("demo");
+    const int expected = std::atoi(Env("NT_EXPECT_CAMERAS").c_str());
+    ASSERT_GT(expected, 0);
+    ASSERT_EQ(ItemCount(list), expected);
+    int withoutDetails = 0;
+    for (int item = 0; item < expected; ++item) {
+        SCOPED_TRACE(item);
+        for (const int column : {0, 1, 2, 3, 4}) EXPECT_NE(CellText(list, item, column), "");
+        if (CellText(list, item, 7).empty()) ++withoutDetails;
+    }
+    // One camera has another password: it alone lacks its version, and the status line says
+    // that a version could not be read.
+    EXPECT_EQ(withoutDetails, 1);
+    EXPECT_EQ(CellText(list, RowOfAddress("10.77.0.16"), 7), "");
+    EXPECT_EQ(
+        WindowText(dialog->Control(IDC_STATUS)).rfind(Text(TXT_VERSION_FAILED, LANG_ENGLISH), 0),
+        0u)
+        << WindowText(dialog->Control(IDC_STATUS));
+    for (const auto& box : MessageBoxes::TakeShown()) ADD_FAILURE() << "box: " << box.text;
+
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+    PressControlC(list);
+    Pump(*dialog, 50);
+    const std::string csv = ClipboardText();
+    ASSERT_FALSE(csv.empty());
+    // The clipboard holds the text with CR LF line ends, as the list's copy makes it.
+    std::ofstream(Env("NT_WINDOW_CSV"), std::ios::binary) << csv;
+}
+
+TEST_F(WindowOnLan, AColumnClickSortsTheFoundCameras) {
+    Search("demo");
+    const int count = ItemCount(list);
+    ASSERT_GE(count, 2);
+    for (const bool ascending : {true, false}) {
+        ClickColumnHeader(list, 2);
+        Pump(*dialog, 50);
+        for (int item = 1; item < count; ++item) {
+            const std::uint32_t before = AddressValue(CellText(list, item - 1, 2));
+            const std::uint32_t after = AddressValue(CellText(list, item, 2));
+            EXPECT_TRUE(ascending ? before < after : before > after)
+                << CellText(list, item - 1, 2) << " then " << CellText(list, item, 2);
+        }
+    }
+    // The numbers stay in their order.
+    for (int item = 0; item < count; ++item)
+        EXPECT_EQ(std::atoi(CellText(list, item, 0).c_str()), item + 1);
+}
+
+TEST_F(WindowOnLan, ASettingMovesTheSelectedCamera) {
+    Search("demo");
+    const int item = RowOfAddress("10.77.0.11");
+    ASSERT_GE(item, 0);
+    const std::string mac = CellText(list, item, 4);
+    SelectItem(list, item);
+    SetIpFieldValue(dialog->Control(IDC_IPADDRESS), 0x0A4D0032);   // 10.77.0.50
+    SetIpFieldValue(dialog->Control(IDC_SUBNETMASK), 0xFFFFFF00);  // 255.255.255.0
+    SetIpFieldValue(dialog->Control(IDC_GATEWAY), 0x0A4D0001);     // 10.77.0.1
+    MessageBoxes::TakeShown();
+    Click(dialog->Control(IDC_SETTING));
+    // The question came first; then the setting runs on its worker with the buttons off.
+    const auto asked = MessageBoxes::TakeShown();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].text.find("10.77.0.50"), std::string::npos) << asked[0].text;
+    ASSERT_TRUE(PumpUntil(
+        *dialog,
+        [&] {
+            return !dialog->Core()->Setting().IsRunning() &&
+                   IsWindowEnabled(dialog->Control(IDC_SETTING));
+        },
+        kSettingTimeoutMs));
+    Pump(*dialog, 100);
+    EXPECT_EQ(dialog->Core()->Setting().LastOutcome(), SettingOutcome::Verified)
+        << WindowText(dialog->Control(IDC_STATUS));
+    for (const auto& box : MessageBoxes::TakeShown()) ADD_FAILURE() << "box: " << box.text;
+
+    // A new search finds the camera at its new address.
+    Search("demo");
+    const int moved = RowOfAddress("10.77.0.50");
+    ASSERT_GE(moved, 0);
+    EXPECT_EQ(CellText(list, moved, 4), mac);
+    EXPECT_EQ(RowOfAddress("10.77.0.11"), -1);
+}
+
+}  // namespace

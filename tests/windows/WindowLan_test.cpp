@@ -14,6 +14,7 @@
 #include "app_win32/MessageBoxes.h"
 #include "res/Texts.h"
 #include "windows/WindowDriver.h"
+#include "windows/WindowPicture.h"
 
 namespace {
 
@@ -103,6 +104,17 @@ TEST_F(WindowOnLan, ASearchWithThePasswordListsEveryCameraWithItsDetailsAndCopie
     ASSERT_FALSE(csv.empty());
     // The clipboard holds the text with CR LF line ends, as the list's copy makes it.
     std::ofstream(Env("NT_WINDOW_CSV"), std::ios::binary) << csv;
+
+    // The window with its list, for the README.
+    if (!Env("NT_WINDOW_SHOT").empty()) {
+        SelectItem(list, 0);
+        SetForegroundWindow(dialog->Window());
+        RedrawWindow(dialog->Window(), nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        Pump(*dialog, 500);
+        EXPECT_TRUE(
+            WriteWindowPicture(dialog->Window(), WideFromUtf8(Env("NT_WINDOW_SHOT")).c_str()));
+    }
 }
 
 TEST_F(WindowOnLan, AColumnClickSortsTheFoundCameras) {

@@ -5,7 +5,9 @@
 # equals the Linux copy of the same LAN (the CSV of the same list, as the Linux window and tool
 # make it), a column click sorts, and a setting moves a camera (WindowLan_test.cpp).
 #
-#   windows_window_e2e_test.sh WINDOW_LAN_TEST LINUX_CLI CAMERA_SIM WINEPREFIX
+# The window after its search is photographed into SHOT_PNG (the README's picture).
+#
+#   windows_window_e2e_test.sh WINDOW_LAN_TEST LINUX_CLI CAMERA_SIM WINEPREFIX SHOT_PNG
 # Skipped (exit 77; a failure under CI) without root, wine, Xvfb or python3.
 set -uo pipefail
 src=${NT_SOURCE_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
@@ -15,6 +17,7 @@ test_exe=${1:?usage: windows_window_e2e_test.sh WINDOW_LAN_TEST LINUX_CLI CAMERA
 linuxcli=${2:?}
 sim=${3:?}
 prefix=${4:?}
+shot=${5:?}
 conf=$src/tests/e2e/cli-cameras.conf
 
 if [[ $EUID -ne 0 ]]; then
@@ -56,7 +59,7 @@ printf 'demo\n' | ip netns exec "$name-pc" env LANG=en_US.UTF-8 LC_ALL=en_US.UTF
 start=$(date +%s)
 ip netns exec "$name-pc" env LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 WINEPREFIX="$prefix" \
     WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= NT_SOURCE_DIR="$src" \
-    NT_EXPECT_CAMERAS="$cameras" NT_WINDOW_CSV="$work/window.csv" \
+    NT_EXPECT_CAMERAS="$cameras" NT_WINDOW_CSV="$work/window.csv" NT_WINDOW_SHOT="$work/shot.bmp" \
     bash "$src/tests/windows/with_display.sh" "$test_exe" >"$work/window.log" 2>&1
 rc=$?
 echo "the window's tests under Wine took $(($(date +%s) - start)) s (Wine's start included)"
@@ -86,6 +89,11 @@ for p in problems:
     print(p)
 sys.exit(1 if problems else 0)
 PY
+
+if command -v convert >/dev/null 2>&1 && [[ -s "$work/shot.bmp" ]]; then
+    mkdir -p "$(dirname "$shot")"
+    convert "$work/shot.bmp" "$shot" && echo "screenshot: $shot"
+fi
 
 if ((failures > 0)); then
     echo "$failures failure(s)"

@@ -5,7 +5,6 @@
 # every window inside a desktop window of Wine's own (1280 x 1024), where Wine draws the frames,
 # captions and menus as Windows does and a window closes without waiting for a manager.
 #   with_display.sh PROGRAM [ARGS...]      (WINEPREFIX from the environment)
-# With NT_DISPLAY_FILE set, the display's name is written there once it accepts clients (for a
 # screenshot of it).
 # Skipped (exit 77; a failure under CI) without Xvfb or wine.
 set -uo pipefail
@@ -32,8 +31,12 @@ done
 [[ -s "$work/display" ]] || { cat "$work/xvfb.log"; echo "FAIL: Xvfb did not start"; exit 1; }
 export DISPLAY=:$(tr -dc '0-9' <"$work/display")
 unset XAUTHORITY
-[[ -n "${NT_DISPLAY_FILE:-}" ]] && echo "$DISPLAY" >"$NT_DISPLAY_FILE"
 wineserver -k >/dev/null 2>&1 || true
 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1
+# The caption buttons are drawn in Wine's Marlett font, which Wine finds in the prefix's fonts.
+fonts="$WINEPREFIX/drive_c/windows/Fonts"
+for font in /usr/share/wine/fonts/marlett.ttf; do
+    [[ -f "$font" && -d "$fonts" && ! -f "$fonts/${font##*/}" ]] && cp "$font" "$fonts/"
+done
 wine "$@"

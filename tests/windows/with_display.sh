@@ -5,7 +5,6 @@
 # every window inside a desktop window of Wine's own (1280 x 1024), where Wine draws the frames,
 # captions and menus as Windows does and a window closes without waiting for a manager.
 #   with_display.sh PROGRAM [ARGS...]      (WINEPREFIX from the environment)
-# screenshot of it).
 # Skipped (exit 77; a failure under CI) without Xvfb or wine.
 set -uo pipefail
 src=${NT_SOURCE_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}

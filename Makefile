@@ -5,8 +5,10 @@
 #               Debian package gate (lintian, desktop entry, AppStream, one version) and the
 #               Windows stage; each stage prints its time at its end, and a table of them closes
 # make check  - the quick daily loop: plain build and its unit tests (ctest label `unit`)
-# make windows - cross-build the Windows tool (mingw-w64): dist/nalder-tarvex-VERSION-win64.zip
-# make test-windows - the Windows adapters' tests and the tool end to end, under Wine
+# make windows - cross-build the Windows window and tool (mingw-w64):
+#               dist/nalder-tarvex-VERSION-win64.zip
+# make test-windows - the Windows adapters' and window's tests, the window's screenshots, and the
+#               window and the tool end to end, under Wine
 SHELL := /bin/bash
 JOBS ?= 2
 CMAKE_FLAGS ?=
@@ -101,7 +103,7 @@ test-package: build
 	@$(STAGE) package 'rm -f build/nalder-tarvex_*.deb; (cd build && cpack -G DEB); \
 	    scripts/check-package build/nalder-tarvex_*.deb'
 
-# The Windows stage: the mingw-w64 cross build of the core and the command-line tool
+# The Windows stage: the mingw-w64 cross build of the core, the window and the command-line tool
 # (windows-build, in the compilers' lane) and its tests under Wine (test-windows, in the tests'
 # lane). Its own tree, mingw-w64's toolchain, GoogleTest built from Debian's sources; the zip
 # comes with the build.
@@ -113,8 +115,9 @@ windows-build: deps-all
 	    $(LANE1) cmake --build build-windows -j$(JOBS)'
 windows: windows-build
 	@ls -l dist/nalder-tarvex-*-win64.zip
-# Under Wine: the adapters' tests, then the tool on the test LAN against the Linux tool and the
-# camera simulator of the plain tree.
+# Under Wine: the adapters' and the window's tests (the window on an X server of its own), then
+# the window and the tool on the test LAN against the Linux tool and the camera simulator of the
+# plain tree.
 test-windows: windows-build build
 	@$(STAGE) test-windows 'cd build-windows && ctest --output-on-failure --no-tests=error -j1'
 

@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "app/WindowSink.h"
 #include "app/WindowUiPort.h"
 #include "core/CoreSession.h"
 #include "model/CameraInfo.h"
@@ -19,6 +18,7 @@
 #include "platform/NetTables.h"
 #include "platform/Shell.h"
 #include "platform/TemporaryAddresses.h"
+#include "window/WindowSink.h"
 
 class QLineEdit;
 class QMenu;

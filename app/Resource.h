@@ -2,7 +2,9 @@
 
 // Control, command and resource ids of the main window, the About box and the popup menu.
 
-inline constexpr int IDOK = 1;
+#include "window/ControlIds.h"
+
+inline constexpr int IDOK = kControlOk;
 inline constexpr int IDCANCEL = 2;
 
 inline constexpr int IDD_ABOUTBOX = 100;
@@ -11,17 +13,17 @@ inline constexpr int IDS_SOCKETS_INIT_FAILED = 103;
 inline constexpr int IDR_MAINFRAME = 128;
 inline constexpr int IDR_POPUP_MENU = 129;
 
-inline constexpr int IDC_SEARCH = 1000;
-inline constexpr int IDC_CANCEL_SEARCH = 1001;
-inline constexpr int IDC_LIST = 1004;
+inline constexpr int IDC_SEARCH = kControlSearch;
+inline constexpr int IDC_CANCEL_SEARCH = kControlCancelSearch;
+inline constexpr int IDC_LIST = kControlList;
 inline constexpr int IDC_PASSWORD = 1015;
-inline constexpr int IDC_STATUS = 1018;
+inline constexpr int IDC_STATUS = kControlStatus;
 inline constexpr int IDC_PASSWORD_LABEL = 1025;
 inline constexpr int IDC_IP_LABEL = 1026;
 inline constexpr int IDC_MASK_LABEL = 1027;
 inline constexpr int IDC_GATEWAY_LABEL = 1028;
 inline constexpr int IDC_HINT = 1029;
-inline constexpr int IDC_SETTING = 1045;
+inline constexpr int IDC_SETTING = kControlSetting;
 inline constexpr int IDC_IPADDRESS = 1047;
 inline constexpr int IDC_SUBNETMASK = 1048;
 inline constexpr int IDC_GATEWAY = 1049;
@@ -32,6 +34,6 @@ inline constexpr int IDM_HELP = 0x0020;
 inline constexpr int ID_OPEN_WEB_PAGE = 32772;
 
 // Message box styles and answers, with the values the window system gives them.
-inline constexpr unsigned MB_OK = 0x0;
-inline constexpr unsigned MB_OKCANCEL = 0x1;
-inline constexpr unsigned MB_ICONEXCLAMATION = 0x30;
+inline constexpr unsigned MB_OK = kBoxOk;
+inline constexpr unsigned MB_OKCANCEL = kBoxOkCancel;
+inline constexpr unsigned MB_ICONEXCLAMATION = kBoxExclamation;

@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "app/UiPort.h"
+#include "window/UiPort.h"
 
 class QTreeWidget;
 

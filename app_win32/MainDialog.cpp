@@ -19,6 +19,14 @@
 #include "res/Version.h"
 #include "result_list/Csv.h"
 #include "result_list/ListText.h"
+#include "window/ControlIds.h"
+
+// The resource script's ids are the ones the shared sink knows.
+static_assert(IDOK == kControlOk && IDC_SEARCH == kControlSearch &&
+              IDC_CANCEL_SEARCH == kControlCancelSearch && IDC_LIST == kControlList &&
+              IDC_STATUS == kControlStatus && IDC_SETTING == kControlSetting);
+static_assert(MB_OK == kBoxOk && MB_OKCANCEL == kBoxOkCancel &&
+              MB_ICONEXCLAMATION == kBoxExclamation);
 
 namespace {
 

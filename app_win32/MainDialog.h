@@ -7,11 +7,11 @@
 #include "app_win32/CoreWiring.h"
 #include "app_win32/Win32.h"
 #include "app_win32/Win32UiPort.h"
-#include "app_win32/WindowSink.h"
 #include "discovery/NicTable.h"
 #include "model/CameraInfo.h"
 #include "platform/Clipboard.h"
 #include "platform/Shell.h"
+#include "window/WindowSink.h"
 
 // The message the setting's worker posts when it has ended.
 inline constexpr UINT WM_NT_SETTING_END = WM_APP + 2;

@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
-#include "app_win32/UiPort.h"
 #include "app_win32/Win32.h"
+#include "window/UiPort.h"
 
 // The message the window handles for a call posted from another thread; lParam carries it.
 inline constexpr UINT WM_NT_RUN_CALL = WM_APP + 1;

@@ -5,7 +5,9 @@
 #
 # A folder lists itself and what its own headers and sources include, also through the headers
 # of the folders it lists. Nothing above platform/ knows which system it runs on, and nothing
-# below the front-ends (cli, app, app_win32) knows they exist; core/ wires the core once for them.
+# below the front-ends (cli, app, app_win32) knows they exist; core/ wires the core once for them,
+# and window/ is what both windows share without a toolkit (the window port's interface, the sink
+# over it and the calls posted to the window's thread).
 set(NT_LAYERS
     "model: model"
     "platform: platform model"
@@ -16,11 +18,12 @@ set(NT_LAYERS
     "camera_api: camera_api discovery model platform res catalogue"
     "core: core camera_api discovery model platform res catalogue"
     "cli: cli core camera_api discovery model platform res catalogue result_list"
-    "app: app core camera_api discovery model platform res catalogue result_list"
-    "app_win32: app_win32 core camera_api discovery model platform res catalogue result_list")
+    "window: window model platform res catalogue result_list"
+    "app: app window core camera_api discovery model platform res catalogue result_list"
+    "app_win32: app_win32 window core camera_api discovery model platform res catalogue result_list")
 
 # System headers the core may not include: they belong to platform/'s adapters.
-set(NT_CORE_FOLDERS model res catalogue result_list discovery camera_api core)
+set(NT_CORE_FOLDERS model res catalogue result_list discovery camera_api core window)
 set(NT_SYSTEM_HEADER_PATTERN
     "<(windows|winsock2|ws2tcpip|iphlpapi|unistd|termios|fcntl|poll|pcap|Q[A-Za-z]+)\\.?h?>|<(arpa|sys|netinet|net|netlink|linux|netlink)/")
 

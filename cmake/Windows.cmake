@@ -16,6 +16,7 @@ add_subdirectory(discovery)
 add_subdirectory(camera_api)
 add_subdirectory(core)
 add_subdirectory(cli)
+add_subdirectory(window)
 add_subdirectory(app_win32)
 
 enable_testing()

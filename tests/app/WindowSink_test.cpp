@@ -1,4 +1,4 @@
-#include "app/WindowSink.h"
+#include "window/WindowSink.h"
 
 #include <gtest/gtest.h>
 

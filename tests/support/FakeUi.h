@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/Resource.h"
-#include "app/UiPort.h"
+#include "window/UiPort.h"
 
 // A window without a window: an in-memory list and controls, and message boxes that are
 // recorded and answered from a queue (IDOK when the queue is empty). Safe to call from any

@@ -171,4 +171,37 @@ TEST_F(WindowOnLan, ASettingMovesTheSelectedCamera) {
     EXPECT_EQ(RowOfAddress("10.77.0.11"), -1);
 }
 
+TEST_F(WindowOnLan, ClosingDuringASettingWaitsForItsEndAndLeavesNoCameraHalfSet) {
+    Search("demo");
+    const int item = RowOfAddress("10.77.0.12");
+    ASSERT_GE(item, 0);
+    SelectItem(list, item);
+    SetIpFieldValue(dialog->Control(IDC_IPADDRESS), 0x0A4D003C);   // 10.77.0.60
+    SetIpFieldValue(dialog->Control(IDC_SUBNETMASK), 0xFFFFFF00);  // 255.255.255.0
+    SetIpFieldValue(dialog->Control(IDC_GATEWAY), 0x0A4D0001);     // 10.77.0.1
+    Click(dialog->Control(IDC_SETTING));
+    ASSERT_TRUE(dialog->Core()->Setting().IsRunning());
+    // Close while it runs: the window stays until the setting has ended.
+    Click(dialog->Control(IDOK));
+    EXPECT_FALSE(dialog->Ended());
+    ASSERT_TRUE(PumpUntil(
+        *dialog, [&] { return dialog->Ended(); }, kSettingTimeoutMs));
+    EXPECT_FALSE(dialog->Core()->Setting().IsRunning());
+    const SettingOutcome outcome = dialog->Core()->Setting().LastOutcome();
+    dialog.reset();
+
+    // The camera is where the setting left it as a whole: at its old address when nothing
+    // was written, at its new one when the writes ran.
+    dialog = std::make_unique<CTr_g2_ip_searchDlg>();
+    ASSERT_NE(dialog->Create(), nullptr);
+    list = dialog->Control(IDC_LIST);
+    Search("demo");
+    const bool moved = RowOfAddress("10.77.0.60") >= 0;
+    const bool stayed = RowOfAddress("10.77.0.12") >= 0;
+    EXPECT_NE(moved, stayed) << "outcome " << static_cast<int>(outcome);
+    if (outcome == SettingOutcome::Abandoned) {
+        EXPECT_TRUE(stayed);
+    }
+}
+
 }  // namespace

@@ -327,6 +327,65 @@ TEST_F(WindowTest, ADoubleClickOpensTheSelectedCamerasPage) {
     EXPECT_NE(shell.webPages[0].find("10.77.0.2"), std::string::npos) << shell.webPages[0];
 }
 
+TEST_F(WindowTest, TheContextMenusCommandOpensTheSelectedCamerasPage) {
+    ShowRows(kThreeCameras);
+    // Nothing selected: nothing opens.
+    SendMessageW(window, WM_COMMAND, ID_OPEN_WEB_PAGE, 0);
+    EXPECT_TRUE(shell.webPages.empty());
+    SelectItem(list, 2);
+    SendMessageW(window, WM_COMMAND, ID_OPEN_WEB_PAGE, 0);
+    ASSERT_EQ(shell.webPages.size(), 1u);
+    EXPECT_NE(shell.webPages[0].find("10.77.0.11"), std::string::npos) << shell.webPages[0];
+}
+
+TEST_F(WindowTest, AboutShowsTheProgramsNameInTheUsersLanguageOverTheWindow) {
+    const int lang = ExpectedLanguage();
+    std::string caption;
+    std::string name;
+    HWND owner = nullptr;
+    // The box is modal: a thread of the test reads it and presses its OK button.
+    std::thread user([&] {
+        for (int tries = 0; tries < 500; ++tries) {
+            HWND box = nullptr;
+            while ((box = FindWindowExW(nullptr, box, L"#32770", nullptr)) != nullptr) {
+                if (box != window && GetDlgItem(box, IDC_ABOUT_NAME) != nullptr) break;
+            }
+            if (box != nullptr && IsWindowVisible(box)) {
+                caption = WindowText(box);
+                name = WindowText(GetDlgItem(box, IDC_ABOUT_NAME));
+                owner = GetWindow(box, GW_OWNER);
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+                return;
+            }
+            Sleep(10);
+        }
+    });
+    SendMessageW(window, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+    user.join();
+    EXPECT_EQ(caption, Text(TXT_APP_NAME, lang));
+    EXPECT_EQ(name, Text(TXT_APP_NAME, lang));
+    EXPECT_EQ(owner, window);
+}
+
+TEST_F(WindowTest, AnotherMonitorsDensityTakesTheSuggestedFrameAndLaysItOut) {
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    // A tenth larger, within the screen.
+    RECT suggested{0, 0, (frame.right - frame.left) * 11 / 10,
+                   (frame.bottom - frame.top) * 11 / 10};
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(120, 120), reinterpret_cast<LPARAM>(&suggested));
+    Pump(*dialog, 20);
+    RECT now{};
+    GetWindowRect(window, &now);
+    EXPECT_EQ(now.right - now.left, suggested.right - suggested.left);
+    EXPECT_EQ(now.bottom - now.top, suggested.bottom - suggested.top);
+    // The right-hand column follows the new right edge.
+    RECT client{};
+    GetClientRect(window, &client);
+    const RECT close = ClientRect(window, dialog->Control(IDOK));
+    EXPECT_EQ(close.left, client.right - dialog->ScaleX(138));
+}
+
 TEST_F(WindowTest, EnterAndEscapeAreSwallowedWhateverHasTheFocus) {
     for (const int id : {IDC_PASSWORD, IDC_IPADDRESS, IDC_SEARCH, IDC_LIST, IDOK}) {
         HWND target = dialog->Control(id);

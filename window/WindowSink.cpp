@@ -1,27 +1,26 @@
-#include "app_win32/WindowSink.h"
+#include "window/WindowSink.h"
 
 #include <array>
 
-#include "app_win32/Resource.h"
-#include "app_win32/Win32.h"
 #include "res/Messages.h"
 #include "res/Texts.h"
 #include "result_list/ListText.h"
 #include "result_list/Sort.h"
+#include "window/ControlIds.h"
 
 namespace {
 
 unsigned BoxFlags(FailureCode code) {
     switch (code) {
         case FailureCode::ConnectFailed:
-            return MB_OK;
+            return kBoxOk;
         case FailureCode::CaptureListFailed:
         case FailureCode::CaptureFailed:
         case FailureCode::CaptureInUse:
         case FailureCode::CaptureOpenFailed:
-            return MB_OK | MB_ICONEXCLAMATION;
+            return kBoxOk | kBoxExclamation;
         default:
-            return MB_ICONEXCLAMATION;
+            return kBoxExclamation;
     }
 }
 
@@ -30,7 +29,8 @@ unsigned BoxFlags(FailureCode code) {
 void WindowSink::RowChanged(int index, const CAMERA_INFO& row) {
     std::string cells[kListColumnCount];
     cells[0] = NumberText(index);
-    for (int column = 1; column < kListColumnCount; ++column) cells[column] = CellText(row, column);
+    for (int column = 1; column < kListColumnCount; ++column)
+        cells[column] = CellText(row, column, m_nLang);
     m_ui.RunOnWindow([this, index, cells = std::to_array(cells)] {
         for (int column = 0; column < kListColumnCount; ++column) {
             const std::string& text = cells[column];
@@ -51,29 +51,29 @@ void WindowSink::StateChanged(CoreState state) {
     m_ui.RunOnWindow([this, state, before] {
         switch (state) {
             case CoreState::Searching:
-                m_ui.EnableControl(IDC_SEARCH, false);
-                m_ui.EnableControl(IDC_CANCEL_SEARCH, true);
-                m_ui.EnableControl(IDC_LIST, false);
+                m_ui.EnableControl(kControlSearch, false);
+                m_ui.EnableControl(kControlCancelSearch, true);
+                m_ui.EnableControl(kControlList, false);
                 m_ui.ListDeleteAllItems();
                 break;
             case CoreState::Completing:
                 break;
             case CoreState::Setting:
-                m_statusBeforeSetting = m_ui.ControlText(IDC_STATUS);
-                m_ui.EnableControl(IDC_SEARCH, false);
-                m_ui.EnableControl(IDC_SETTING, false);
-                m_ui.EnableControl(IDC_LIST, false);
+                m_statusBeforeSetting = m_ui.ControlText(kControlStatus);
+                m_ui.EnableControl(kControlSearch, false);
+                m_ui.EnableControl(kControlSetting, false);
+                m_ui.EnableControl(kControlList, false);
                 break;
             case CoreState::Idle:
                 if (before == CoreState::Setting) {
-                    m_ui.EnableControl(IDC_SEARCH, true);
-                    m_ui.EnableControl(IDC_SETTING, true);
-                    m_ui.EnableControl(IDC_LIST, true);
+                    m_ui.EnableControl(kControlSearch, true);
+                    m_ui.EnableControl(kControlSetting, true);
+                    m_ui.EnableControl(kControlList, true);
                 } else {
                     // The Search button comes back last.
-                    m_ui.EnableControl(IDC_CANCEL_SEARCH, false);
-                    m_ui.EnableControl(IDC_LIST, true);
-                    m_ui.EnableControl(IDC_SEARCH, true);
+                    m_ui.EnableControl(kControlCancelSearch, false);
+                    m_ui.EnableControl(kControlList, true);
+                    m_ui.EnableControl(kControlSearch, true);
                 }
                 break;
         }
@@ -82,7 +82,7 @@ void WindowSink::StateChanged(CoreState state) {
     // asked.
     if (state == CoreState::Idle && before == CoreState::Completing && !searchFailures.empty()) {
         m_ui.ShowMessageBox(SearchFailuresText(searchFailures, m_nLang),
-                            Text(TXT_APP_NAME, m_nLang), MB_OK | MB_ICONEXCLAMATION);
+                            Text(TXT_APP_NAME, m_nLang), kBoxOk | kBoxExclamation);
     }
 }
 
@@ -91,13 +91,13 @@ void WindowSink::Status(const CoreStatus& status) {
     std::string text = StatusText(status, m_nLang);
     m_ui.RunOnWindow([this, restore, text = std::move(text)] {
         const std::string& shown = restore ? m_statusBeforeSetting : text;
-        if (m_ui.ControlText(IDC_STATUS) != shown) m_ui.SetControlText(IDC_STATUS, shown);
+        if (m_ui.ControlText(kControlStatus) != shown) m_ui.SetControlText(kControlStatus, shown);
     });
 }
 
 bool WindowSink::Confirm(const SettingQuestion& question) {
     return m_ui.ShowMessageBox(QuestionText(question, m_nLang), Text(TXT_APP_NAME, m_nLang),
-                               MB_OKCANCEL) == IDOK;
+                               kBoxOkCancel) == kAnswerOk;
 }
 
 void WindowSink::Failure(const CoreFailure& failure) {
@@ -115,11 +115,11 @@ void WindowSink::ShowTable(const CameraTable& table) {
     for (int k = 0; k < count; ++k) {
         const CAMERA_INFO& row = table.m_cameraTable[k];
         for (int column = 1; column < kListColumnCount; ++column)
-            m_ui.ListSetCellText(k, column, CellText(row, column));
+            m_ui.ListSetCellText(k, column, CellText(row, column, m_nLang));
     }
 }
 
 void OnColumnClick(CameraTable& table, WindowSink& sink, int column) {
-    if (column >= 1 && column <= 7) SortCameraTable(table, column);
+    if (column >= 1 && column <= 7) SortCameraTable(table, column, sink.Language());
     sink.ShowTable(table);
 }

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/UiPort.h"
 #include "model/CameraInfo.h"
 #include "model/CoreSink.h"
+#include "window/UiPort.h"
 
 // The window's side of the core: what a search or a setting reports becomes list cells, the
 // status line, enabled buttons and message boxes, in the window's language. Any thread; every

@@ -1,0 +1,16 @@
+#pragma once
+
+// The main window's control ids and the message box styles and answers that the window's sink
+// uses, with the values the window system gives them. Names of their own: the window system's
+// header defines the usual names as macros, and each window's resource header names these again.
+inline constexpr int kControlOk = 1;
+inline constexpr int kControlSearch = 1000;
+inline constexpr int kControlCancelSearch = 1001;
+inline constexpr int kControlList = 1004;
+inline constexpr int kControlStatus = 1018;
+inline constexpr int kControlSetting = 1045;
+
+inline constexpr unsigned kBoxOk = 0x0;
+inline constexpr unsigned kBoxOkCancel = 0x1;
+inline constexpr unsigned kBoxExclamation = 0x30;
+inline constexpr int kAnswerOk = 1;

@@ -239,16 +239,14 @@ INT_PTR CTr_g2_ip_searchDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lPara
             return TRUE;
         }
         case WM_DPICHANGED: {
-            // Another monitor's density: the system scales the dialog's font and controls; the
-            // frame takes the size it suggests, and the layout follows through WM_SIZE.
+            // Another monitor's density: the frame takes the size the system suggests, and the
+            // layout follows through WM_SIZE at the dialog font's new base units. The dialog
+            // manager's own handling still runs (it scales the font and the controls).
             const auto* suggested = reinterpret_cast<const RECT*>(lParam);
-            RECT base{0, 0, 4, 8};
-            MapDialogRect(m_hWnd, &base);
-            m_baseUnits = {std::max<LONG>(1, base.right), std::max<LONG>(1, base.bottom)};
             SetWindowPos(m_hWnd, nullptr, suggested->left, suggested->top,
                          suggested->right - suggested->left, suggested->bottom - suggested->top,
                          SWP_NOZORDER | SWP_NOACTIVATE);
-            return TRUE;
+            return FALSE;
         }
         case WM_NT_RUN_CALL:
             Win32UiPort::RunPosted(lParam);
@@ -283,6 +281,12 @@ bool CTr_g2_ip_searchDlg::OnNotify(const NMHDR& header) {
     }
 }
 
+void CTr_g2_ip_searchDlg::ReadBaseUnits() {
+    RECT base{0, 0, 4, 8};
+    if (m_hWnd == nullptr || !MapDialogRect(m_hWnd, &base)) return;
+    m_baseUnits = {std::max<LONG>(1, base.right), std::max<LONG>(1, base.bottom)};
+}
+
 int CTr_g2_ip_searchDlg::ScaleX(int pixels) const {
     return MulDiv(pixels, m_baseUnits.x, kLayoutBaseX);
 }
@@ -297,9 +301,7 @@ SIZE CTr_g2_ip_searchDlg::MinimumFrameSize() const {
 
 bool CTr_g2_ip_searchDlg::OnInitDialog() {
     // The layout's pixel lengths follow the dialog font's base units (and so the density).
-    RECT base{0, 0, 4, 8};
-    MapDialogRect(m_hWnd, &base);
-    m_baseUnits = {std::max<LONG>(1, base.right), std::max<LONG>(1, base.bottom)};
+    ReadBaseUnits();
 
     // 1. The fields show the members.
     DoDataExchangeToWindow();
@@ -523,6 +525,8 @@ void CTr_g2_ip_searchDlg::OnColumnClick(int column) {
 }
 
 void CTr_g2_ip_searchDlg::OnSize(int cx, int cy) {
+    // The font may have changed with the monitor's density.
+    ReadBaseUnits();
     const auto move = [this](int id, int x, int y, int w, int h) {
         if (const HWND control = Control(id)) MoveWindow(control, x, y, w, h, TRUE);
     };

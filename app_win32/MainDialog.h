@@ -104,6 +104,8 @@ class CTr_g2_ip_searchDlg {
     void FitLabels();
     void SetUpList();
     void Centre();
+    // The dialog font's base units (pixels per 4 x 8 dialog units) into m_baseUnits.
+    void ReadBaseUnits();
     void OnSettingEnd();
 
     DialogServices m_services;

@@ -36,18 +36,15 @@ void FitWrappedLabel(QLabel* label) {
     label->setFont(font);
 }
 
-// One posted call. `abandoned` is set when the window begins closing: the caller stops waiting
-// and the posted work, if it has not run yet, is skipped.
-struct WindowUiPort::Call {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool done = false;
-    bool abandoned = false;
-    std::function<void()> work;
-};
-
 WindowUiPort::WindowUiPort(QWidget* window, QTreeWidget* list, std::map<int, QWidget*> controls)
-    : m_window(window), m_list(list), m_controls(std::move(controls)) {}
+    : m_window(window),
+      m_list(list),
+      m_controls(std::move(controls)),
+      m_calls([this](std::function<void()> run) {
+          if (m_window == nullptr) return false;
+          QMetaObject::invokeMethod(m_window.data(), std::move(run), Qt::QueuedConnection);
+          return true;
+      }) {}
 
 WindowUiPort::~WindowUiPort() {
     BeginClosing();
@@ -58,66 +55,18 @@ bool WindowUiPort::IsWindowThread() const {
 }
 
 void WindowUiPort::BeginClosing() {
-    m_closing.store(true);
-    std::set<std::shared_ptr<Call>> pending;
-    {
-        std::lock_guard lock(m_pendingMutex);
-        pending.swap(m_pending);
-    }
-    for (const auto& call : pending) {
-        std::lock_guard lock(call->mutex);
-        call->abandoned = true;
-        call->cv.notify_all();
-    }
+    m_calls.BeginClosing();
 }
 
 int WindowUiPort::PendingCallCount() {
-    std::lock_guard lock(m_pendingMutex);
-    return static_cast<int>(m_pending.size());
-}
-
-void WindowUiPort::Run(const std::shared_ptr<Call>& call) {
-    {
-        std::lock_guard lock(call->mutex);
-        if (call->abandoned) return;
-    }
-    // The work runs outside the lock: a message box may keep it for as long as the user likes,
-    // and closing must still be able to release the caller meanwhile.
-    call->work();
-    std::lock_guard lock(call->mutex);
-    call->done = true;
-    call->cv.notify_all();
+    return m_calls.PendingCount();
 }
 
 template <class R>
 R WindowUiPort::OnWindowThread(std::function<R()> work, R neutral) {
     if (IsWindowThread()) return work();
-    if (m_closing.load() || m_window == nullptr) return neutral;
-
-    auto result = std::make_shared<R>(neutral);
-    auto call = std::make_shared<Call>();
-    // The work owns copies of everything it uses, because an abandoned caller returns before
-    // the posted work is dropped.
-    call->work = [result, work = std::move(work)] { *result = work(); };
-    {
-        std::lock_guard lock(m_pendingMutex);
-        if (m_closing.load()) return neutral;
-        m_pending.insert(call);
-    }
-    QMetaObject::invokeMethod(
-        m_window.data(), [call] { Run(call); }, Qt::QueuedConnection);
-
-    bool finished = false;
-    {
-        std::unique_lock lock(call->mutex);
-        call->cv.wait(lock, [&] { return call->done || call->abandoned; });
-        finished = call->done;
-    }
-    {
-        std::lock_guard lock(m_pendingMutex);
-        m_pending.erase(call);
-    }
-    return finished ? *result : neutral;
+    if (m_window == nullptr) return neutral;
+    return m_calls.Call(std::move(work), neutral);
 }
 
 int WindowUiPort::ItemCountHere() const {

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "window/PostedCalls.h"
 #include "window/UiPort.h"
 
 class QTreeWidget;
@@ -50,7 +51,7 @@ class WindowUiPort : public UiPort {
 
     // Window thread, first step of closing.
     void BeginClosing();
-    bool IsClosing() const { return m_closing.load(); }
+    bool IsClosing() const { return m_calls.IsClosing(); }
     // Calls from other threads now waiting for the window thread.
     int PendingCallCount();
 
@@ -59,11 +60,9 @@ class WindowUiPort : public UiPort {
     void InsertColumn(int column, const std::string& header, int width, Qt::Alignment align);
 
   private:
-    struct Call;
     // Runs work on the window thread and hands back its result, or `neutral` when closing.
     template <class R>
     R OnWindowThread(std::function<R()> work, R neutral);
-    static void Run(const std::shared_ptr<Call>& call);
 
     bool IsWindowThread() const;
     int ItemCountHere() const;
@@ -75,7 +74,5 @@ class WindowUiPort : public UiPort {
     std::map<int, Qt::Alignment> m_columnAlign;
     int m_nColumns = 0;
 
-    std::atomic<bool> m_closing{false};
-    std::mutex m_pendingMutex;
-    std::set<std::shared_ptr<Call>> m_pending;
+    PostedCalls m_calls;
 };

@@ -1,7 +1,7 @@
 #include "app_win32/Win32UiPort.h"
 
 #include <algorithm>
-#include <condition_variable>
+#include <memory>
 #include <vector>
 
 #include "app_win32/MessageBoxes.h"
@@ -15,17 +15,17 @@ constexpr int kCellChars = 1024;
 
 }  // namespace
 
-// One posted call. `abandoned` is set when the window begins closing: the caller stops waiting
-// and the posted work, if it has not run yet, is skipped.
-struct Win32UiPort::Call {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool done = false;
-    bool abandoned = false;
-    std::function<void()> work;
-};
-
-Win32UiPort::Win32UiPort(HWND window) : m_window(window), m_windowThread(GetCurrentThreadId()) {}
+Win32UiPort::Win32UiPort(HWND window)
+    : m_window(window),
+      m_windowThread(GetCurrentThreadId()),
+      m_calls([window](std::function<void()> run) {
+          auto* posted = new std::function<void()>(std::move(run));
+          if (PostMessageW(window, WM_NT_RUN_CALL, 0, reinterpret_cast<LPARAM>(posted)))
+              return true;
+          // The window is gone or its queue is full: nothing will run the call.
+          delete posted;
+          return false;
+      }) {}
 
 Win32UiPort::~Win32UiPort() {
     BeginClosing();
@@ -36,83 +36,29 @@ HWND Win32UiPort::List() const {
 }
 
 void Win32UiPort::BeginClosing() {
-    m_closing.store(true);
-    std::set<std::shared_ptr<Call>> pending;
-    {
-        std::lock_guard lock(m_pendingMutex);
-        pending.swap(m_pending);
-    }
-    for (const auto& call : pending) {
-        std::lock_guard lock(call->mutex);
-        call->abandoned = true;
-        call->cv.notify_all();
-    }
-    // Calls still in the queue own a reference each: they are taken out and dropped.
+    m_calls.BeginClosing();
+    // Calls still in the queue are taken out and dropped.
     if (GetCurrentThreadId() == m_windowThread && IsWindow(m_window)) {
         MSG message;
         while (PeekMessageW(&message, m_window, WM_NT_RUN_CALL, WM_NT_RUN_CALL, PM_REMOVE))
-            delete reinterpret_cast<std::shared_ptr<Call>*>(message.lParam);
+            delete reinterpret_cast<std::function<void()>*>(message.lParam);
     }
 }
 
 int Win32UiPort::PendingCallCount() {
-    std::lock_guard lock(m_pendingMutex);
-    return static_cast<int>(m_pending.size());
-}
-
-void Win32UiPort::Run(const std::shared_ptr<Call>& call) {
-    {
-        std::lock_guard lock(call->mutex);
-        if (call->abandoned) return;
-    }
-    // The work runs outside the lock: a message box may keep it for as long as the user likes,
-    // and closing must still be able to release the caller meanwhile.
-    call->work();
-    std::lock_guard lock(call->mutex);
-    call->done = true;
-    call->cv.notify_all();
+    return m_calls.PendingCount();
 }
 
 void Win32UiPort::RunPosted(LPARAM posted) {
-    std::unique_ptr<std::shared_ptr<Call>> call(reinterpret_cast<std::shared_ptr<Call>*>(posted));
-    if (call && *call) Run(*call);
+    const std::unique_ptr<std::function<void()>> run(
+        reinterpret_cast<std::function<void()>*>(posted));
+    if (run && *run) (*run)();
 }
 
 template <class R>
 R Win32UiPort::OnWindowThread(std::function<R()> work, R neutral) {
     if (GetCurrentThreadId() == m_windowThread) return work();
-    if (m_closing.load()) return neutral;
-
-    auto result = std::make_shared<R>(neutral);
-    auto call = std::make_shared<Call>();
-    // The work owns copies of everything it uses, because an abandoned caller returns before
-    // the posted work is dropped.
-    call->work = [result, work = std::move(work)] { *result = work(); };
-    {
-        std::lock_guard lock(m_pendingMutex);
-        if (m_closing.load()) return neutral;
-        m_pending.insert(call);
-    }
-    auto* posted = new std::shared_ptr<Call>(call);
-    if (!PostMessageW(m_window, WM_NT_RUN_CALL, 0, reinterpret_cast<LPARAM>(posted))) {
-        // The window is gone or its queue is full: nothing will run the call.
-        delete posted;
-        std::lock_guard lock(m_pendingMutex);
-        m_pending.erase(call);
-        return neutral;
-    }
-
-    bool finished = false;
-    {
-        std::unique_lock lock(call->mutex);
-        call->cv.wait(lock, [&] { return call->done || call->abandoned; });
-        finished = call->done;
-    }
-    {
-        std::lock_guard lock(m_pendingMutex);
-        m_pending.erase(call);
-    }
-    return finished ? *result : neutral;
+    return m_calls.Call(std::move(work), neutral);
 }
 
 int Win32UiPort::ItemCountHere() const {

@@ -1,13 +1,10 @@
 #pragma once
 
-#include <atomic>
 #include <functional>
-#include <memory>
-#include <mutex>
-#include <set>
 #include <string>
 
 #include "app_win32/Win32.h"
+#include "window/PostedCalls.h"
 #include "window/UiPort.h"
 
 // The message the window handles for a call posted from another thread; lParam carries it.
@@ -48,21 +45,17 @@ class Win32UiPort : public UiPort {
     static void RunPosted(LPARAM call);
     // Window thread, first step of closing; also drops the calls still queued.
     void BeginClosing();
-    bool IsClosing() const { return m_closing.load(); }
+    bool IsClosing() const { return m_calls.IsClosing(); }
     // Calls from other threads now waiting for the window thread.
     int PendingCallCount();
 
   private:
-    struct Call;
     template <class R>
     R OnWindowThread(std::function<R()> work, R neutral);
-    static void Run(const std::shared_ptr<Call>& call);
     HWND List() const;
     int ItemCountHere() const;
 
     HWND m_window;
     DWORD m_windowThread;
-    std::atomic<bool> m_closing{false};
-    std::mutex m_pendingMutex;
-    std::set<std::shared_ptr<Call>> m_pending;
+    PostedCalls m_calls;
 };

@@ -57,12 +57,14 @@ printf 'demo\n' | ip netns exec "$name-pc" env LANG=en_US.UTF-8 LC_ALL=en_US.UTF
     "$linuxcli" search --details --format csv --password-stdin >"$work/linux.csv" 2>"$work/linux.err"
 
 start=$(date +%s)
-ip netns exec "$name-pc" env LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 WINEPREFIX="$prefix" \
+# Bounded, so that a window that hangs is reported with its log rather than killed unseen.
+timeout -k 10 420 ip netns exec "$name-pc" env LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 WINEPREFIX="$prefix" \
     WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= NT_SOURCE_DIR="$src" \
     NT_EXPECT_CAMERAS="$cameras" NT_WINDOW_CSV="$work/window.csv" NT_WINDOW_SHOT="$work/shot.bmp" \
     bash "$src/tests/windows/with_display.sh" "$test_exe" >"$work/window.log" 2>&1
 rc=$?
 echo "the window's tests under Wine took $(($(date +%s) - start)) s (Wine's start included)"
+((rc == 124 || rc == 137)) && fail "the window's tests did not end within 420 s"
 ((rc == 0)) || fail "the window's tests on the LAN failed ($rc): $(grep -E 'Failure|FAILED|Which|box:|Expected|actual' "$work/window.log" | head -40)"
 
 python3 - "$work/linux.csv" "$work/window.csv" "$cameras" <<'PY' || fail "the window's copy differs from the Linux copy"

@@ -10,6 +10,7 @@
 #include <deque>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -111,6 +112,7 @@ TEST(PostedCalls, ManyWorkersAtOnceEachGetTheirOwnResult) {
     constexpr int kWorkers = 8;
     int results[kWorkers] = {};
     std::vector<std::thread> workers;
+    workers.reserve(kWorkers);
     for (int i = 0; i < kWorkers; ++i)
         workers.emplace_back([&, i] { results[i] = calls.Call<int>([i] { return i * 10; }, -1); });
     int ran = 0;

@@ -92,9 +92,7 @@ void SetIpFieldValue(HWND field, std::uint32_t value) {
     SendMessageW(field, IPM_SETADDRESS, 0, static_cast<LPARAM>(value));
 }
 
-CTr_g2_ip_searchDlg::CTr_g2_ip_searchDlg(DialogServices services)
-    : m_nicTable(services.netTables != nullptr ? *services.netTables : SystemNetTables()),
-      m_services(services) {
+CTr_g2_ip_searchDlg::CTr_g2_ip_searchDlg(DialogServices services) : m_services(services) {
     if (m_services.netTables == nullptr) m_services.netTables = &SystemNetTables();
     if (m_services.captureDriver == nullptr) m_services.captureDriver = &SystemCaptureDriver();
     if (m_services.clock == nullptr) m_services.clock = &SystemClock();
@@ -119,8 +117,9 @@ CTr_g2_ip_searchDlg::CTr_g2_ip_searchDlg(DialogServices services)
 }
 
 CTr_g2_ip_searchDlg::~CTr_g2_ip_searchDlg() {
-    // A window that never closed still lets its search threads go before the state they use.
-    if (m_core) m_core->StopRequests();
+    // A window that never closed still lets the core's threads go before the state they use;
+    // their pending window calls return at once.
+    if (m_core) m_core->BeginClose();
     if (m_ui) m_ui->BeginClosing();
     m_core.reset();
     if (m_hWnd != nullptr && IsWindow(m_hWnd)) DestroyWindow(m_hWnd);
@@ -310,11 +309,14 @@ bool CTr_g2_ip_searchDlg::OnInitDialog() {
     m_nLang = LocaleTest(UserLanguageEnglishName());
     m_ui = std::make_unique<Win32UiPort>(m_hWnd);
     m_sink = std::make_unique<WindowSink>(*m_ui, m_nLang);
-    m_core = std::make_unique<CoreWiring>(
-        m_cameraTable, m_nicTable, *m_sink, m_nLang,
+    CoreTiming timing;
+    timing.cameraReturnWaitMs = m_services.cameraReturnWaitMs;
+    m_core = std::make_unique<CoreSession>(
+        m_cameraTable, *m_sink,
         CoreServices{*m_services.netTables, *m_services.captureDriver, *m_services.clock,
-                     *m_services.arpNetwork, *m_services.sockets, *m_services.temporaryAddresses,
-                     m_services.cameraReturnWaitMs});
+                     *m_services.arpNetwork, *m_services.sockets, *m_services.temporaryAddresses},
+        timing);
+    m_core->SetPassword(m_strPassword);
 
     // 3. Help and About in the system menu.
     AppendSystemMenuEntries();
@@ -496,14 +498,13 @@ void CTr_g2_ip_searchDlg::OnSearch() {
     DoDataExchangeFromWindow();
     SearchRequest request;
     request.password = m_strPassword;
-    m_core->Search().OnSearch(request);
-    // A box shown while the search was set up may have been closed with the window: the search
-    // then ends at once instead of running on behind a closed window.
-    if (m_bClosed) m_core->Search().Shutdown();
+    // A box shown while the search is set up may be closed with the window: the core then ends
+    // the search at once instead of running it on behind a closed window.
+    m_core->StartSearch(request);
 }
 
 void CTr_g2_ip_searchDlg::OnCancelSearch() {
-    m_core->Search().OnCancelSearch();
+    m_core->CancelSearch();
 }
 
 void CTr_g2_ip_searchDlg::OnListDoubleClick() {
@@ -517,7 +518,7 @@ void CTr_g2_ip_searchDlg::OnPasswordChange() {
     GetWindowTextW(edit, text.data(), length + 1);
     m_strPassword = Utf8FromWide(text.data());
     // A password typed while a search runs counts for its detail queries.
-    if (m_core) m_core->Search().SetPassword(m_strPassword);
+    if (m_core) m_core->SetPassword(m_strPassword);
 }
 
 void CTr_g2_ip_searchDlg::OnColumnClick(int column) {
@@ -580,35 +581,30 @@ void CTr_g2_ip_searchDlg::OnOpenWebPage() {
     OpenWebPage(
         m_cameraTable, m_ui->ListFirstSelected(),
         [this](const char* ip, const char* mac, std::uint32_t ifIndex) {
-            m_nicTable.AddStaticArpEntry(ip, mac, ifIndex);
+            m_core->Interfaces().AddStaticArpEntry(ip, mac, ifIndex);
         },
         *m_services.shell);
 }
 
 void CTr_g2_ip_searchDlg::OnSetting() {
     DoDataExchangeFromWindow();
-    SettingRun& setting = m_core->Setting();
-    if (setting.IsRunning()) return;
+    if (m_core->IsSettingRunning()) return;
     SettingRequest request;
     request.row = m_ui->ListFirstSelected();
     request.address = m_dwIpAddress;
     request.mask = m_dwSubnetMask;
     request.gateway = m_dwGateway;
     request.password = m_strPassword;
-    const auto plan = PrepareNetworkSetting(m_cameraTable, *m_sink, m_nicTable, request);
-    // The window may have closed while its question was open: nothing is written then.
-    if (!plan || m_bClosed) return;
-    m_core->Api().SetPassword(m_strPassword);
-    // The writes, the checks and the wait run on the setting's worker; the window hears of its
-    // end by a posted message (which goes nowhere if the window is gone by then).
+    // The checks and the question run here; the writes and the wait on the setting's worker.
+    // The window may close while its question is open: nothing is written then. The window
+    // hears of the end by a posted message (which goes nowhere if the window is gone by then).
     const HWND window = m_hWnd;
-    setting.Start(*plan, CameraWriter(m_core->Api(), plan->row),
-                  [window] { PostMessageW(window, WM_NT_SETTING_END, 0, 0); });
+    m_core->StartSetting(request, [window] { PostMessageW(window, WM_NT_SETTING_END, 0, 0); });
 }
 
 void CTr_g2_ip_searchDlg::OnSettingEnd() {
     if (!m_core) return;
-    m_core->Setting().Join();
+    m_core->WaitForSettingEnd();
     if (m_bCloseAfterSetting) OnOK();
 }
 
@@ -625,9 +621,9 @@ void CTr_g2_ip_searchDlg::OnOK() {
     if (m_bClosed) return;
     // A camera is never left half set: a running setting ends first (its writes are bounded;
     // a wait for the camera ends at once), and the window closes when it has.
-    if (m_core && m_core->Setting().IsRunning()) {
+    if (m_core && m_core->IsSettingRunning()) {
         m_bCloseAfterSetting = true;
-        m_core->Setting().RequestStop();
+        m_core->Stop();
         // A box the setting shows would hold it, and the closing with it.
         MessageBoxes::CloseAll();
         return;
@@ -635,14 +631,13 @@ void CTr_g2_ip_searchDlg::OnOK() {
     m_bClosed = true;
     // Open boxes go first: each returns (as Cancel) once this handler has returned.
     MessageBoxes::CloseAll();
-    // The search threads are let go before anything they use: no request goes to a camera
+    // The core's threads are let go before anything they use: no request goes to a camera
     // any more and the one in flight ends, their pending window calls return at once, then
-    // they are stopped and joined.
-    if (m_core) m_core->StopRequests();
+    // they are stopped and joined, and the PC's addresses, routes and neighbour entries are as
+    // they were before the program came.
+    if (m_core) m_core->BeginClose();
     if (m_ui) m_ui->BeginClosing();
-    if (m_core) m_core->Shutdown();
-    // The neighbour entries the program added go with a fresh interface table.
-    m_nicTable.RefreshNicTable();
+    if (m_core) m_core->Close();
     DoDataExchangeFromWindow();
     m_bEnded = true;
 }

@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "app_win32/CoreWiring.h"
 #include "app_win32/Win32.h"
 #include "app_win32/Win32UiPort.h"
-#include "discovery/NicTable.h"
+#include "camera_api/NetworkSetting.h"
+#include "core/CoreSession.h"
 #include "model/CameraInfo.h"
 #include "platform/Clipboard.h"
 #include "platform/Shell.h"
@@ -79,7 +79,7 @@ class CTr_g2_ip_searchDlg {
     HWND Control(int id) const { return GetDlgItem(m_hWnd, id); }
     Win32UiPort& Ui() { return *m_ui; }
     WindowSink* Sink() { return m_sink.get(); }
-    CoreWiring* Core() { return m_core.get(); }
+    CoreSession* Core() { return m_core.get(); }
     // The smallest frame the user may drag the window to, at the window's dialog font.
     SIZE MinimumFrameSize() const;
     // A pixel length of the layout, drawn at dialog base units of 6 x 13, at this window's.
@@ -91,7 +91,6 @@ class CTr_g2_ip_searchDlg {
     HICON m_hIcon = nullptr;
     HICON m_hSmallIcon = nullptr;
     std::string m_strPassword;
-    NicTable m_nicTable;
     std::uint32_t m_dwIpAddress = 0;
     std::uint32_t m_dwSubnetMask = 0;
     std::uint32_t m_dwGateway = 0;
@@ -116,7 +115,7 @@ class CTr_g2_ip_searchDlg {
 
     std::unique_ptr<Win32UiPort> m_ui;
     std::unique_ptr<WindowSink> m_sink;
-    std::unique_ptr<CoreWiring> m_core;
+    std::unique_ptr<CoreSession> m_core;
 
     bool m_bClosed = false;
     bool m_bEnded = false;

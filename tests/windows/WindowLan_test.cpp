@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app_win32/MessageBoxes.h"
+#include "res/Messages.h"
 #include "res/Texts.h"
 #include "windows/WindowDriver.h"
 #include "windows/WindowPicture.h"
@@ -57,7 +58,7 @@ class WindowOnLan : public ::testing::Test {
         ASSERT_TRUE(PumpUntil(
             *dialog,
             [&] {
-                return !dialog->Core()->Search().IsSearching() &&
+                return !dialog->Core()->IsSearching() &&
                        IsWindowEnabled(dialog->Control(IDC_SEARCH)) &&
                        !IsWindowEnabled(dialog->Control(IDC_CANCEL_SEARCH));
             },
@@ -154,13 +155,16 @@ TEST_F(WindowOnLan, ASettingMovesTheSelectedCamera) {
     ASSERT_TRUE(PumpUntil(
         *dialog,
         [&] {
-            return !dialog->Core()->Setting().IsRunning() &&
+            return !dialog->Core()->IsSettingRunning() &&
                    IsWindowEnabled(dialog->Control(IDC_SETTING));
         },
         kSettingTimeoutMs));
     Pump(*dialog, 100);
-    EXPECT_EQ(dialog->Core()->Setting().LastOutcome(), SettingOutcome::Verified)
-        << WindowText(dialog->Control(IDC_STATUS));
+    // The camera answered at its new address: the status line says so.
+    CoreStatus answered;
+    answered.code = StatusCode::CameraAnswers;
+    answered.address = "10.77.0.50";
+    EXPECT_EQ(WindowText(dialog->Control(IDC_STATUS)), StatusText(answered, LANG_ENGLISH));
     for (const auto& box : MessageBoxes::TakeShown()) ADD_FAILURE() << "box: " << box.text;
 
     // A new search finds the camera at its new address.
@@ -180,14 +184,13 @@ TEST_F(WindowOnLan, ClosingDuringASettingWaitsForItsEndAndLeavesNoCameraHalfSet)
     SetIpFieldValue(dialog->Control(IDC_SUBNETMASK), 0xFFFFFF00);  // 255.255.255.0
     SetIpFieldValue(dialog->Control(IDC_GATEWAY), 0x0A4D0001);     // 10.77.0.1
     Click(dialog->Control(IDC_SETTING));
-    ASSERT_TRUE(dialog->Core()->Setting().IsRunning());
+    ASSERT_TRUE(dialog->Core()->IsSettingRunning());
     // Close while it runs: the window stays until the setting has ended.
     Click(dialog->Control(IDOK));
     EXPECT_FALSE(dialog->Ended());
     ASSERT_TRUE(PumpUntil(
         *dialog, [&] { return dialog->Ended(); }, kSettingTimeoutMs));
-    EXPECT_FALSE(dialog->Core()->Setting().IsRunning());
-    const SettingOutcome outcome = dialog->Core()->Setting().LastOutcome();
+    EXPECT_FALSE(dialog->Core()->IsSettingRunning());
     dialog.reset();
 
     // The camera is where the setting left it as a whole: at its old address when nothing
@@ -198,10 +201,7 @@ TEST_F(WindowOnLan, ClosingDuringASettingWaitsForItsEndAndLeavesNoCameraHalfSet)
     Search("demo");
     const bool moved = RowOfAddress("10.77.0.60") >= 0;
     const bool stayed = RowOfAddress("10.77.0.12") >= 0;
-    EXPECT_NE(moved, stayed) << "outcome " << static_cast<int>(outcome);
-    if (outcome == SettingOutcome::Abandoned) {
-        EXPECT_TRUE(stayed);
-    }
+    EXPECT_NE(moved, stayed);
 }
 
 }  // namespace

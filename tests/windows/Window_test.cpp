@@ -219,7 +219,8 @@ TEST_F(WindowTest, TheSinkReachesTheControlsFromAWorkerThread) {
     ASSERT_EQ(ItemCount(list), 2);
     EXPECT_EQ(CellText(list, 0, 0), "001");
     EXPECT_EQ(CellText(list, 0, 2), "10.77.0.11");
-    EXPECT_EQ(CellText(list, 1, 4), CellText(dialog->m_cameraTable.m_cameraTable[1], 4));
+    EXPECT_EQ(CellText(list, 1, 4),
+              CellText(dialog->m_cameraTable.m_cameraTable[1], 4, dialog->m_nLang));
     EXPECT_EQ(CellText(list, 1, 7), "");
     go = true;
     ASSERT_TRUE(PumpUntil(
@@ -279,7 +280,8 @@ TEST_F(WindowTest, AColumnClickSortsTheListAndASecondClickTurnsItAround) {
     // The numbers stay where they are; the other cells follow their camera.
     EXPECT_EQ(CellText(list, 0, 0), "001");
     EXPECT_EQ(CellText(list, 0, 1), "TR-Y81");
-    EXPECT_EQ(CellText(list, 2, 4), CellText(dialog->m_cameraTable.m_cameraTable[2], 4));
+    EXPECT_EQ(CellText(list, 2, 4),
+              CellText(dialog->m_cameraTable.m_cameraTable[2], 4, dialog->m_nLang));
     ClickColumnHeader(list, 2);
     Pump(*dialog, 20);
     EXPECT_EQ(CellText(list, 0, 2), "10.77.0.19");

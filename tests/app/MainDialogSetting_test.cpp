@@ -10,10 +10,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QTreeWidget>
 #include <QtTest>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "app/IpAddressEdit.h"
 #include "app/MainDialog.h"
@@ -23,12 +27,24 @@
 
 namespace {
 
-int ThreadCount() {
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator("/proc/self/task"))
-        ++count;
-    return count;
+// Every thread of the process by its id, with its name.
+std::map<std::string, std::string> Threads() {
+    std::map<std::string, std::string> threads;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        threads[entry.path().filename().string()] = name;
+    }
+    return threads;
+}
+
+// The threads of now that were not there before, as "id name" lines.
+std::string NewThreads(const std::map<std::string, std::string>& before) {
+    std::string lines;
+    for (const auto& [id, name] : Threads())
+        if (!before.contains(id)) lines += id + " " + name + "\n";
+    return lines;
 }
 
 }  // namespace
@@ -83,7 +99,10 @@ class SettingCloseTest : public QObject {
         qobject_cast<IpAddressEdit*>(window->Control(IDC_GATEWAY))->setValue(0x0A4D0001);
 
         const QImage before = window->grab().toImage();
-        const int threadsBefore = ThreadCount();
+        // The toolkit draws with a pool of its own, whose threads come and go with the drawing;
+        // it is emptied before each count, so the counts are of the program's threads.
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
+        const auto threadsBefore = Threads();
         QSignalSpy finished(window.get(), &QDialog::finished);
         MessageBoxes::SetNextAnswer(IDOK);  // the confirmation
         QTest::mouseClick(window->Control(IDC_SETTING), Qt::LeftButton);
@@ -113,7 +132,10 @@ class SettingCloseTest : public QObject {
         QCOMPARE(m_lan->RecordEntries("restart").size(), std::size_t{1});
         // The wait for the camera ended with the close; no box came and no thread is left.
         QVERIFY(MessageBoxes::TakeShown().size() == 1);
-        QCOMPARE(ThreadCount(), threadsBefore);
+        // A thread of the pool that has just been let go may take a moment to be gone.
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
+        QTRY_VERIFY2_WITH_TIMEOUT(NewThreads(threadsBefore).empty(),
+                                  NewThreads(threadsBefore).c_str(), 5000);
     }
 
   private:

@@ -12,8 +12,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -135,6 +137,16 @@ TEST_F(ForeignSubnet, FactoryAndLinkLocalCamerasGiveTheirDetailsAndThePcIsLeftAs
     // The camera on the PC's own subnet is asked as before.
     EXPECT_EQ(InetNtoa(atHome->dwReachedFrom), "10.77.0.1");
     EXPECT_EQ(HttpSource("10.77.0.11"), "10.77.0.1");
+
+    // The boxed cameras cannot route to the PC's address: they answered the discovery by limited
+    // broadcast, the camera at home straight to the PC.
+    std::map<std::string, std::set<std::string>> repliedTo;
+    for (const RecordEntry& e : lan->RecordEntries("udp-reply"))
+        repliedTo[e.Field("ip")].insert(e.Field("to"));
+    using To = std::set<std::string>;
+    EXPECT_EQ(repliedTo["192.168.0.90"], To{"255.255.255.255:80"});
+    EXPECT_EQ(repliedTo["169.254.23.7"], To{"255.255.255.255:80"});
+    EXPECT_EQ(repliedTo["10.77.0.11"], To{"10.77.0.1:80"});
 
     int added = 0;
     int removed = 0;

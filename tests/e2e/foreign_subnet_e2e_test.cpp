@@ -2,8 +2,8 @@
 // link-local camera on the camera segment answer the search by broadcast and route only their
 // own subnet. They are asked through a temporary address on the camera interface, even though
 // the laptop's uplink holds the factory subnet too; the factory camera is set into the PC's
-// subnet and found there; and afterwards, whether the program ended or was killed, the PC's
-// addresses and routes are what they were.
+// subnet and found there; and afterwards, whether the program ended, was closed while it still
+// asked a camera, or was killed, the PC's addresses and routes are what they were.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -12,8 +12,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,11 +64,13 @@ std::string AddressesAndRoutes(const std::string& ns) {
 struct Program {
     Program(CameraTable& table, RecordingSink& sink, CoreTiming timing = LanTiming())
         : core(table, sink, MachineServices(), timing) {}
-    // A search with the password "secret".
-    void Search() {
+    // A search with the password "secret", to its end or started only.
+    void Search() { core.Search(WithPassword()); }
+    void StartSearch() { core.StartSearch(WithPassword()); }
+    static SearchRequest WithPassword() {
         SearchRequest request;
         request.password = "secret";
-        core.Search(request);
+        return request;
     }
 
     CoreSession core;
@@ -76,6 +80,19 @@ const CAMERA_INFO* RowOf(const CameraTable& table, const char* ip) {
     for (const CAMERA_INFO& row : table.m_cameraTable)
         if (row.IsValid() && std::string(row.szIp) == ip) return &row;
     return nullptr;
+}
+
+// Waits until the PC holds the factory camera's temporary address and its host route, as a
+// search does while its final pass asks the camera; false when it does not within ten seconds.
+bool HoldsTheTemporaryAddress(const std::string& ns) {
+    for (int i = 0; i < 100; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::string now = AddressesAndRoutes(ns);
+        if (now.find("192.168.0.254/24") != std::string::npos &&
+            now.find("192.168.0.90 dev pc0") != std::string::npos)
+            return true;
+    }
+    return false;
 }
 
 class ForeignSubnet : public ::testing::Test {
@@ -135,6 +152,16 @@ TEST_F(ForeignSubnet, FactoryAndLinkLocalCamerasGiveTheirDetailsAndThePcIsLeftAs
     // The camera on the PC's own subnet is asked as before.
     EXPECT_EQ(InetNtoa(atHome->dwReachedFrom), "10.77.0.1");
     EXPECT_EQ(HttpSource("10.77.0.11"), "10.77.0.1");
+
+    // The boxed cameras cannot route to the PC's address: they answered the discovery by limited
+    // broadcast, the camera at home straight to the PC.
+    std::map<std::string, std::set<std::string>> repliedTo;
+    for (const RecordEntry& e : lan->RecordEntries("udp-reply"))
+        repliedTo[e.Field("ip")].insert(e.Field("to"));
+    using To = std::set<std::string>;
+    EXPECT_EQ(repliedTo["192.168.0.90"], To{"255.255.255.255:80"});
+    EXPECT_EQ(repliedTo["169.254.23.7"], To{"255.255.255.255:80"});
+    EXPECT_EQ(repliedTo["10.77.0.11"], To{"10.77.0.1:80"});
 
     int added = 0;
     int removed = 0;
@@ -235,14 +262,7 @@ TEST_F(ForeignSubnet, KilledDuringTheFinalPassTheAddressGoesWithItsLifetime) {
     ASSERT_EQ(posix_spawnp(&child, "ip", nullptr, nullptr, argv.data(), envp.data()), 0);
 
     // The child holds the temporary address while the slow camera keeps its question open.
-    bool held = false;
-    for (int i = 0; i < 100 && !held; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const std::string now = AddressesAndRoutes(lan->PcNamespace());
-        held = now.find("192.168.0.254/24") != std::string::npos &&
-               now.find("192.168.0.90 dev pc0") != std::string::npos;
-    }
-    EXPECT_TRUE(held);
+    EXPECT_TRUE(HoldsTheTemporaryAddress(lan->PcNamespace()));
     // Held: without a route to its subnet and with a finite lifetime; only the camera goes
     // through the camera interface, the rest of the subnet still through the uplink.
     const std::string address =
@@ -269,6 +289,39 @@ TEST_F(ForeignSubnet, KilledDuringTheFinalPassTheAddressGoesWithItsLifetime) {
         if (after == before) break;
     }
     EXPECT_EQ(after, before);
+}
+
+// Closed while the final pass still asks through the temporary address: Close takes the address
+// and the camera's route away itself, long before their lifetime would.
+TEST_F(ForeignSubnet, ClosedDuringTheFinalPassTheAddressAndRouteGoAtOnce) {
+    Up({std::string(kFactory) + " fault=slow delay_ms=60000"});
+    bool asking = false;
+    bool searching = true;
+    std::string afterClose;
+    lan->RunInPc([&] {
+        CoreTiming timing = LanTiming();
+        timing.receiveTimeoutMs = 60000;
+        timing.exchangeDeadlineMs = 60000;
+        // Far longer than the test: the kernel does not take the address away by itself.
+        timing.temporaryAddressSeconds = 600;
+        Program program(table, sink, timing);
+        program.StartSearch();
+        // The address and route are held, and the camera has the question from that address.
+        asking = HoldsTheTemporaryAddress(lan->PcNamespace());
+        for (int i = 0; i < 50 && asking && HttpSource("192.168.0.90").empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        asking = asking && HttpSource("192.168.0.90") == "192.168.0.254";
+        program.core.Close();
+        afterClose = AddressesAndRoutes(lan->PcNamespace());
+        searching = program.core.IsSearching();
+    });
+    ASSERT_TRUE(asking);
+    EXPECT_FALSE(searching);
+    EXPECT_EQ(afterClose, before);
+    // The slow camera's answer had not come when the session closed.
+    const CAMERA_INFO* factory = RowOf(table, "192.168.0.90");
+    ASSERT_NE(factory, nullptr);
+    EXPECT_STRNE(factory->szVersion, "2.10");
 }
 
 }  // namespace

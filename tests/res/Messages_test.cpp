@@ -1,7 +1,7 @@
 // The words for what the core reports: every failure's box text, every status line and the
 // setting's question, in both languages. The window and the command-line tool show exactly
-// these, so the texts are checked whole: against the text table where a text is shown as it
-// stands, written out where values are filled in.
+// these, so the texts are checked whole and written out, never taken from the text table the
+// code under test reads.
 #include "res/Messages.h"
 
 #include <gtest/gtest.h>
@@ -20,11 +20,12 @@ constexpr std::uint32_t Ip(unsigned a, unsigned b, unsigned c, unsigned d) {
     return (a << 24) | (b << 16) | (c << 8) | d;
 }
 
-// A failure whose box shows its table text as it stands, whatever else the failure carries.
+// A failure whose box shows one text as it stands, whatever else the failure carries.
 struct PlainFailureCase {
     const char* name;
     FailureCode code;
-    int textId;
+    const char* english;
+    const char* japanese;
 };
 
 void PrintTo(const PlainFailureCase& c, std::ostream* os) {
@@ -32,24 +33,48 @@ void PrintTo(const PlainFailureCase& c, std::ostream* os) {
 }
 
 const PlainFailureCase kPlainFailures[] = {
-    {"SettingRefusedPassword", FailureCode::SettingRefusedPassword, TXT_SETTING_FAILED_PASSWORD},
-    {"SettingRefused", FailureCode::SettingRefused, TXT_SETTING_FAILED},
-    {"CaptureListFailed", FailureCode::CaptureListFailed, TXT_PCAP_FINDALLDEVS_ERROR},
-    {"CaptureFailed", FailureCode::CaptureFailed, TXT_WINPCAP_ERROR},
-    {"CaptureInUse", FailureCode::CaptureInUse, TXT_WINPCAP_IN_USE},
-    {"CaptureOpenFailed", FailureCode::CaptureOpenFailed, TXT_PCAP_OPEN_LIVE_ERROR},
-    {"NoCameraSelected", FailureCode::NoCameraSelected, TXT_SELECT_CAMERA},
-    {"SettingUnsupported", FailureCode::SettingUnsupported, TXT_SETTING_UNSUPPORTED},
-    {"NoPassword", FailureCode::NoPassword, TXT_ENTER_PASSWORD},
-    {"BadAddress", FailureCode::BadAddress, TXT_BAD_IP},
-    {"BadAddressOrMask", FailureCode::BadAddressOrMask, TXT_BAD_IP_MASK},
-    {"BadGatewayOrMask", FailureCode::BadGatewayOrMask, TXT_BAD_GATEWAY_MASK},
-    {"BadAddressOrGateway", FailureCode::BadAddressOrGateway, TXT_BAD_IP_GATEWAY},
+    // A line break inside a box is a bare carriage return; only English has a blank after it.
+    {"SettingRefusedPassword", FailureCode::SettingRefusedPassword,
+     "Failed in the Setting.\r Please confirm admin password.",
+     "設定できませんでした。\radmin passwordを確認してください。"},
+    {"SettingRefused", FailureCode::SettingRefused, "Failed in the Setting.",
+     "設定できませんでした。"},
+    {"CaptureListFailed", FailureCode::CaptureListFailed, "pcap_findalldevs() Error",
+     "pcap_findalldevs()でエラーが発生しました。"},
+    {"CaptureFailed", FailureCode::CaptureFailed, "WinPcap Error", "WinPcapエラー"},
+    {"CaptureInUse", FailureCode::CaptureInUse, "WinPcap Object Is Already Used.",
+     "WinPcapオブジェクトを使用中です。"},
+    {"CaptureOpenFailed", FailureCode::CaptureOpenFailed, "pcap_open_live() Error",
+     "pcap_open_live()でエラーが発生しました。"},
+    {"NoCameraSelected", FailureCode::NoCameraSelected, "Please choose camera.",
+     "カメラを選択してください。"},
+    {"SettingUnsupported", FailureCode::SettingUnsupported,
+     "The tool does not support the setting of this product.",
+     "この機種の設定には対応していません。"},
+    {"NoPassword", FailureCode::NoPassword, "Please input admin password.",
+     "admin passwordを入力してください。"},
+    {"BadAddress", FailureCode::BadAddress, "IP Address is wrong.", "IPアドレスが不正です。"},
+    {"BadAddressOrMask", FailureCode::BadAddressOrMask, "IP Address / Subnet Mask is wrong.",
+     "IPアドレス / サブネットマスクが不正です。"},
+    {"BadGatewayOrMask", FailureCode::BadGatewayOrMask, "Default Gateway / Subnet Mask is wrong.",
+     "デフォルトゲートウェイ / サブネットマスクが不正です。"},
+    {"BadAddressOrGateway", FailureCode::BadAddressOrGateway,
+     "IP Address / Default Gateway is wrong.", "IPアドレス / デフォルトゲートウェイが不正です。"},
+    // The search's line before the cameras it could not ask.
+    {"TemporaryAddressNotAllowed", FailureCode::TemporaryAddressNotAllowed,
+     "Cameras on a subnet of their own could not be reached: the program is not allowed to add "
+     "an address to the network interface.",
+     "別のサブネットのカメラに接続できませんでした。"
+     "ネットワークインターフェースにアドレスを追加する権限がありません。"},
+    // The command-line tool's note on a camera listed without its details.
+    {"DetailsNotRead", FailureCode::DetailsNotRead,
+     "The details could not be read. Please confirm admin password.",
+     "詳細を取得できませんでした。admin passwordを確認してください。"},
 };
 
 class PlainFailureText : public ::testing::TestWithParam<PlainFailureCase> {};
 
-TEST_P(PlainFailureText, IsTheTableTextInBothLanguages) {
+TEST_P(PlainFailureText, IsItsTextInBothLanguagesWhateverTheFailureCarries) {
     const PlainFailureCase& c = GetParam();
     CoreFailure failure;
     failure.code = c.code;
@@ -59,8 +84,8 @@ TEST_P(PlainFailureText, IsTheTableTextInBothLanguages) {
     failure.address = "192.168.0.40";
     failure.mac = "02-00-00-00-00-99";
     failure.seconds = 30;
-    for (const int lang : {LANG_ENGLISH, LANG_JAPANESE})
-        EXPECT_EQ(FailureText(failure, lang), Text(c.textId, lang)) << lang;
+    EXPECT_EQ(FailureText(failure, LANG_ENGLISH), c.english);
+    EXPECT_EQ(FailureText(failure, LANG_JAPANESE), c.japanese);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, PlainFailureText, ::testing::ValuesIn(kPlainFailures),
@@ -157,12 +182,66 @@ TEST_P(FilledFailureText, IsWrittenOutInBothLanguages) {
 INSTANTIATE_TEST_SUITE_P(Codes, FilledFailureText, ::testing::ValuesIn(kFilledFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Every failure code by name. A switch without a default: a code added to FailureCode and not
+// named here fails the build (-Wswitch), so the check below walks every code there is.
+const char* CodeName(FailureCode code) {
+    switch (code) {
+        case FailureCode::ConnectFailed:
+            return "ConnectFailed";
+        case FailureCode::SettingRefusedPassword:
+            return "SettingRefusedPassword";
+        case FailureCode::SettingRefused:
+            return "SettingRefused";
+        case FailureCode::CaptureListFailed:
+            return "CaptureListFailed";
+        case FailureCode::CaptureFailed:
+            return "CaptureFailed";
+        case FailureCode::CaptureInUse:
+            return "CaptureInUse";
+        case FailureCode::CaptureOpenFailed:
+            return "CaptureOpenFailed";
+        case FailureCode::SearchPortTaken:
+            return "SearchPortTaken";
+        case FailureCode::NoCameraSelected:
+            return "NoCameraSelected";
+        case FailureCode::SettingUnsupported:
+            return "SettingUnsupported";
+        case FailureCode::NoPassword:
+            return "NoPassword";
+        case FailureCode::BadAddress:
+            return "BadAddress";
+        case FailureCode::BadAddressOrMask:
+            return "BadAddressOrMask";
+        case FailureCode::BadGatewayOrMask:
+            return "BadGatewayOrMask";
+        case FailureCode::BadAddressOrGateway:
+            return "BadAddressOrGateway";
+        case FailureCode::PasswordTooLong:
+            return "PasswordTooLong";
+        case FailureCode::AddressNotChecked:
+            return "AddressNotChecked";
+        case FailureCode::AddressInUse:
+            return "AddressInUse";
+        case FailureCode::CameraNotBack:
+            return "CameraNotBack";
+        case FailureCode::TemporaryAddressNotAllowed:
+            return "TemporaryAddressNotAllowed";
+        case FailureCode::DetailsNotRead:
+            return "DetailsNotRead";
+    }
+    return nullptr;
+}
+
 TEST(FailureTexts, EveryCodeHasACase) {
     std::set<int> covered;
     for (const auto& c : kPlainFailures) covered.insert(static_cast<int>(c.code));
     for (const auto& c : kFilledFailures) covered.insert(static_cast<int>(c.failure.code));
-    for (int code = 0; code <= static_cast<int>(FailureCode::CameraNotBack); ++code)
-        EXPECT_EQ(covered.count(code), 1u) << "failure code " << code;
+    // The codes are numbered from 0 without gaps; the first number without a name is past the
+    // last code.
+    int codes = 0;
+    for (; CodeName(static_cast<FailureCode>(codes)) != nullptr; ++codes)
+        EXPECT_EQ(covered.count(codes), 1u) << CodeName(static_cast<FailureCode>(codes));
+    EXPECT_EQ(covered.size(), static_cast<std::size_t>(codes));
 }
 
 CoreStatus Status(StatusCode code, int count = 0, const char* address = "") {
@@ -212,8 +291,11 @@ const StatusCase kStatuses[] = {
      "--interface NAME searches them.",
      "接続されたインターフェースのうち 1 個は検索していません (最大 8 個)。"
      "nalder-tarvex-cli search --interface NAME で検索できます。"},
-    {"VersionFailed", Status(StatusCode::VersionFailed), Text(TXT_VERSION_FAILED, LANG_ENGLISH),
-     Text(TXT_VERSION_FAILED, LANG_JAPANESE)},
+    {"VersionFailed", Status(StatusCode::VersionFailed),
+     "There is product that failed in the Version acquisition.\r Please confirm PC's network "
+     "setting and admin password.",
+     "Version取得に失敗した機種があります。\rPCのネットワーク設定とadmin passwordを確認してください"
+     "。"},
     {"NoInterface", Status(StatusCode::NoInterface), "No connected network interface was found.",
      "接続されたネットワークインターフェースが見つかりません。"},
     {"CheckingAddress", Status(StatusCode::CheckingAddress, 0, "10.61.0.77"),

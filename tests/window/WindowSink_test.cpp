@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -93,7 +94,7 @@ TEST(WindowSinkStatus, TheLineIsWrittenWhenItChangesAndRestoredAfterASetting) {
     FakeUi ui;
     WindowSink sink(ui, LANG_JAPANESE);
     sink.Status({StatusCode::CamerasDetected, 3, {}});
-    const std::string detected = DetectedText(3, LANG_JAPANESE);
+    const std::string detected = "3台の機器を検出しました。";
     EXPECT_EQ(ui.ControlText(IDC_STATUS), detected);
     sink.Status({StatusCode::CamerasDetected, 3, {}});
     EXPECT_EQ(ui.TextWrites().size(), 1u);
@@ -107,59 +108,126 @@ TEST(WindowSinkStatus, TheLineIsWrittenWhenItChangesAndRestoredAfterASetting) {
     sink.StateChanged(CoreState::Idle);
 }
 
+// A failure and the box it is shown in, written out in both languages.
 struct BoxCase {
-    FailureCode code;
-    int textId;
+    const char* name;
+    CoreFailure failure;
+    // What the core is busy with when the failure comes: a box is shown at once unless a
+    // search is asking its cameras.
+    CoreState during;
+    const char* english;
+    const char* japanese;
     unsigned flags;
+};
+
+void PrintTo(const BoxCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+CoreFailure Failure(FailureCode code) {
+    CoreFailure failure;
+    failure.code = code;
+    return failure;
+}
+
+CoreFailure PortTaken(const char* address, const char* errorName) {
+    CoreFailure failure = Failure(FailureCode::SearchPortTaken);
+    failure.address = address;
+    failure.errorName = errorName;
+    return failure;
+}
+
+constexpr unsigned kExclamation = MB_ICONEXCLAMATION;
+constexpr unsigned kOkExclamation = MB_OK | MB_ICONEXCLAMATION;
+
+const BoxCase kBoxes[] = {
+    {"SettingRefusedPassword", Failure(FailureCode::SettingRefusedPassword), CoreState::Setting,
+     "Failed in the Setting.\r Please confirm admin password.",
+     "設定できませんでした。\radmin passwordを確認してください。", kExclamation},
+    {"SettingRefused", Failure(FailureCode::SettingRefused), CoreState::Setting,
+     "Failed in the Setting.", "設定できませんでした。", kExclamation},
+    {"CaptureListFailed", Failure(FailureCode::CaptureListFailed), CoreState::Idle,
+     "pcap_findalldevs() Error", "pcap_findalldevs()でエラーが発生しました。", kOkExclamation},
+    {"CaptureFailed", Failure(FailureCode::CaptureFailed), CoreState::Idle, "WinPcap Error",
+     "WinPcapエラー", kOkExclamation},
+    {"CaptureInUse", Failure(FailureCode::CaptureInUse), CoreState::Idle,
+     "WinPcap Object Is Already Used.", "WinPcapオブジェクトを使用中です。", kOkExclamation},
+    {"CaptureOpenFailed", Failure(FailureCode::CaptureOpenFailed), CoreState::Idle,
+     "pcap_open_live() Error", "pcap_open_live()でエラーが発生しました。", kOkExclamation},
+    // The port is taken while the search starts: the box names the PC's address and the reason
+    // and comes at once, not with the failures collected for the search's end.
+    {"SearchPortTaken", PortTaken("10.77.0.1", "WSAEADDRINUSE"), CoreState::Searching,
+     "UDP port 80 could not be taken on 10.77.0.1 (WSAEADDRINUSE), so cameras on that network "
+     "may be missing. The search goes on with the other interfaces.",
+     "10.77.0.1 でUDPポート80を使用できませんでした (WSAEADDRINUSE)。"
+     "そのネットワークのカメラが見つからないことがあります。他のインターフェースで検索を続けます"
+     "。",
+     kExclamation},
+    {"NoCameraSelected", Failure(FailureCode::NoCameraSelected), CoreState::Idle,
+     "Please choose camera.", "カメラを選択してください。", kExclamation},
+    {"SettingUnsupported", Failure(FailureCode::SettingUnsupported), CoreState::Idle,
+     "The tool does not support the setting of this product.",
+     "この機種の設定には対応していません。", kExclamation},
+    {"NoPassword", Failure(FailureCode::NoPassword), CoreState::Idle,
+     "Please input admin password.", "admin passwordを入力してください。", kExclamation},
+    {"BadAddress", Failure(FailureCode::BadAddress), CoreState::Idle, "IP Address is wrong.",
+     "IPアドレスが不正です。", kExclamation},
+    {"BadAddressOrMask", Failure(FailureCode::BadAddressOrMask), CoreState::Idle,
+     "IP Address / Subnet Mask is wrong.", "IPアドレス / サブネットマスクが不正です。",
+     kExclamation},
+    {"BadGatewayOrMask", Failure(FailureCode::BadGatewayOrMask), CoreState::Idle,
+     "Default Gateway / Subnet Mask is wrong.",
+     "デフォルトゲートウェイ / サブネットマスクが不正です。", kExclamation},
+    {"BadAddressOrGateway", Failure(FailureCode::BadAddressOrGateway), CoreState::Idle,
+     "IP Address / Default Gateway is wrong.", "IPアドレス / デフォルトゲートウェイが不正です。",
+     kExclamation},
+    // A search or a setting refused before it starts: nothing was sent.
+    {"PasswordTooLong", Failure(FailureCode::PasswordTooLong), CoreState::Idle,
+     "The admin password is longer than 512 bytes. Nothing was sent to the cameras.",
+     "admin passwordが 512 バイトを超えています。カメラには何も送信していません。", kExclamation},
 };
 
 class WindowSinkFailure : public testing::TestWithParam<BoxCase> {};
 
-TEST_P(WindowSinkFailure, EachFailureIsItsBox) {
+TEST_P(WindowSinkFailure, EachFailureIsItsBoxInBothLanguages) {
     const BoxCase& c = GetParam();
-    FakeUi ui;
-    WindowSink sink(ui, LANG_ENGLISH);
-    CoreFailure failure;
-    failure.code = c.code;
-    sink.Failure(failure);
-    const auto boxes = ui.Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, Text(c.textId, LANG_ENGLISH));
-    EXPECT_EQ(boxes[0].caption, Text(TXT_APP_NAME, LANG_ENGLISH));
-    EXPECT_EQ(boxes[0].flags, c.flags);
+    for (const int lang : {LANG_ENGLISH, LANG_JAPANESE}) {
+        FakeUi ui;
+        WindowSink sink(ui, lang);
+        if (c.during != CoreState::Idle) sink.StateChanged(c.during);
+        sink.Failure(c.failure);
+        const auto boxes = ui.Boxes();
+        ASSERT_EQ(boxes.size(), 1u) << lang;
+        EXPECT_EQ(boxes[0].text, lang == LANG_ENGLISH ? c.english : c.japanese);
+        EXPECT_EQ(boxes[0].caption, "Nalder Tarvex");
+        EXPECT_EQ(boxes[0].flags, c.flags);
+        // The search or setting ends: the failure is not shown a second time.
+        if (c.during == CoreState::Searching) sink.StateChanged(CoreState::Completing);
+        sink.StateChanged(CoreState::Idle);
+        EXPECT_EQ(ui.Boxes().size(), 1u) << lang;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codes, WindowSinkFailure,
-    testing::Values(
-        BoxCase{FailureCode::SettingRefusedPassword, TXT_SETTING_FAILED_PASSWORD,
-                MB_ICONEXCLAMATION},
-        BoxCase{FailureCode::SettingRefused, TXT_SETTING_FAILED, MB_ICONEXCLAMATION},
-        BoxCase{FailureCode::CaptureListFailed, TXT_PCAP_FINDALLDEVS_ERROR,
-                MB_OK | MB_ICONEXCLAMATION},
-        BoxCase{FailureCode::CaptureFailed, TXT_WINPCAP_ERROR, MB_OK | MB_ICONEXCLAMATION},
-        BoxCase{FailureCode::CaptureInUse, TXT_WINPCAP_IN_USE, MB_OK | MB_ICONEXCLAMATION},
-        BoxCase{FailureCode::CaptureOpenFailed, TXT_PCAP_OPEN_LIVE_ERROR,
-                MB_OK | MB_ICONEXCLAMATION},
-        BoxCase{FailureCode::NoCameraSelected, TXT_SELECT_CAMERA, MB_ICONEXCLAMATION},
-        BoxCase{FailureCode::SettingUnsupported, TXT_SETTING_UNSUPPORTED, MB_ICONEXCLAMATION},
-        BoxCase{FailureCode::NoPassword, TXT_ENTER_PASSWORD, MB_ICONEXCLAMATION},
-        BoxCase{FailureCode::BadAddress, TXT_BAD_IP, MB_ICONEXCLAMATION},
-        BoxCase{FailureCode::BadAddressOrMask, TXT_BAD_IP_MASK, MB_ICONEXCLAMATION},
-        BoxCase{FailureCode::BadGatewayOrMask, TXT_BAD_GATEWAY_MASK, MB_ICONEXCLAMATION},
-        BoxCase{FailureCode::BadAddressOrGateway, TXT_BAD_IP_GATEWAY, MB_ICONEXCLAMATION}));
+INSTANTIATE_TEST_SUITE_P(Codes, WindowSinkFailure, testing::ValuesIn(kBoxes),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WindowSinkFailure, AConnectErrorNamesTheCameraInAPlainBox) {
-    FakeUi ui;
-    WindowSink sink(ui, LANG_ENGLISH);
-    sink.Failure(
-        {FailureCode::ConnectFailed, 2, "TR-T58", "10.0.0.7", "WSAECONNREFUSED", {}, {}, 0});
-    const auto boxes = ui.Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, std::string(Text(TXT_CONNECT_ERROR, LANG_ENGLISH)) +
-                                 " (WSAECONNREFUSED)\n\tNo. 003\n\tModel: TR-T58\n\t" +
-                                 Text(TXT_IP_ADDRESS, LANG_ENGLISH) + ": 10.0.0.7");
-    EXPECT_EQ(boxes[0].flags, MB_OK);
+    for (const int lang : {LANG_ENGLISH, LANG_JAPANESE}) {
+        FakeUi ui;
+        WindowSink sink(ui, lang);
+        sink.Failure(
+            {FailureCode::ConnectFailed, 2, "TR-T58", "10.0.0.7", "WSAECONNREFUSED", {}, {}, 0});
+        const auto boxes = ui.Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text,
+                  lang == LANG_ENGLISH
+                      ? "Connect Error (WSAECONNREFUSED)\n\tNo. 003\n\tModel: TR-T58\n\t"
+                        "IP Address: 10.0.0.7"
+                      : "接続できませんでした。 (WSAECONNREFUSED)\n\tNo. 003\n\t機種名: "
+                        "TR-T58\n\tIPアドレス: 10.0.0.7");
+        EXPECT_EQ(boxes[0].caption, "Nalder Tarvex");
+        EXPECT_EQ(boxes[0].flags, MB_OK);
+    }
 }
 
 // Twelve cameras that refuse HTTP during a search's questions: no box while the questions run,

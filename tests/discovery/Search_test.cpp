@@ -301,6 +301,78 @@ TEST_F(SearchTest, APasswordTooLongForAnyRequestStartsNoSearch) {
     EXPECT_EQ(queriesSent, 3);
 }
 
+// A password typed while the search runs: one no request could carry is refused, the search
+// goes on with the password it had, and the user hears of it once however often it is typed.
+const std::string kLongestPassword(kMaxPasswordBytes, 'p');
+const std::string kTooLong(kMaxPasswordBytes + 1, 'p');
+const std::string kTooLongByTwo(kMaxPasswordBytes + 2, 'p');
+
+struct TypedCase {
+    const char* name;
+    std::string atStart;             // the request's password
+    std::vector<std::string> typed;  // typed half a second into the search, in order
+    std::vector<std::string> given;  // the passwords the detail queries were given
+    bool asked;                      // the final pass asked the camera its details
+    std::size_t refusals;            // PasswordTooLong reports
+};
+
+class PasswordTyped : public SearchTest, public ::testing::WithParamInterface<TypedCase> {};
+
+TEST_P(PasswordTyped, OneTooLongIsRefusedAndTheSearchKeepsTheOneItHad) {
+    const TypedCase& c = GetParam();
+    AddCamera(0, "TR-Y81");
+    request.password = c.atStart;
+    bool typed = false;
+    atSleep = [this, &c, &typed](long long) {
+        if (!Reached(500) || search == nullptr) return;
+        for (const std::string& password : c.typed) search->SetPassword(password);
+        typed = true;
+    };
+    RunSearch();
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(queriesSent, 3) << "the search runs to its end";
+    EXPECT_EQ(queries.Passwords(), c.given);
+    EXPECT_EQ(queries.asked.empty(), !c.asked);
+    std::size_t refusals = 0;
+    for (const CoreFailure& failure : sink.Failures())
+        if (failure.code == FailureCode::PasswordTooLong) ++refusals;
+    EXPECT_EQ(refusals, c.refusals);
+    EXPECT_EQ(sink.Failures().size(), c.refusals) << "no other failure";
+    EXPECT_EQ(sink.States(), kOneSearch);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PasswordTyped,
+    ::testing::Values(
+        TypedCase{"TooLongKeepsTheEarlierAndIsToldOnce",
+                  "secret",
+                  {kTooLong, kTooLongByTwo, kTooLong},
+                  {"secret"},
+                  true,
+                  1},
+        TypedCase{"TooLongWithoutAnEarlierAsksNothing", "", {kTooLong}, {""}, false, 1},
+        TypedCase{"TheLongestIsTaken", "", {kLongestPassword}, {"", kLongestPassword}, true, 0},
+        TypedCase{
+            "ARightOneAfterARefusedOneIsTaken", "", {kTooLong, "secret"}, {"", "secret"}, true, 1},
+        TypedCase{"ClearedToNothingAsksNothing", "secret", {""}, {"secret", ""}, false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Between searches the window hands over every password typed: one too long is kept from the
+// queries without a word, and the next search, which starts with it, says why it does not.
+TEST_F(SearchTest, BetweenSearchesATooLongPasswordIsLeftToTheNextSearch) {
+    SearchRun run(table, nics, sink, driver, queries, clock, sockets);
+    run.SetPassword(kTooLong);
+    EXPECT_TRUE(queries.Passwords().empty());
+    EXPECT_TRUE(sink.Failures().empty());
+    request.password = kTooLong;
+    run.OnSearch(request);
+    run.WaitForSearchEnd();
+    ASSERT_EQ(sink.Failures().size(), 1u);
+    EXPECT_EQ(sink.Failures()[0].code, FailureCode::PasswordTooLong);
+    EXPECT_TRUE(queries.Passwords().empty());
+    EXPECT_EQ(run.QueriesSent(), 0);
+}
+
 // The interfaces named in the request narrow the selection: only they are flushed, get a
 // socket and are captured on; a name that matches nothing leaves the broadcast alone.
 struct NarrowCase {

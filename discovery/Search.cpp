@@ -108,6 +108,7 @@ void SearchRun::OnSearch(const SearchRequest& request) {
     m_lastStatus.reset();
     m_bReachRefusalTold.store(false);
     m_bPasswordRefusalTold.store(false);
+    if (m_reach != nullptr) m_reach->SetEnabled(request.temporaryAddresses);
     SetPassword(request.password);
 
     m_sink.StateChanged(CoreState::Searching);

@@ -53,7 +53,8 @@ class SearchRun {
     // Query rounds sent by the last search (0 to 3).
     int QueriesSent() const { return m_nQueriesSent.load(); }
     // Before the search: the final pass makes each camera reachable through it before its
-    // questions, and lets go of what it added when the pass ends. Null: as the routes say.
+    // questions, and lets go of what it added when the pass ends; each search switches its
+    // temporary addresses on or off as its request says. Null: as the routes say.
     void SetCameraReach(CameraReach* reach) { m_reach = reach; }
 
     // The worker's body (public for tests that drive it on their own thread).

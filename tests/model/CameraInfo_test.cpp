@@ -78,6 +78,8 @@ void ExpectInitialFields(const CAMERA_INFO& row) {
 
 TEST(CameraInfo, ACopyKeepsEveryFieldAndWhetherTheRowIsInUse) {
     const CAMERA_INFO row = FullRow();
+    // The copy itself is what is looked at.
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
     const CAMERA_INFO constructed(row);
     ExpectFullFields(constructed);
     EXPECT_TRUE(constructed.IsValid());

@@ -4,15 +4,16 @@
 #include <string>
 #include <string_view>
 
-// What a camera's HTTP answer means, judged from its bytes alone: no socket, no window. The
-// engine's transport feeds the pieces it receives to an AnswerReader and hands the bytes held
+// What a camera's HTTP answer means, judged from its bytes alone: no socket, nothing reported.
+// The engine's transport feeds the pieces it receives to an AnswerReader and hands the bytes held
 // at the end to ClassifyAnswer.
 
 // True when the request text holds one of the five writes of the network setting; such a
-// request's answer that confirms nothing shows a box.
+// request's answer that confirms nothing is reported as a refused setting.
 bool IsSettingWrite(std::string_view request);
 
-// The box a setting write shows when its answer does not confirm it.
+// Why a setting write's answer does not confirm it: Failed is reported as SettingRefused,
+// Password (the camera refused the password) as SettingRefusedPassword.
 enum class SettingFailure { None, Failed, Password };
 
 // The bytes of one answer as they arrive, and when to stop reading.
@@ -30,8 +31,8 @@ class AnswerReader {
     bool Take(std::string_view piece);
     bool Done() const { return m_done; }
     std::string_view Held() const { return std::string_view(m_bytes, m_held); }
-    // For a setting write, once the reading has ended: the box its answer calls for (None also
-    // when nothing at all came).
+    // For a setting write, once the reading has ended: the failure its answer calls for (None
+    // also when nothing at all came).
     SettingFailure Failure() const;
 
   private:

@@ -108,8 +108,8 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
     if (Stopped(detailQuery)) return unsent();
     const bool settingWrite = IsSettingWrite(request);
     // A request this long is no camera request (a password far beyond anything a camera
-    // takes): nothing is sent. A setting write says so with the password box, so the user
-    // learns why the setting failed; a read ends as a camera that gave no value.
+    // takes): nothing is sent. A setting write is reported as refused for the password, so the
+    // user learns why the setting failed; a read ends as a camera that gave no value.
     if (request.size() > kRequestLimit) {
         if (settingWrite) ShowSettingFailure(cameraIndex, true);
         return nullptr;

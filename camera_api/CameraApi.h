@@ -28,7 +28,7 @@ class CameraApi : public DetailQueries {
     // All bytes of one answer that are looked at.
     static constexpr std::size_t kAnswerCapacity = AnswerReader::kCapacity;
     // The longest request text sent; a longer one (a password beyond kMaxPasswordBytes) is not
-    // sent at all, and a setting write then shows the password box.
+    // sent at all, and a setting write is then reported as SettingRefusedPassword.
     static constexpr std::size_t kRequestLimit = 1024;
     // The longest request with the longest password taken: the mask write to a camera with the
     // longest address, "admin:" and the password in Base64.

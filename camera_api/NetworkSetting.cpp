@@ -9,7 +9,6 @@
 #include "catalogue/ModelRules.h"
 #include "discovery/ArpFrame.h"
 #include "model/AddressText.h"
-#include "res/Messages.h"
 
 namespace {
 

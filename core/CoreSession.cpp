@@ -33,7 +33,6 @@ CoreSession::~CoreSession() {
 void CoreSession::StartSearch(const SearchRequest& request) {
     if (m_bClosing.load()) return;
     m_interfaces = request.interfaces;
-    m_reach.SetEnabled(request.temporaryAddresses);
     m_search.OnSearch(request);
     // A question asked while the search was set up may have been answered by closing: the
     // search then ends at once instead of running on. A stop that came before the search

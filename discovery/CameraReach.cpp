@@ -12,8 +12,12 @@
 
 namespace {
 
+// A prefix length comes from the camera's own answer and may be anything: beyond 32 it is the
+// whole mask, never a shift past the word.
 std::uint32_t MaskOf(int prefixLength) {
-    return prefixLength <= 0 ? 0u : 0xFFFFFFFFu << (32 - prefixLength);
+    if (prefixLength <= 0) return 0u;
+    if (prefixLength >= 32) return 0xFFFFFFFFu;
+    return 0xFFFFFFFFu << (32 - prefixLength);
 }
 
 // The RFC 3927 choice is seeded with the interface's own MAC, so that the PC tends to take the
@@ -75,6 +79,9 @@ Reach CameraReach::Borrow(std::uint32_t ifIndex, std::uint32_t camera, int prefi
     question.gateway = gateway;
     question.avoid = ownAddresses;
     const int addressPrefix = TemporaryPrefixLength(question);
+    // A camera that tells a prefix no subnet has leaves nothing to borrow: no address is
+    // probed for or added.
+    if (addressPrefix < 1 || addressPrefix > 32) return {ReachOutcome::NoFreeAddress, 0};
     const std::uint32_t network = camera & MaskOf(addressPrefix);
 
     for (Lease& lease : m_leases) {

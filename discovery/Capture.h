@@ -34,7 +34,7 @@ class FrameCapture {
     ~FrameCapture();
 
     // Opens the adapter of each interface of the search (the slots in use come first) and
-    // starts the capture thread; reports failures in a box.
+    // starts the capture thread; each failure goes to the sink.
     void StartCapture(std::span<const NIC_INFO> nics);
     // Asks the capture thread to end and waits until it reads no more frames; it then closes
     // its adapters on its own.

@@ -58,6 +58,17 @@ void SearchRun::Shutdown() {
 }
 
 void SearchRun::SetPassword(const std::string& password) {
+    // A password no request could carry would leave every later question unsent: the search
+    // keeps the one it has. A running search says so once; between searches the next search's
+    // start says it.
+    if (password.size() > kMaxPasswordBytes) {
+        if (m_bSearching.load() && !m_bPasswordRefusalTold.exchange(true)) {
+            CoreFailure failure;
+            failure.code = FailureCode::PasswordTooLong;
+            m_sink.Failure(failure);
+        }
+        return;
+    }
     // The password itself stays with the queries that send it; the search only needs to know
     // whether there is one.
     m_bHasPassword.store(!password.empty());
@@ -96,6 +107,8 @@ void SearchRun::OnSearch(const SearchRequest& request) {
     }
     m_lastStatus.reset();
     m_bReachRefusalTold.store(false);
+    m_bPasswordRefusalTold.store(false);
+    if (m_reach != nullptr) m_reach->SetEnabled(request.temporaryAddresses);
     SetPassword(request.password);
 
     m_sink.StateChanged(CoreState::Searching);

@@ -37,7 +37,8 @@ class SearchRun {
     // adapters still held by the last one. Nothing while a search runs.
     void OnSearch(const SearchRequest& request);
     // Any thread: the password changed while the search runs. The final pass asks the details
-    // when the password it finds is not empty.
+    // when the password it finds is not empty. One longer than kMaxPasswordBytes is refused:
+    // the search keeps the password it had, and a running search reports PasswordTooLong once.
     void SetPassword(const std::string& password);
     // Any thread: the search ends early; every detail query in flight ends too.
     void OnCancelSearch() {
@@ -52,7 +53,8 @@ class SearchRun {
     // Query rounds sent by the last search (0 to 3).
     int QueriesSent() const { return m_nQueriesSent.load(); }
     // Before the search: the final pass makes each camera reachable through it before its
-    // questions, and lets go of what it added when the pass ends. Null: as the routes say.
+    // questions, and lets go of what it added when the pass ends; each search switches its
+    // temporary addresses on or off as its request says. Null: as the routes say.
     void SetCameraReach(CameraReach* reach) { m_reach = reach; }
 
     // The worker's body (public for tests that drive it on their own thread).
@@ -102,8 +104,10 @@ class SearchRun {
     // starts).
     std::optional<CoreStatus> m_lastStatus;
     CameraReach* m_reach = nullptr;
-    // The missing right to add an address is told once a search.
+    // The missing right to add an address is told once a search, and so is a password typed
+    // too long.
     std::atomic<bool> m_bReachRefusalTold{false};
+    std::atomic<bool> m_bPasswordRefusalTold{false};
 
     SOCKET m_sockBroadcast = INVALID_SOCKET;
     SOCKET m_sockNic[kNicSlots] = {INVALID_SOCKET, INVALID_SOCKET, INVALID_SOCKET, INVALID_SOCKET,

@@ -74,7 +74,8 @@ struct CAMERA_INFO : CameraFields {
 
     bool IsValid() const { return nValid.load(std::memory_order_acquire) == 1; }
 
-    // Every field back to zero bytes: the row is free.
+    // Every field back to what a new row holds (zero bytes, the DHCP state unknown): the row is
+    // free.
     void Clear() {
         nValid.store(0, std::memory_order_relaxed);
         CameraFields::operator=(CameraFields{});

@@ -125,6 +125,54 @@ TEST_F(CameraReachTest, SwitchedOffOrStoppedNothingIsAdded) {
     EXPECT_TRUE(arp.Sent().empty());
 }
 
+// The prefix length is the camera's own word, read from its answer: one no subnet has leaves
+// nothing to borrow, and neither the interface nor the PC's addresses are touched for it. A /31
+// and a /32 go as the choice of candidates says: both addresses of a /31 are hosts, a /32 has
+// none to spare.
+struct PrefixCase {
+    const char* name;
+    int prefix;
+    ReachOutcome outcome;
+    const char* from;  // "" when the camera is reached from nowhere
+    std::vector<std::string> calls;
+    std::size_t probes;
+    bool interfaceUntouched;  // not even a socket is opened on the camera's interface
+};
+
+class CameraReachPrefix : public CameraReachTest,
+                          public ::testing::WithParamInterface<PrefixCase> {};
+
+TEST_P(CameraReachPrefix, OnlyAPrefixOfASubnetBorrowsAnAddress) {
+    const PrefixCase& c = GetParam();
+    const Reach result = reach.Prepare(Camera("192.168.0.90", c.prefix));
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_EQ(result.from, c.from[0] == '\0' ? 0u : InetAddr(c.from));
+    EXPECT_EQ(addresses.Calls(), c.calls);
+    EXPECT_EQ(arp.Sent().size(), c.probes);
+    if (c.interfaceUntouched) {
+        EXPECT_TRUE(arp.Opened().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CameraReachPrefix,
+    ::testing::Values(
+        PrefixCase{"ThirtyThree", 33, ReachOutcome::NoFreeAddress, "", {}, 0, true},
+        PrefixCase{"Largest", 0x7FFFFFFF, ReachOutcome::NoFreeAddress, "", {}, 0, true},
+        PrefixCase{"Zero", 0, ReachOutcome::NoFreeAddress, "", {}, 0, true},
+        PrefixCase{"Negative", -1, ReachOutcome::NoFreeAddress, "", {}, 0, true},
+        PrefixCase{"Lowest", -0x7FFFFFFF - 1, ReachOutcome::NoFreeAddress, "", {}, 0, true},
+        PrefixCase{"ThirtyTwo", 32, ReachOutcome::NoFreeAddress, "", {}, 0, false},
+        PrefixCase{
+            "ThirtyOne",
+            31,
+            ReachOutcome::Temporary,
+            "192.168.0.91",
+            {"add-address 2 192.168.0.91/31 120", "add-route 2 192.168.0.90 via 192.168.0.91"},
+            3,
+            false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CameraReachTest, AnAddressInUseIsRenewedAndRoutesAreKeptOnce) {
     reach.m_timing.lifetimeSeconds = 1;
     reach.Prepare(Camera("192.168.0.90", 24));

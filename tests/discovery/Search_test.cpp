@@ -13,6 +13,8 @@
 #include "platform/DebugLog.h"
 #include "res/Texts.h"
 #include "result_list/ListText.h"
+#include "support/FakeArp.h"
+#include "support/FakeTemporaryAddresses.h"
 #include "support/Fakes.h"
 #include "support/Frames.h"
 #include "support/RecordingNetTables.h"
@@ -98,6 +100,7 @@ class SearchTest : public ::testing::Test {
     void RunSearch(int lang = LANG_ENGLISH) { RunSearchOn(nics, SinkFor(lang)); }
     void RunSearchOn(NicTable& nicTable, RecordingSink& to) {
         SearchRun run(table, nicTable, to, driver, queries, clock, sockets);
+        run.SetCameraReach(cameraReach);
         clock.ResetSlept();
         m_sleptBefore = m_sleptNow = 0;
         search = &run;
@@ -126,6 +129,7 @@ class SearchTest : public ::testing::Test {
     FakeDetailQueries queries;
     FakeClock clock;
     SearchRun* search = nullptr;
+    CameraReach* cameraReach = nullptr;  // the searches' temporary addresses, when set
     int queriesSent = 0;
     int expectedRows = 0;
     long long m_sleptBefore = 0, m_sleptNow = 0;
@@ -299,6 +303,78 @@ TEST_F(SearchTest, APasswordTooLongForAnyRequestStartsNoSearch) {
     request.password.assign(kMaxPasswordBytes, 'p');
     RunSearch();
     EXPECT_EQ(queriesSent, 3);
+}
+
+// A password typed while the search runs: one no request could carry is refused, the search
+// goes on with the password it had, and the user hears of it once however often it is typed.
+const std::string kLongestPassword(kMaxPasswordBytes, 'p');
+const std::string kTooLong(kMaxPasswordBytes + 1, 'p');
+const std::string kTooLongByTwo(kMaxPasswordBytes + 2, 'p');
+
+struct TypedCase {
+    const char* name;
+    std::string atStart;             // the request's password
+    std::vector<std::string> typed;  // typed half a second into the search, in order
+    std::vector<std::string> given;  // the passwords the detail queries were given
+    bool asked;                      // the final pass asked the camera its details
+    std::size_t refusals;            // PasswordTooLong reports
+};
+
+class PasswordTyped : public SearchTest, public ::testing::WithParamInterface<TypedCase> {};
+
+TEST_P(PasswordTyped, OneTooLongIsRefusedAndTheSearchKeepsTheOneItHad) {
+    const TypedCase& c = GetParam();
+    AddCamera(0, "TR-Y81");
+    request.password = c.atStart;
+    bool typed = false;
+    atSleep = [this, &c, &typed](long long) {
+        if (!Reached(500) || search == nullptr) return;
+        for (const std::string& password : c.typed) search->SetPassword(password);
+        typed = true;
+    };
+    RunSearch();
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(queriesSent, 3) << "the search runs to its end";
+    EXPECT_EQ(queries.Passwords(), c.given);
+    EXPECT_EQ(queries.asked.empty(), !c.asked);
+    std::size_t refusals = 0;
+    for (const CoreFailure& failure : sink.Failures())
+        if (failure.code == FailureCode::PasswordTooLong) ++refusals;
+    EXPECT_EQ(refusals, c.refusals);
+    EXPECT_EQ(sink.Failures().size(), c.refusals) << "no other failure";
+    EXPECT_EQ(sink.States(), kOneSearch);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PasswordTyped,
+    ::testing::Values(
+        TypedCase{"TooLongKeepsTheEarlierAndIsToldOnce",
+                  "secret",
+                  {kTooLong, kTooLongByTwo, kTooLong},
+                  {"secret"},
+                  true,
+                  1},
+        TypedCase{"TooLongWithoutAnEarlierAsksNothing", "", {kTooLong}, {""}, false, 1},
+        TypedCase{"TheLongestIsTaken", "", {kLongestPassword}, {"", kLongestPassword}, true, 0},
+        TypedCase{
+            "ARightOneAfterARefusedOneIsTaken", "", {kTooLong, "secret"}, {"", "secret"}, true, 1},
+        TypedCase{"ClearedToNothingAsksNothing", "secret", {""}, {"secret", ""}, false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Between searches the window hands over every password typed: one too long is kept from the
+// queries without a word, and the next search, which starts with it, says why it does not.
+TEST_F(SearchTest, BetweenSearchesATooLongPasswordIsLeftToTheNextSearch) {
+    SearchRun run(table, nics, sink, driver, queries, clock, sockets);
+    run.SetPassword(kTooLong);
+    EXPECT_TRUE(queries.Passwords().empty());
+    EXPECT_TRUE(sink.Failures().empty());
+    request.password = kTooLong;
+    run.OnSearch(request);
+    run.WaitForSearchEnd();
+    ASSERT_EQ(sink.Failures().size(), 1u);
+    EXPECT_EQ(sink.Failures()[0].code, FailureCode::PasswordTooLong);
+    EXPECT_TRUE(queries.Passwords().empty());
+    EXPECT_EQ(run.QueriesSent(), 0);
 }
 
 // The interfaces named in the request narrow the selection: only they are flushed, get a
@@ -724,6 +800,68 @@ INSTANTIATE_TEST_SUITE_P(Table, NeighbourReads,
                          ::testing::Values(ReadCase{"OneCamera", 1, false},
                                            ReadCase{"FortyCameras", 40, false},
                                            ReadCase{"FortyCamerasWithDetails", 40, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Two cameras on two subnets the PC has no address in, both answering on the first interface,
+// and a PC that may not add an address there: the search says so once, not once per subnet, and
+// still asks both cameras as the routes say. Switched off in the request, no address is probed
+// for or asked for at all.
+struct ForeignCase {
+    const char* name;
+    bool temporaryAddresses;
+    std::vector<std::string> addressCalls;  // sorted: the cameras are asked side by side
+    bool probed;
+    std::size_t refusals;  // TemporaryAddressNotAllowed reports
+};
+
+class ForeignCameras : public SearchTest, public ::testing::WithParamInterface<ForeignCase> {};
+
+TEST_P(ForeignCameras, TheMissingRightIsToldOnceAndBothCamerasAreStillAsked) {
+    const ForeignCase& c = GetParam();
+    net.Connect({{InetAddr("10.77.0.1"), 2, 24}, {InetAddr("10.78.0.1"), 3, 24}});
+    // The probes' waits run on a clock of their own, apart from the search's.
+    FakeClock probeClock;
+    FakeArpNetwork arp{probeClock};
+    FakeTemporaryAddresses addresses;
+    addresses.addAnswer = AddressChange::NotAllowed;
+    CameraReach reach{net, addresses, arp, probeClock};
+    cameraReach = &reach;
+    expectedRows = 2;
+    driver.Push(0, UdpFrame(CameraMac(1), {192, 168, 0, 90}, Reply("TR-Y81", "24")));
+    driver.Push(0, UdpFrame(CameraMac(2), {172, 16, 5, 20}, Reply("TR-Y81", "24")));
+    request.password = "secret";
+    request.temporaryAddresses = c.temporaryAddresses;
+    RunSearch();
+    cameraReach = nullptr;
+
+    std::vector<std::string> calls = addresses.Calls();
+    std::sort(calls.begin(), calls.end());
+    EXPECT_EQ(calls, c.addressCalls);
+    EXPECT_EQ(arp.Sent().empty(), !c.probed);
+    std::size_t refusals = 0;
+    for (const CoreFailure& failure : sink.Failures())
+        if (failure.code == FailureCode::TemporaryAddressNotAllowed) ++refusals;
+    EXPECT_EQ(refusals, c.refusals);
+    ASSERT_EQ(sink.Items().size(), 2u);
+    EXPECT_EQ(sink.Items()[0][2], "192.168.0.90");
+    EXPECT_EQ(sink.Items()[1][2], "172.16.5.20");
+    const auto rows = sink.Rows();
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_EQ(AskedOf(queries.asked, row).at(0), "version " + std::to_string(row));
+        EXPECT_EQ(table.m_cameraTable[row].dwReachedFrom, 0u);
+        EXPECT_EQ(rows.at(row).dwReachedFrom, 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ForeignCameras,
+                         ::testing::Values(ForeignCase{"NotAllowed",
+                                                       true,
+                                                       {"add-address 2 172.16.5.254/24 120",
+                                                        "add-address 2 192.168.0.254/24 120"},
+                                                       true,
+                                                       1},
+                                           ForeignCase{
+                                               "SwitchedOffInTheRequest", false, {}, false, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SearchTest, ASecondSearchClearsTheTableAndFindsTheCamerasAgain) {

@@ -232,7 +232,7 @@ class FakeNetTables : public NetTables {
     std::mutex m_mutex;
 };
 
-// Detail answers per row, recording the questions.
+// Detail answers per row, recording the questions and the passwords given.
 class FakeDetailQueries : public DetailQueries {
   public:
     std::function<bool(int)> version = [](int) { return false; };
@@ -251,6 +251,15 @@ class FakeDetailQueries : public DetailQueries {
         Record("dhcp", row);
         return dhcp(row);
     }
+    void SetPassword(const std::string& password) override {
+        std::lock_guard lock(m_mutex);
+        m_passwords.push_back(password);
+    }
+    // Every password the queries were given, in order.
+    std::vector<std::string> Passwords() {
+        std::lock_guard lock(m_mutex);
+        return m_passwords;
+    }
 
   private:
     void Record(const char* what, int row) {
@@ -258,6 +267,7 @@ class FakeDetailQueries : public DetailQueries {
         asked.push_back(std::string(what) + " " + std::to_string(row));
     }
     std::mutex m_mutex;
+    std::vector<std::string> m_passwords;
 };
 
 // UDP sockets that put nothing on any network: every call is recorded as a line, in order

@@ -76,13 +76,15 @@ test-asan: asan-build
 # TSan finds races between threads: the tests of code that runs on one thread alone (texts,
 # tables, parsers, encoders) give it nothing to check, and its tree neither builds nor runs them.
 # The plain and the ASan+UBSan trees run them.
-TSAN_SINGLE_THREADED := model_address_text_test res_text_table_test res_help_file_test \
+TSAN_SINGLE_THREADED := model_address_text_test model_camera_info_test res_text_table_test res_help_file_test \
     res_messages_test catalogue_test result_list_test platform_locale_test camera_api_base64_test \
     camera_api_answer_test discovery_parse_test
 space := $(subst ,, )
 TSAN_SKIP := $(subst $(space),|,$(strip $(TSAN_SINGLE_THREADED)))
 # A test run several times (once per locale, say) is named NAME_VARIANT_test after its NAME_test.
-TSAN_SKIP_TESTS := $(subst $(space),|,$(patsubst %_test,%(_[a-z]+)?_test,$(TSAN_SINGLE_THREADED)))
+# CTest's regular expressions take at most nine groups, so the pattern names both forms of each
+# test in one group rather than a group per test.
+TSAN_SKIP_TESTS := $(subst $(space),|,$(foreach t,$(TSAN_SINGLE_THREADED),$(t) $(t:%_test=%_[a-z]+_test)))
 tsan-build: deps-all
 	@$(STAGE) build-tsan '$(CONFIGURE) -B build-tsan $(SANITIZED) -DNT_SANITIZE=thread $(CMAKE_FLAGS); \
 	    targets=$$(scripts/build-targets build-tsan "$(TSAN_SKIP)"); \

@@ -22,10 +22,16 @@ set(NT_LAYERS
     "app: app window core camera_api discovery model platform res catalogue result_list"
     "app_win32: app_win32 window core camera_api discovery model platform res catalogue result_list")
 
-# System headers the core may not include: they belong to platform/'s adapters.
+# System headers the core may not include: they belong to platform/'s adapters. Those of Windows
+# (every win*.h and ws2*.h among them, spelt in any case), of Linux and POSIX beyond the C and C++
+# libraries, and Qt's. The C library's own headers (<signal.h>, <time.h>) are every system's.
 set(NT_CORE_FOLDERS model res catalogue result_list discovery camera_api core window)
 set(NT_SYSTEM_HEADER_PATTERN
-    "<(windows|winsock2|ws2tcpip|iphlpapi|unistd|termios|fcntl|poll|pcap|Q[A-Za-z]+)\\.?h?>|<(arpa|sys|netinet|net|netlink|linux|netlink)/")
+    "<(win[a-z0-9_]*|ws2[a-z0-9_]*|iphlpapi|netioapi|iptypes|ipmib|icmpapi|mswsock|shellapi|shlobj|shlwapi|shobjidl|commctrl|commdlg|objbase|ole2|tchar|conio|direct|io|process|psapi|tlhelp32|dbghelp|setupapi|versionhelpers)(\\.h)?>"
+    "<(unistd|termios|fcntl|poll|pcap|ifaddrs|dlfcn|pthread|sched|spawn|netdb|pwd|grp|syslog|dirent|semaphore|langinfo|iconv|sysexits|execinfo)(\\.h)?>"
+    "<(arpa|sys|netinet|netpacket|net|netlink|linux|asm|pcap)/"
+    "<Q[A-Za-z]+(\\.h)?>|<Qt[A-Za-z]*/")
+string(JOIN "|" NT_SYSTEM_HEADER_PATTERN ${NT_SYSTEM_HEADER_PATTERN})
 
 # nt_layer_folders(folder OUT): the folders `folder` may include from.
 function(nt_layer_folders folder out)

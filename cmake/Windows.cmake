@@ -19,13 +19,15 @@ add_subdirectory(cli)
 add_subdirectory(window)
 add_subdirectory(app_win32)
 
+# The zip's name, also for its test (tests/windows).
+set(NT_WINDOWS_ZIP_NAME nalder-tarvex-${PROJECT_VERSION}-win64)
+set(NT_WINDOWS_STAGE ${CMAKE_BINARY_DIR}/${NT_WINDOWS_ZIP_NAME})
+set(NT_WINDOWS_ZIP ${CMAKE_SOURCE_DIR}/dist/${NT_WINDOWS_ZIP_NAME}.zip)
+
 enable_testing()
 add_subdirectory(tests/windows)
 
 # dist/nalder-tarvex-VERSION-win64.zip: the window, the tool, their help file and the licence.
-set(NT_WINDOWS_ZIP_NAME nalder-tarvex-${PROJECT_VERSION}-win64)
-set(NT_WINDOWS_STAGE ${CMAKE_BINARY_DIR}/${NT_WINDOWS_ZIP_NAME})
-set(NT_WINDOWS_ZIP ${CMAKE_SOURCE_DIR}/dist/${NT_WINDOWS_ZIP_NAME}.zip)
 add_custom_command(OUTPUT ${NT_WINDOWS_ZIP}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${NT_WINDOWS_STAGE}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${NT_WINDOWS_STAGE} ${CMAKE_SOURCE_DIR}/dist

@@ -1,5 +1,6 @@
-// The Winsock adapter on the loopback address: address text, datagrams that never wait, and
-// TCP exchanges with their bounds, wakers and Winsock error codes.
+// The Winsock adapter on the loopback address: address text, datagrams that never wait, a
+// multicast group joined and left, and TCP exchanges with their bounds, wakers and Winsock error
+// codes.
 #include "platform/Sockets.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,21 @@ TEST(Sockets, DatagramsArriveWithTheirSenderAndAReceiveNeverWaits) {
     EXPECT_EQ(RecvFrom(receiver, buffer, sizeof buffer, nullptr), -1);
     CloseSocket(sender);
     CloseSocket(receiver);
+}
+
+TEST(Sockets, JoinAndLeaveGroupOnLoopback) {
+    const SOCKET s = UdpSocket();
+    ASSERT_NE(s, INVALID_SOCKET);
+    const std::uint32_t group = InetAddr("239.0.255.254");
+    // Joining needs an interface that takes multicast; loopback does in most set-ups.
+    if (!JoinGroup(s, group, kLoopback)) {
+        const int error = WSAGetLastError();
+        CloseSocket(s);
+        GTEST_SKIP() << "loopback takes no multicast membership here: " << error;
+    }
+    EXPECT_TRUE(LeaveGroup(s, group, kLoopback));
+    EXPECT_FALSE(LeaveGroup(s, group, kLoopback));  // no longer a member
+    CloseSocket(s);
 }
 
 TEST(Sockets, TcpExchangeToTheEnd) {

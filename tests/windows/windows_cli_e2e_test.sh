@@ -7,7 +7,7 @@
 # Wine's IP Helper stubs two neighbour calls: CreateIpNetEntry answers success and writes
 # nothing, FlushIpNetTable answers ERROR_NOT_SUPPORTED (a real Windows does both). The tool
 # cannot show their effect here, so the test checks, in Wine's own log of its stubs, that the
-# tool made both calls, for the camera interfaces.
+# tool made both calls, and flushed each camera interface by its index.
 #
 #   windows_cli_e2e_test.sh WINDOWS_CLI LINUX_CLI CAMERA_SIM WINEPREFIX
 # Skipped (exit 77; a failure under CI) without root, wine or python3.
@@ -121,9 +121,17 @@ sys.exit(1 if problems else 0)
 PY
 
 # The calls Wine stubs were made: a flush of each camera interface the search took, and the
-# static entry before a camera's questions.
+# static entry before a camera's questions. Wine names the flushed interface by its index, the
+# kernel's index of that interface in the PC namespace, as "(dwIfIndex 0x0000001a)".
 grep -q 'FlushIpNetTable' "$work/windows.err" ||
     fail "no FlushIpNetTable call in Wine's log: $(head -c 2000 "$work/windows.err")"
+for nic in pc0 pc1; do
+    index=$(ip netns exec "$name-pc" cat "/sys/class/net/$nic/ifindex") ||
+        { fail "no index of $nic in the PC namespace"; continue; }
+    flush=$(printf 'FlushIpNetTable (dwIfIndex 0x%08x)' "$index")
+    grep -qF "$flush" "$work/windows.err" ||
+        fail "no flush of $nic (index $index) in Wine's log: $(grep 'FlushIpNetTable' "$work/windows.err")"
+done
 grep -q 'CreateIpNetEntry' "$work/windows.err" ||
     fail "no CreateIpNetEntry call in Wine's log: $(head -c 2000 "$work/windows.err")"
 

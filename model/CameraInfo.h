@@ -89,7 +89,10 @@ struct CAMERA_INFO : CameraFields {
 
 inline constexpr int kCameraRows = 255;
 
-// The camera table with its row count and the seven column sort states.
+// The camera table with its row count and the seven column sort states. The compiler's own copy
+// of the row array counts its rows with a variable named __i0, which clang-tidy 14 takes for one
+// of ours.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 struct CameraTable {
     CAMERA_INFO m_cameraTable[kCameraRows];
     int m_nCameraCount = 0;

@@ -338,6 +338,7 @@ int main(int argc, char** argv) {
     }
     elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf("lan-noise: sent=%lld udp=%lld other=%lld errors=%lld seconds=%.3f rate=%.0f\n",
-                sent, udp, sent - udp, errors, elapsed, elapsed > 0 ? sent / elapsed : 0.0);
+                sent, udp, sent - udp, errors, elapsed,
+                elapsed > 0 ? static_cast<double>(sent) / elapsed : 0.0);
     return 0;
 }

@@ -22,6 +22,9 @@ void DebugOutput(const char* format, ...) {
     char line[kLineSize];
     va_list args;
     va_start(args, format);
+    // clang 14's analyzer takes a va_list that va_start has just started for uninitialized once
+    // it is handed on to vsnprintf.
+    // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized)
     const int n = std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
     if (n < 0) return;

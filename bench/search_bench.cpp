@@ -1,19 +1,24 @@
 // Whole searches of 255 simulated cameras on a test LAN, with the real capture, sockets,
-// neighbour table and HTTP engine, reporting to a recording sink:
+// neighbour table and HTTP engine. The in-process searches run through the core's session as the
+// window wires it (the machine's services, the camera reach, the window's timing, a request with
+// the password and nothing else) and report to a recording sink:
 //   BM_Search255            a search with the admin password, from Search to its end
 //   BM_Search255NoPassword  a search without password, from Search to its end; floor_ratio is
 //                           its time over the 3.0 s the protocol takes at the least (three
 //                           query rounds 1 s apart, then 1 s for late answers)
-//   BM_FinalPass255         the final completion pass alone (version, gateway and DHCP state of
-//                           every camera), run after a search without password has filled the
-//                           table; per_camera_ms is the pass time divided by 255
+//   BM_FinalPass255         the final pass of a search with the admin password (version,
+//                           gateway and DHCP state of every camera), from the core's Completing
+//                           report to its Idle report (the pass, then the sockets closed and
+//                           the capture stopped); per_camera_ms is that time divided by 255,
+//                           search_s the whole search
 //   BM_FinalPassNoDetails255  the completion pass without details, as a search without
 //                           password ends, run again and again after such a search has reported
 //                           every row once: the neighbour table read and the comparison of
 //                           every row with what was reported; updates counts rows reported
 //                           again per pass (none is expected). neighbours:0 reads the table
 //                           the search left (a few entries), neighbours:255 one that holds an
-//                           entry for every camera
+//                           entry for every camera. The pass alone is run on a search run of
+//                           the bench's own
 //   BM_Search255UnderNoise  the search with the password while lan-noise sends UDP and non-UDP
 //                           traffic at the given packet rate from the cameras' segment
 //   BM_Search255 late:1     the search with the admin password on a LAN whose cameras each
@@ -77,10 +82,12 @@
 #include <vector>
 
 #include "camera_api/CameraApi.h"
+#include "core/CoreSession.h"
 #include "discovery/Search.h"
 #include "platform/CaptureDriver.h"
 #include "platform/NetTables.h"
 #include "res/Texts.h"
+#include "support/LanSearch.h"
 #include "support/Netns.h"
 #include "support/RecordingSink.h"
 #include "support/TestLan.h"
@@ -252,41 +259,55 @@ using Seconds = std::chrono::duration<double>;
 struct SearchTimes {
     double setup = 0;   // Search click until the worker runs (sockets, capture)
     double search = 0;  // Search click to the end of the worker
-    double pass = 0;    // the extra final pass with details, when asked for
+    double pass = 0;    // the final pass: the core's Completing report to its Idle report
 };
 
-// How a search is run: with the password, without, or without and then the final pass with
-// details on its own.
-enum class Mode { WithPassword, WithoutPassword, DetailsPassAfterwards };
+double SteadySeconds() {
+    return Seconds(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
-// One search from the PC's namespace. With DetailsPassAfterwards the search runs without the
-// password and the final pass with details is then run on its own on the same thread.
-SearchTimes RunSearch(TestLan& lan, RecordingSink& sink, Mode mode) {
+// A recording sink that also notes when the search's final pass began (the Completing report)
+// and when the search ended (the Idle report).
+class PassClockSink : public RecordingSink {
+  public:
+    using RecordingSink::RecordingSink;
+    void StateChanged(CoreState state) override {
+        const double now = SteadySeconds();
+        if (state == CoreState::Completing) m_passStart.store(now);
+        if (state == CoreState::Idle) m_searchEnd.store(now);
+        RecordingSink::StateChanged(state);
+    }
+    // The final pass of the last search, up to the sockets closed and the capture stopped.
+    double PassSeconds() const { return m_searchEnd.load() - m_passStart.load(); }
+
+  private:
+    std::atomic<double> m_passStart{0};
+    std::atomic<double> m_searchEnd{0};
+};
+
+// The core as the window wires it: one session over the machine's own services (made in the
+// calling thread's network namespace), with the window's timing.
+std::unique_ptr<CoreSession> WindowCore(CameraTable& table, CoreSink& sink) {
+    return std::make_unique<CoreSession>(table, sink, MachineServices(), CoreTiming{});
+}
+
+// One search from the PC's namespace through the core's session, as the window's Search button
+// starts it: the request holds the password (or none) and nothing else. The session is closed
+// afterwards, as the window closes it, so the next search finds the PC as it was.
+SearchTimes RunSearch(TestLan& lan, PassClockSink& sink, bool withPassword) {
     SearchTimes times;
     auto table = std::make_unique<CameraTable>();
     lan.RunInPc([&] {
-        NicTable nics(SystemNetTables());
-        CameraApi api(*table, sink, SystemClock());
-        api.m_nConnectTimeoutMs = 2000;
-        api.m_nReceiveTimeoutMs = 2000;
-        SearchRun run(*table, nics, sink, SystemCaptureDriver(), api, SystemClock(),
-                      SystemDatagramSockets());
+        const auto core = WindowCore(*table, sink);
         SearchRequest request;
-        if (mode == Mode::WithPassword) request.password = kPassword;
+        if (withPassword) request.password = kPassword;
         const auto start = std::chrono::steady_clock::now();
-        run.OnSearch(request);
+        core->StartSearch(request);
         times.setup = Seconds(std::chrono::steady_clock::now() - start).count();
-        run.WaitForSearchEnd();
-        const auto end = std::chrono::steady_clock::now();
-        times.search = Seconds(end - start).count();
-        if (mode == Mode::DetailsPassAfterwards) {
-            // The sockets are closed by now; the pass needs only the table, the interface
-            // table, the neighbour table and the HTTP engine.
-            run.SetPassword(kPassword);
-            const auto passStart = std::chrono::steady_clock::now();
-            run.CompleteSearch(true);
-            times.pass = Seconds(std::chrono::steady_clock::now() - passStart).count();
-        }
+        core->WaitForSearchEnd();
+        times.search = Seconds(std::chrono::steady_clock::now() - start).count();
+        times.pass = sink.PassSeconds();
+        core->Close();
     });
     return times;
 }
@@ -432,9 +453,9 @@ void BM_Search255(benchmark::State& state) {
     int requests = 0;
     double total = 0, setup = 0;
     for (auto _ : state) {
-        RecordingSink sink(LANG_ENGLISH);
+        PassClockSink sink(LANG_ENGLISH);
         const int before = HttpRequests(*lan);
-        const SearchTimes t = RunSearch(*lan, sink, Mode::WithPassword);
+        const SearchTimes t = RunSearch(*lan, sink, true);
         state.SetIterationTime(t.search);
         total += t.search;
         setup += t.setup;
@@ -456,8 +477,8 @@ void BM_Search255NoPassword(benchmark::State& state) {
     double total = 0, slowest = 0, setup = 0;
     int updates = 0;
     for (auto _ : state) {
-        RecordingSink sink(LANG_ENGLISH);
-        const SearchTimes t = RunSearch(*lan, sink, Mode::WithoutPassword);
+        PassClockSink sink(LANG_ENGLISH);
+        const SearchTimes t = RunSearch(*lan, sink, false);
         state.SetIterationTime(t.search);
         total += t.search;
         setup += t.setup;
@@ -495,8 +516,8 @@ void BM_FinalPass255(benchmark::State& state) {
     WorstOutcome worst;
     double searchSeconds = 0, passSeconds = 0;
     for (auto _ : state) {
-        RecordingSink sink(LANG_ENGLISH);
-        const SearchTimes t = RunSearch(*lan, sink, Mode::DetailsPassAfterwards);
+        PassClockSink sink(LANG_ENGLISH);
+        const SearchTimes t = RunSearch(*lan, sink, true);
         state.SetIterationTime(t.pass);
         searchSeconds += t.search;
         passSeconds += t.pass;
@@ -505,9 +526,12 @@ void BM_FinalPass255(benchmark::State& state) {
     worst.SetCounters(state);
     const double n = Iterations(state);
     state.counters["per_camera_ms"] = passSeconds / n * 1000.0 / kCameras;
-    state.counters["search_no_pw_s"] = searchSeconds / n;
+    state.counters["search_s"] = searchSeconds / n;
 }
 
+// The pass alone, again and again on one search's table, needs the search run itself: the core's
+// session runs it only inside a search. Without details the pass asks no camera, so the session's
+// camera reach, which only prepares questions, has no part in it.
 void BM_FinalPassNoDetails255(benchmark::State& state) {
     TestLan* lan = LanFor(state, Shape::Pc);
     if (!lan) return;
@@ -552,14 +576,14 @@ void BM_Search255UnderNoise(benchmark::State& state) {
     long long noiseSent = 0, noiseUdp = 0, noiseErrors = 0;
     double noiseSeconds = 0;
     for (auto _ : state) {
-        RecordingSink sink(LANG_ENGLISH);
+        PassClockSink sink(LANG_ENGLISH);
         Noise noise(*lan, rate);
         if (!noise.Started()) {
             state.SkipWithError("lan-noise did not start");
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // traffic flowing first
-        const SearchTimes t = RunSearch(*lan, sink, Mode::WithPassword);
+        const SearchTimes t = RunSearch(*lan, sink, true);
         state.SetIterationTime(t.search);
         if (!noise.Stop()) {
             state.SkipWithError(("lan-noise failed: " + noise.Line()).c_str());
@@ -702,15 +726,13 @@ void BM_FrameToRow255(benchmark::State& state) {
         lan->RunInPc([&] {
             clockStarted = wire.Start("pc0");
             if (!clockStarted) return;
-            NicTable nics(SystemNetTables());
-            CameraApi api(*table, sink, SystemClock());
-            SearchRun run(*table, nics, sink, SystemCaptureDriver(), api, SystemClock(),
-                          SystemDatagramSockets());
+            const auto core = WindowCore(*table, sink);
             const auto start = std::chrono::steady_clock::now();
-            run.OnSearch(SearchRequest{});
-            run.WaitForSearchEnd();
+            core->StartSearch(SearchRequest{});
+            core->WaitForSearchEnd();
             seconds = Seconds(std::chrono::steady_clock::now() - start).count();
             wire.Stop();
+            core->Close();
         });
         if (!clockStarted) {
             state.SkipWithError("cannot open a packet socket on the PC's interface");

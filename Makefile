@@ -1,9 +1,10 @@
 # make demo   - install what the program and the demo need, build the program and the simulator
 #               (nothing else), and show the program finding simulated cameras
 # make test   - install the rest, build everything and run every check: plain build and tests,
-#               the lint gate (clang-format, clang-tidy), ASan+UBSan, TSan, the fuzzers, the
-#               Debian package gate (lintian, desktop entry, AppStream, one version) and the
-#               Windows stage; each stage prints its time at its end, and a table of them closes
+#               the tree make demo builds (without the tests), the lint gate (clang-format,
+#               clang-tidy), ASan+UBSan, TSan, the fuzzers, the Debian package gate (lintian,
+#               desktop entry, AppStream, one version) and the Windows stage; each stage prints
+#               its time at its end, and a table of them closes
 # make check  - the quick daily loop: plain build and its unit tests (ctest label `unit`)
 # make windows - cross-build the Windows window and tool (mingw-w64):
 #               dist/nalder-tarvex-VERSION-win64.zip
@@ -39,9 +40,9 @@ SANITIZED := -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DNT_WITH_BENC
 STAGE := scripts/stage
 STAGE_LOG := $(CURDIR)/build/stages.log
 
-.PHONY: deps deps-all build check lint test test-plain asan-build test-asan tsan-build test-tsan \
-        fuzz-build test-fuzz test-package windows-build windows test-windows demo run install \
-        package bench clean
+.PHONY: deps deps-all build check lint test test-plain demo-build asan-build test-asan tsan-build \
+        test-tsan fuzz-build test-fuzz test-package windows-build windows test-windows demo run \
+        install package bench clean
 
 # What building the program and the demo need; the rest for everything else.
 deps:
@@ -62,6 +63,18 @@ check: build
 
 test-plain: build
 	@$(STAGE) tests 'cd build && $(CTEST)'
+
+# The tree `make demo` configures when it finds none: the program and the simulator alone,
+# without the tests (so without GoogleTest, Google Benchmark or Qt Test), here in a tree of its
+# own on the shared compiler cache. Something the program takes from the tests' side fails to
+# configure or link here, and the program built must start: its --version, without a display.
+DEMO_TREE := $(CONFIGURE) -B build-demo -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNT_WITH_TESTS=OFF \
+    $(CMAKE_FLAGS)
+demo-build: deps-all
+	@$(STAGE) demo-tree '[[ -f build-demo/build.ninja ]] || $(DEMO_TREE); \
+	    $(LANE1) cmake --build build-demo -j$(JOBS) --target nalder-tarvex camera-sim; \
+	    sh tests/app/version_option.sh build-demo/app/nalder-tarvex \
+	        "$$(sed -n "s/^CMAKE_PROJECT_VERSION:STATIC=//p" build-demo/CMakeCache.txt)"'
 
 # clang-format over the tracked sources, clang-tidy over the plain build's compile database.
 lint: build
@@ -130,7 +143,8 @@ test-windows: windows-build build
 # the last test runs. Each stage's output is printed in one piece when it ends.
 ifeq ($(LANES),1)
 LANE1 := nice -n 10
-asan-build: | build
+demo-build: | build
+asan-build: | demo-build
 tsan-build: | asan-build
 fuzz-build: | tsan-build
 windows-build: | fuzz-build
@@ -145,7 +159,7 @@ endif
 test: deps-all
 	@mkdir -p build && rm -f $(STAGE_LOG) && touch $(STAGE_LOG).start
 	@rc=0; $(MAKE) --no-print-directory -j2 --output-sync=target LANES=1 NT_STAGE_LOG=$(STAGE_LOG) \
-	    test-plain lint test-asan test-tsan test-fuzz test-package test-windows || rc=$$?; \
+	    test-plain demo-build lint test-asan test-tsan test-fuzz test-package test-windows || rc=$$?; \
 	    $(STAGE) --summary $(STAGE_LOG); exit $$rc
 
 bench: build
@@ -167,4 +181,4 @@ package: build
 	cd build && cpack -G DEB
 
 clean:
-	rm -rf build build-asan build-tsan build-fuzz build-windows dist
+	rm -rf build build-demo build-asan build-tsan build-fuzz build-windows dist

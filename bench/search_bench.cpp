@@ -1,28 +1,42 @@
 // Whole searches of 255 simulated cameras on a test LAN, with the real capture, sockets,
-// neighbour table and HTTP engine, reporting to a recording sink:
+// neighbour table and HTTP engine. The in-process searches run through the core's session as the
+// window wires it (the machine's services, the camera reach, the window's timing, a request with
+// the password and nothing else) and report to a recording sink, BM_FrameToRow255 to the
+// window's own sink and port over real widgets:
 //   BM_Search255            a search with the admin password, from Search to its end
 //   BM_Search255NoPassword  a search without password, from Search to its end; floor_ratio is
 //                           its time over the 3.0 s the protocol takes at the least (three
 //                           query rounds 1 s apart, then 1 s for late answers)
-//   BM_FinalPass255         the final completion pass alone (version, gateway and DHCP state of
-//                           every camera), run after a search without password has filled the
-//                           table; per_camera_ms is the pass time divided by 255
+//   BM_FinalPass255         the final pass of a search with the admin password (version,
+//                           gateway and DHCP state of every camera), from the core's Completing
+//                           report to its Idle report (the pass, then the sockets closed and
+//                           the capture stopped); per_camera_ms is that time divided by 255,
+//                           search_s the whole search
 //   BM_FinalPassNoDetails255  the completion pass without details, as a search without
 //                           password ends, run again and again after such a search has reported
 //                           every row once: the neighbour table read and the comparison of
 //                           every row with what was reported; updates counts rows reported
 //                           again per pass (none is expected). neighbours:0 reads the table
 //                           the search left (a few entries), neighbours:255 one that holds an
-//                           entry for every camera
+//                           entry for every camera. The pass alone is run on a search run of
+//                           the bench's own
 //   BM_Search255UnderNoise  the search with the password while lan-noise sends UDP and non-UDP
 //                           traffic at the given packet rate from the cameras' segment
 //   BM_Search255 late:1     the search with the admin password on a LAN whose cameras each
 //                           answer every HTTP request 50 ms late, as the small web servers of
 //                           real cameras do: the final pass asks several cameras at once
-//   BM_FrameToRow255        a search without password with a clock on the wire: for each camera
-//                           the time from its first reply frame's arrival on the PC's interface
-//                           (the kernel's receive stamp) to the row's first report to the
-//                           front-end; median_ms, p99_ms and max_ms over the 255 cameras
+//   BM_FrameToRow255        a search without password with a clock on the wire, reported to the
+//                           window's sink over the window's Qt port (a QApplication on the
+//                           offscreen platform, its thread running the event loop, the list
+//                           shown at the window's smallest size): for each camera the time from
+//                           its first reply frame's arrival on the PC's interface (the kernel's
+//                           receive stamp) to the end of the call on the window's thread that
+//                           wrote its row into the list; median_ms, p99_ms and max_ms over the
+//                           255 cameras. report_median_ms and report_p99_ms are the same up to
+//                           the core's report to the sink, window_calls counts the calls
+//                           posted to the window's thread per search, post_wait_ms is their
+//                           mean wait for it, and list_paints counts the list's drawings per
+//                           search
 //   BM_CliSearch255         the command-line tool as a user runs it, without a display:
 //                           `nalder-tarvex-cli search --format csv` (password:0) or with
 //                           `--password-stdin` (password:1), from start to exit; the CSV it
@@ -57,6 +71,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QLabel>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QWidget>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -76,14 +96,20 @@
 #include <utility>
 #include <vector>
 
+#include "app/WindowUiPort.h"
 #include "camera_api/CameraApi.h"
+#include "core/CoreSession.h"
 #include "discovery/Search.h"
 #include "platform/CaptureDriver.h"
 #include "platform/NetTables.h"
 #include "res/Texts.h"
+#include "result_list/ListText.h"
+#include "support/LanSearch.h"
 #include "support/Netns.h"
 #include "support/RecordingSink.h"
 #include "support/TestLan.h"
+#include "window/ControlIds.h"
+#include "window/WindowSink.h"
 
 extern char** environ;
 
@@ -252,41 +278,55 @@ using Seconds = std::chrono::duration<double>;
 struct SearchTimes {
     double setup = 0;   // Search click until the worker runs (sockets, capture)
     double search = 0;  // Search click to the end of the worker
-    double pass = 0;    // the extra final pass with details, when asked for
+    double pass = 0;    // the final pass: the core's Completing report to its Idle report
 };
 
-// How a search is run: with the password, without, or without and then the final pass with
-// details on its own.
-enum class Mode { WithPassword, WithoutPassword, DetailsPassAfterwards };
+double SteadySeconds() {
+    return Seconds(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
-// One search from the PC's namespace. With DetailsPassAfterwards the search runs without the
-// password and the final pass with details is then run on its own on the same thread.
-SearchTimes RunSearch(TestLan& lan, RecordingSink& sink, Mode mode) {
+// A recording sink that also notes when the search's final pass began (the Completing report)
+// and when the search ended (the Idle report).
+class PassClockSink : public RecordingSink {
+  public:
+    using RecordingSink::RecordingSink;
+    void StateChanged(CoreState state) override {
+        const double now = SteadySeconds();
+        if (state == CoreState::Completing) m_passStart.store(now);
+        if (state == CoreState::Idle) m_searchEnd.store(now);
+        RecordingSink::StateChanged(state);
+    }
+    // The final pass of the last search, up to the sockets closed and the capture stopped.
+    double PassSeconds() const { return m_searchEnd.load() - m_passStart.load(); }
+
+  private:
+    std::atomic<double> m_passStart{0};
+    std::atomic<double> m_searchEnd{0};
+};
+
+// The core as the window wires it: one session over the machine's own services (made in the
+// calling thread's network namespace), with the window's timing.
+std::unique_ptr<CoreSession> WindowCore(CameraTable& table, CoreSink& sink) {
+    return std::make_unique<CoreSession>(table, sink, MachineServices(), CoreTiming{});
+}
+
+// One search from the PC's namespace through the core's session, as the window's Search button
+// starts it: the request holds the password (or none) and nothing else. The session is closed
+// afterwards, as the window closes it, so the next search finds the PC as it was.
+SearchTimes RunSearch(TestLan& lan, PassClockSink& sink, bool withPassword) {
     SearchTimes times;
     auto table = std::make_unique<CameraTable>();
     lan.RunInPc([&] {
-        NicTable nics(SystemNetTables());
-        CameraApi api(*table, sink, SystemClock());
-        api.m_nConnectTimeoutMs = 2000;
-        api.m_nReceiveTimeoutMs = 2000;
-        SearchRun run(*table, nics, sink, SystemCaptureDriver(), api, SystemClock(),
-                      SystemDatagramSockets());
+        const auto core = WindowCore(*table, sink);
         SearchRequest request;
-        if (mode == Mode::WithPassword) request.password = kPassword;
+        if (withPassword) request.password = kPassword;
         const auto start = std::chrono::steady_clock::now();
-        run.OnSearch(request);
+        core->StartSearch(request);
         times.setup = Seconds(std::chrono::steady_clock::now() - start).count();
-        run.WaitForSearchEnd();
-        const auto end = std::chrono::steady_clock::now();
-        times.search = Seconds(end - start).count();
-        if (mode == Mode::DetailsPassAfterwards) {
-            // The sockets are closed by now; the pass needs only the table, the interface
-            // table, the neighbour table and the HTTP engine.
-            run.SetPassword(kPassword);
-            const auto passStart = std::chrono::steady_clock::now();
-            run.CompleteSearch(true);
-            times.pass = Seconds(std::chrono::steady_clock::now() - passStart).count();
-        }
+        core->WaitForSearchEnd();
+        times.search = Seconds(std::chrono::steady_clock::now() - start).count();
+        times.pass = sink.PassSeconds();
+        core->Close();
     });
     return times;
 }
@@ -432,9 +472,9 @@ void BM_Search255(benchmark::State& state) {
     int requests = 0;
     double total = 0, setup = 0;
     for (auto _ : state) {
-        RecordingSink sink(LANG_ENGLISH);
+        PassClockSink sink(LANG_ENGLISH);
         const int before = HttpRequests(*lan);
-        const SearchTimes t = RunSearch(*lan, sink, Mode::WithPassword);
+        const SearchTimes t = RunSearch(*lan, sink, true);
         state.SetIterationTime(t.search);
         total += t.search;
         setup += t.setup;
@@ -456,8 +496,8 @@ void BM_Search255NoPassword(benchmark::State& state) {
     double total = 0, slowest = 0, setup = 0;
     int updates = 0;
     for (auto _ : state) {
-        RecordingSink sink(LANG_ENGLISH);
-        const SearchTimes t = RunSearch(*lan, sink, Mode::WithoutPassword);
+        PassClockSink sink(LANG_ENGLISH);
+        const SearchTimes t = RunSearch(*lan, sink, false);
         state.SetIterationTime(t.search);
         total += t.search;
         setup += t.setup;
@@ -495,8 +535,8 @@ void BM_FinalPass255(benchmark::State& state) {
     WorstOutcome worst;
     double searchSeconds = 0, passSeconds = 0;
     for (auto _ : state) {
-        RecordingSink sink(LANG_ENGLISH);
-        const SearchTimes t = RunSearch(*lan, sink, Mode::DetailsPassAfterwards);
+        PassClockSink sink(LANG_ENGLISH);
+        const SearchTimes t = RunSearch(*lan, sink, true);
         state.SetIterationTime(t.pass);
         searchSeconds += t.search;
         passSeconds += t.pass;
@@ -505,9 +545,12 @@ void BM_FinalPass255(benchmark::State& state) {
     worst.SetCounters(state);
     const double n = Iterations(state);
     state.counters["per_camera_ms"] = passSeconds / n * 1000.0 / kCameras;
-    state.counters["search_no_pw_s"] = searchSeconds / n;
+    state.counters["search_s"] = searchSeconds / n;
 }
 
+// The pass alone, again and again on one search's table, needs the search run itself: the core's
+// session runs it only inside a search. Without details the pass asks no camera, so the session's
+// camera reach, which only prepares questions, has no part in it.
 void BM_FinalPassNoDetails255(benchmark::State& state) {
     TestLan* lan = LanFor(state, Shape::Pc);
     if (!lan) return;
@@ -552,14 +595,14 @@ void BM_Search255UnderNoise(benchmark::State& state) {
     long long noiseSent = 0, noiseUdp = 0, noiseErrors = 0;
     double noiseSeconds = 0;
     for (auto _ : state) {
-        RecordingSink sink(LANG_ENGLISH);
+        PassClockSink sink(LANG_ENGLISH);
         Noise noise(*lan, rate);
         if (!noise.Started()) {
             state.SkipWithError("lan-noise did not start");
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // traffic flowing first
-        const SearchTimes t = RunSearch(*lan, sink, Mode::WithPassword);
+        const SearchTimes t = RunSearch(*lan, sink, true);
         state.SetIterationTime(t.search);
         if (!noise.Stop()) {
             state.SkipWithError(("lan-noise failed: " + noise.Line()).c_str());
@@ -658,17 +701,198 @@ class WireClock {
     std::map<std::string, double> m_first;
 };
 
-// A recording sink that also notes when each camera address was first reported.
-class StampingSink : public RecordingSink {
+// The window's port over real widgets that notes, for each camera address, when its row was
+// first written into the list: at the end of the call on the window's thread that wrote the
+// address cell, so with every cell of that report in place. It also adds up how long the calls
+// posted from the workers waited for the window's thread. Message boxes are counted and answered
+// OK rather than shown, as nobody is there to close them.
+class StampingWindowPort : public WindowUiPort {
   public:
-    using RecordingSink::RecordingSink;
+    using WindowUiPort::WindowUiPort;
+
+    // Window thread: inside a call of RunOnWindow, or when the window thread calls itself.
+    void ListSetCellText(int item, int column, const std::string& text) override {
+        WindowUiPort::ListSetCellText(item, column, text);
+        if (column == kAddressColumn) m_written.push_back(text);
+    }
+    void RunOnWindow(std::function<void()> work) override {
+        const double posted = RealSeconds();
+        WindowUiPort::RunOnWindow([this, posted, work = std::move(work)] {
+            const double begun = RealSeconds();
+            work();
+            const double now = RealSeconds();
+            std::lock_guard lock(m_mutex);
+            m_waited += begun - posted;
+            ++m_calls;
+            for (const std::string& ip : m_written) m_first.emplace(ip, now);
+            m_written.clear();
+        });
+    }
+    int ShowMessageBox(const std::string& text, const std::string&, unsigned) override {
+        std::lock_guard lock(m_mutex);
+        m_boxes.push_back(text);
+        return kAnswerOk;
+    }
+
+    // The first write of each address since the last call.
+    std::map<std::string, double> TakeFirstWrites() {
+        std::lock_guard lock(m_mutex);
+        return std::exchange(m_first, {});
+    }
+    // The boxes since the last call.
+    std::vector<std::string> TakeBoxes() {
+        std::lock_guard lock(m_mutex);
+        return std::exchange(m_boxes, {});
+    }
+    // The calls run on the window's thread so far, and the mean time they waited for it.
+    int Calls() {
+        std::lock_guard lock(m_mutex);
+        return m_calls;
+    }
+    double MeanWaitSeconds() {
+        std::lock_guard lock(m_mutex);
+        return m_calls > 0 ? m_waited / m_calls : 0;
+    }
+
+    static constexpr int kAddressColumn = 2;
+
+  private:
+    std::vector<std::string> m_written;  // window thread only
+    std::mutex m_mutex;
+    std::map<std::string, double> m_first;
+    std::vector<std::string> m_boxes;
+    double m_waited = 0;
+    int m_calls = 0;
+};
+
+// The result list, counting how often it is drawn (window thread only).
+class CountingList : public QTreeWidget {
+  public:
+    int Paints() const { return m_paints; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        ++m_paints;
+        QTreeWidget::paintEvent(event);
+    }
+
+  private:
+    int m_paints = 0;
+};
+
+// Runs work on the window's thread (the thread of the QApplication, running its event loop) and
+// waits for it.
+void OnWindowThread(std::function<void()> work) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work),
+                              Qt::BlockingQueuedConnection);
+}
+
+// The window at its smallest, shown on the offscreen screen: its result list where the window
+// puts it, with the window's font and columns, its status line and search buttons, behind the
+// stamping port. Made and taken down on the window's thread.
+class BenchWindow {
+  public:
+    BenchWindow() {
+        OnWindowThread([this] {
+            // The window's smallest client area, and its list's place in it.
+            constexpr int kWidth = 953, kHeight = 440;
+            m_window = std::make_unique<QWidget>();
+            QFont font = m_window->font();
+            font.setPixelSize(11);
+            m_window->setFont(font);
+            m_window->resize(kWidth, kHeight);
+            m_list = new CountingList();
+            m_list->setParent(m_window.get());
+            m_list->setGeometry(20, 29, kWidth - 218, kHeight - 48);
+            m_list->setRootIsDecorated(false);
+            m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+            m_list->setAllColumnsShowFocus(true);
+            m_status = new QLabel(m_window.get());
+            m_status->setGeometry(20, kHeight - 16, kWidth - 218, 14);
+            auto* search = new QPushButton(QStringLiteral("Search"), m_window.get());
+            search->setGeometry(kWidth - 180, 29, 80, 24);
+            auto* cancel = new QPushButton(QStringLiteral("Cancel"), m_window.get());
+            cancel->setGeometry(kWidth - 90, 29, 80, 24);
+            m_port = std::make_unique<StampingWindowPort>(
+                m_window.get(), m_list,
+                std::map<int, QWidget*>{{kControlList, m_list},
+                                        {kControlStatus, m_status},
+                                        {kControlSearch, search},
+                                        {kControlCancelSearch, cancel}});
+            const QFontMetrics metrics(m_list->font());
+            const int addressWidth =
+                metrics.horizontalAdvance(QStringLiteral("255.255.255.255")) + 16;
+            const int macWidth =
+                metrics.horizontalAdvance(QStringLiteral("88-88-88-88-88-88")) + 16;
+            for (int column = 0; column < kListColumnCount; ++column) {
+                const ListColumn& layout = kListColumns[column];
+                int width = layout.width;
+                if (column == 2 || column == 3 || column == 5)
+                    width = std::max(width, addressWidth);
+                if (column == 4) width = std::max(width, macWidth);
+                m_port->InsertColumn(
+                    column, ListHeaderTextFor(column, LANG_ENGLISH), width,
+                    layout.align == ListAlignCenter ? Qt::AlignHCenter : Qt::AlignLeft);
+            }
+            m_window->show();
+        });
+    }
+    ~BenchWindow() {
+        OnWindowThread([this] {
+            m_port->BeginClosing();
+            m_port.reset();
+            m_window.reset();
+        });
+    }
+    BenchWindow(const BenchWindow&) = delete;
+    BenchWindow& operator=(const BenchWindow&) = delete;
+
+    StampingWindowPort& Port() { return *m_port; }
+
+    // What the list and the status line show now, read on the window's thread, and the boxes
+    // since the last look.
+    Outcome Shown() {
+        std::vector<std::vector<std::string>> items;
+        std::string status;
+        OnWindowThread([&] {
+            for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+                std::vector<std::string>& cells = items.emplace_back();
+                for (int c = 0; c < kListColumnCount; ++c)
+                    cells.push_back(m_list->topLevelItem(i)->text(c).toStdString());
+            }
+            status = m_status->text().toStdString();
+        });
+        Outcome o = JudgeItems(items, false);
+        o.status = status;
+        o.boxes = static_cast<int>(m_port->TakeBoxes().size());
+        return o;
+    }
+    // How often the list has been drawn so far.
+    int Paints() {
+        int paints = 0;
+        OnWindowThread([&] { paints = m_list->Paints(); });
+        return paints;
+    }
+
+  private:
+    std::unique_ptr<QWidget> m_window;
+    CountingList* m_list = nullptr;
+    QLabel* m_status = nullptr;
+    std::unique_ptr<StampingWindowPort> m_port;
+};
+
+// The window's sink, noting when the core first reported each camera address to it (before the
+// sink's call to the window's thread).
+class ReportStampingSink : public WindowSink {
+  public:
+    using WindowSink::WindowSink;
     void RowChanged(int index, const CAMERA_INFO& row) override {
         const double now = RealSeconds();
         {
             std::lock_guard lock(m_stampMutex);
             m_first.emplace(FieldText(row.szIp), now);
         }
-        RecordingSink::RowChanged(index, row);
+        WindowSink::RowChanged(index, row);
     }
     std::map<std::string, double> FirstReports() {
         std::lock_guard lock(m_stampMutex);
@@ -680,6 +904,22 @@ class StampingSink : public RecordingSink {
     std::map<std::string, double> m_first;
 };
 
+// The time from each camera's first reply frame to each stamp of `stamps`, added to latencies;
+// the count of stamped addresses without a frame.
+int AddLatencies(const std::map<std::string, double>& frames,
+                 const std::map<std::string, double>& stamps, std::vector<double>& latencies) {
+    int unmatched = 0;
+    for (const auto& [ip, stamp] : stamps) {
+        const auto frame = frames.find(ip);
+        if (frame == frames.end()) {
+            ++unmatched;
+            continue;
+        }
+        latencies.push_back(stamp - frame->second);
+    }
+    return unmatched;
+}
+
 // The value below which the fraction q of the sorted values lie.
 double Quantile(const std::vector<double>& sorted, double q) {
     if (sorted.empty()) return 0;
@@ -690,27 +930,26 @@ double Quantile(const std::vector<double>& sorted, double q) {
 void BM_FrameToRow255(benchmark::State& state) {
     TestLan* lan = LanFor(state, Shape::Pc);
     if (!lan) return;
-    std::vector<double> latencies;
+    BenchWindow window;
+    std::vector<double> latencies, reports;
     WorstOutcome worst;
     bool clockStarted = true;
     int unmatched = 0;
     for (auto _ : state) {
-        StampingSink sink(LANG_ENGLISH);
+        ReportStampingSink sink(window.Port(), LANG_ENGLISH);
         auto table = std::make_unique<CameraTable>();
         WireClock wire;
         double seconds = 0;
         lan->RunInPc([&] {
             clockStarted = wire.Start("pc0");
             if (!clockStarted) return;
-            NicTable nics(SystemNetTables());
-            CameraApi api(*table, sink, SystemClock());
-            SearchRun run(*table, nics, sink, SystemCaptureDriver(), api, SystemClock(),
-                          SystemDatagramSockets());
+            const auto core = WindowCore(*table, sink);
             const auto start = std::chrono::steady_clock::now();
-            run.OnSearch(SearchRequest{});
-            run.WaitForSearchEnd();
+            core->StartSearch(SearchRequest{});
+            core->WaitForSearchEnd();
             seconds = Seconds(std::chrono::steady_clock::now() - start).count();
             wire.Stop();
+            core->Close();
         });
         if (!clockStarted) {
             state.SkipWithError("cannot open a packet socket on the PC's interface");
@@ -718,23 +957,24 @@ void BM_FrameToRow255(benchmark::State& state) {
         }
         state.SetIterationTime(seconds);
         const auto frames = wire.FirstReplies();
-        for (const auto& [ip, reported] : sink.FirstReports()) {
-            const auto frame = frames.find(ip);
-            if (frame == frames.end()) {
-                ++unmatched;
-                continue;
-            }
-            latencies.push_back(reported - frame->second);
-        }
-        if (!worst.Add(state, sink, "search without password", false, false)) break;
+        unmatched += AddLatencies(frames, window.Port().TakeFirstWrites(), latencies);
+        AddLatencies(frames, sink.FirstReports(), reports);
+        if (!worst.Add(state, window.Shown(), "search without password", false)) break;
     }
     worst.SetCounters(state);
+    const double n = Iterations(state);
+    state.counters["window_calls"] = window.Port().Calls() / n;
+    state.counters["post_wait_ms"] = window.Port().MeanWaitSeconds() * 1000.0;
+    state.counters["list_paints"] = window.Paints() / n;
     std::sort(latencies.begin(), latencies.end());
     state.counters["measured"] = static_cast<double>(latencies.size());
     state.counters["unmatched"] = unmatched;
     state.counters["median_ms"] = Quantile(latencies, 0.5) * 1000.0;
     state.counters["p99_ms"] = Quantile(latencies, 0.99) * 1000.0;
     state.counters["max_ms"] = latencies.empty() ? 0 : latencies.back() * 1000.0;
+    std::sort(reports.begin(), reports.end());
+    state.counters["report_median_ms"] = Quantile(reports, 0.5) * 1000.0;
+    state.counters["report_p99_ms"] = Quantile(reports, 0.99) * 1000.0;
 }
 
 // Runs args with stdin from inPath and stdout to outPath (stderr dropped); the exit status, or
@@ -873,7 +1113,21 @@ BENCHMARK(BM_FrameToRow255)->UseManualTime()->Iterations(3)->Unit(benchmark::kMi
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    // The window's thread is this one, on the offscreen platform with a screen as large as the
+    // test display's: the rows are written into a real list, and nothing needs a display. The
+    // runs go on a thread of their own.
+    const std::string platform =
+        "offscreen:configfile=" + EnvOr("NT_SOURCE_DIR", NT_BENCH_SOURCE_DIR) +
+        "/tests/app/offscreen-1280x1024.json";
+    setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+    QApplication app(argc, argv);
+    std::thread runs([&app] {
+        benchmark::RunSpecifiedBenchmarks();
+        QMetaObject::invokeMethod(
+            &app, [] { QApplication::quit(); }, Qt::QueuedConnection);
+    });
+    QApplication::exec();
+    runs.join();
     benchmark::Shutdown();
     if (g_meanSearch[0] > 0 && g_meanSearch[1] > 0) {
         std::printf("search time, four interfaces / one interface: %.3f (%.3f s / %.3f s)\n",

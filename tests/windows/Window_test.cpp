@@ -342,6 +342,60 @@ TEST_F(WindowTest, TheContextMenusCommandOpensTheSelectedCamerasPage) {
     EXPECT_NE(shell.webPages[0].find("10.77.0.11"), std::string::npos) << shell.webPages[0];
 }
 
+// The popup menu's item, as the user reads and chooses it.
+struct PopupMenuSeen {
+    bool shown = false;
+    int items = 0;
+    std::string text;
+    UINT id = 0;
+};
+
+TEST_F(WindowTest, ARightClickOnACameraOffersItsPageInTheUsersLanguageAndOpensIt) {
+    const char* expected = ExpectedLanguage() == LANG_JAPANESE ? "IE起動" : "Open IE";
+    ShowRows(kThreeCameras);
+    // The popup is the menu's own loop on the window's thread: a thread of the test reads its
+    // item and chooses it with the keyboard.
+    PopupMenuSeen seen;
+    std::thread user([&] {
+        HWND menu = nullptr;
+        for (int tries = 0; tries < 500 && menu == nullptr; ++tries) {
+            while ((menu = FindWindowExW(nullptr, menu, L"#32768", nullptr)) != nullptr)
+                if (IsWindowVisible(menu)) break;
+            if (menu == nullptr) Sleep(10);
+        }
+        if (menu == nullptr) return;
+        seen.shown = true;
+        const auto items = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
+        seen.items = GetMenuItemCount(items);
+        wchar_t text[128] = {};
+        GetMenuStringW(items, 0, text, 128, MF_BYPOSITION);
+        seen.text = Utf8FromWide(text);
+        seen.id = GetMenuItemID(items, 0);
+        PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+        PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+        // A menu that stays open is let go, so that the test ends and tells.
+        for (int tries = 0; tries < 500 && IsWindowVisible(menu); ++tries) Sleep(10);
+        if (IsWindowVisible(menu)) PostMessageW(menu, WM_CANCELMODE, 0, 0);
+    });
+    // The right button down and up over the second camera, as the mouse gives them: the list
+    // selects the camera and tells the window of the click.
+    RECT item{};
+    item.left = LVIR_BOUNDS;
+    SendMessageW(list, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
+    const LPARAM at = MAKELPARAM(item.left + 10, (item.top + item.bottom) / 2);
+    PostMessageW(list, WM_RBUTTONDOWN, MK_RBUTTON, at);
+    PostMessageW(list, WM_RBUTTONUP, 0, at);
+    PumpUntil(
+        *dialog, [&] { return !shell.webPages.empty(); }, 10000);
+    user.join();
+    EXPECT_TRUE(seen.shown);
+    EXPECT_EQ(seen.items, 1);
+    EXPECT_EQ(seen.text, expected);
+    EXPECT_EQ(seen.id, static_cast<UINT>(ID_OPEN_WEB_PAGE));
+    ASSERT_EQ(shell.webPages.size(), 1u);
+    EXPECT_NE(shell.webPages[0].find("10.77.0.2"), std::string::npos) << shell.webPages[0];
+}
+
 TEST_F(WindowTest, AboutShowsTheProgramsNameInTheUsersLanguageOverTheWindow) {
     const int lang = ExpectedLanguage();
     std::string caption;

@@ -477,12 +477,14 @@ void CTr_g2_ip_searchDlg::DoDataExchangeFromWindow() {
 }
 
 bool CTr_g2_ip_searchDlg::OnSysCommand(unsigned id) {
+    // While a box is open the window takes nothing but closing: its system menu opens no help
+    // and no About box behind the box.
     switch (id & 0xFFF0u) {
         case IDM_ABOUTBOX:
-            ShowAbout();
+            if (!MessageBoxes::IsOpenOver(m_hWnd)) ShowAbout();
             return true;
         case IDM_HELP:
-            ShowHelp();
+            if (!MessageBoxes::IsOpenOver(m_hWnd)) ShowHelp();
             return true;
         default:
             // Move, size, minimise, maximise, restore and close: the system's own.

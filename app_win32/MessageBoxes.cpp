@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <utility>
 
 #include "platform/windows/WinText.h"
 
@@ -12,20 +13,84 @@ int g_autoAnswer = 0;
 std::vector<MessageBoxes::Shown> g_shown;
 // The boxes open on the window thread, innermost last, and whether each was ended by CloseAll.
 struct OpenBox {
+    HWND owner = nullptr;
     HWND box = nullptr;
     bool closedByWindow = false;
 };
 std::vector<OpenBox> g_open;
 HHOOK g_hook = nullptr;
 
-// The box's window is only known once it is created: a hook of the thread's window creation
-// catches it while MessageBoxW sets it up.
+// The controls of a window held disabled while boxes are open over it, each with the state the
+// window wants it in when they have gone, and the control that had the focus before.
+struct HeldControl {
+    HWND control;
+    bool wanted;
+};
+struct Hold {
+    HWND owner = nullptr;
+    int boxes = 0;
+    HWND focus = nullptr;
+    std::vector<HeldControl> controls;
+};
+std::vector<Hold> g_holds;
+
+Hold* FindHold(HWND owner) {
+    for (Hold& hold : g_holds)
+        if (hold.owner == owner) return &hold;
+    return nullptr;
+}
+
+bool IsClass(HWND window, const wchar_t* name) {
+    wchar_t className[32] = {};
+    GetClassNameW(window, className, 32);
+    return lstrcmpiW(className, name) == 0;
+}
+
+// Every child of owner that takes input, but its Close button, is held disabled; labels stay as
+// they are, readable.
+void HoldControls(HWND owner) {
+    if (Hold* hold = FindHold(owner)) {
+        ++hold->boxes;
+        return;
+    }
+    Hold hold;
+    hold.owner = owner;
+    hold.boxes = 1;
+    const HWND focus = GetFocus();
+    if (focus != nullptr && IsChild(owner, focus)) hold.focus = focus;
+    for (HWND child = GetWindow(owner, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        if (GetDlgCtrlID(child) == IDOK || IsClass(child, L"Static")) continue;
+        hold.controls.push_back({child, IsWindowEnabled(child) != FALSE});
+        EnableWindow(child, FALSE);
+    }
+    g_holds.push_back(std::move(hold));
+}
+
+void ReleaseControls(HWND owner) {
+    Hold* hold = FindHold(owner);
+    if (hold == nullptr || --hold->boxes > 0) return;
+    const Hold released = std::move(*hold);
+    g_holds.erase(g_holds.begin() + (hold - g_holds.data()));
+    for (const HeldControl& held : released.controls)
+        if (IsWindow(held.control)) EnableWindow(held.control, held.wanted);
+    // The window is active again: its focus goes back where it was, if that may have it.
+    if (released.focus != nullptr && IsWindow(released.focus) && IsWindowEnabled(released.focus) &&
+        GetActiveWindow() == owner)
+        SetFocus(released.focus);
+}
+
+// The box's window is only known once it is created: a hook of the thread's window activation
+// catches it while MessageBoxW sets it up. By then the box has disabled its owner: the owner is
+// enabled again, its controls that must not be used being held already.
 LRESULT CALLBACK CatchBox(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_ACTIVATE && !g_open.empty() && g_open.back().box == nullptr) {
-        wchar_t className[16] = {};
-        GetClassNameW(reinterpret_cast<HWND>(wParam), className, 16);
-        if (std::wstring(className) == L"#32770")
-            g_open.back().box = reinterpret_cast<HWND>(wParam);
+        const auto window = reinterpret_cast<HWND>(wParam);
+        OpenBox& open = g_open.back();
+        if (window != open.owner && IsClass(window, L"#32770")) {
+            open.box = window;
+            if (open.owner != nullptr) EnableWindow(open.owner, TRUE);
+        }
     }
     return CallNextHookEx(g_hook, code, wParam, lParam);
 }
@@ -63,12 +128,14 @@ int MessageBoxes::Show(HWND owner, const std::string& text, const std::string& c
     const UINT style = (withCancel ? MB_OKCANCEL : MB_OK) |
                        ((flags & 0xF0u) == MB_ICONEXCLAMATION ? MB_ICONEXCLAMATION : 0u) |
                        (owner == nullptr ? MB_TASKMODAL : MB_APPLMODAL);
-    g_open.push_back({});
+    g_open.push_back({owner});
     const std::size_t slot = g_open.size() - 1;
     const bool hooked = g_hook == nullptr;
     if (hooked) g_hook = SetWindowsHookExW(WH_CBT, CatchBox, nullptr, GetCurrentThreadId());
+    if (owner != nullptr) HoldControls(owner);
     const int answer =
         MessageBoxW(owner, DisplayText(text).c_str(), WideFromUtf8(caption).c_str(), style);
+    if (owner != nullptr) ReleaseControls(owner);
     if (hooked && g_hook != nullptr) {
         UnhookWindowsHookEx(g_hook);
         g_hook = nullptr;
@@ -91,6 +158,22 @@ int MessageBoxes::OpenCount() {
     return static_cast<int>(std::count_if(g_open.begin(), g_open.end(), [](const OpenBox& open) {
         return open.box != nullptr && IsWindowVisible(open.box);
     }));
+}
+
+bool MessageBoxes::IsOpenOver(HWND owner) {
+    return FindHold(owner) != nullptr;
+}
+
+void MessageBoxes::EnableControl(HWND control, bool enabled) {
+    for (Hold& hold : g_holds) {
+        for (HeldControl& held : hold.controls) {
+            if (held.control == control) {
+                held.wanted = enabled;
+                return;
+            }
+        }
+    }
+    EnableWindow(control, enabled);
 }
 
 void MessageBoxes::SetNextAnswer(int answer) {

@@ -8,6 +8,11 @@
 // The program's message boxes: the window system's own box with the caption, the text, the
 // warning icon for MB_ICONEXCLAMATION and OK or OK + Cancel, modal over its owner. Every box is
 // recorded; tests answer boxes in advance so that none waits for a user. Window thread only.
+//
+// While a box is open over a window, the window itself stays enabled, so that its close box,
+// Alt+F4 and its Close button (IDOK) still close it; every other control of it that takes input
+// is held disabled until the last box over it goes. The system's own modality would disable the
+// whole window, and with it every way of closing it, until the box is answered.
 class MessageBoxes {
   public:
     struct Shown {
@@ -23,6 +28,11 @@ class MessageBoxes {
     // The window is closing: every box still open on this thread goes, as if answered Cancel.
     static void CloseAll();
     static int OpenCount();
+    // True while a box is open over owner.
+    static bool IsOpenOver(HWND owner);
+    // Enables or disables a control of a window. A control held while a box is open keeps the
+    // state asked for here and takes it when the last box over its window goes.
+    static void EnableControl(HWND control, bool enabled);
 
     // The next box is not shown: it is recorded and answered with `answer` (IDOK, IDCANCEL).
     static void SetNextAnswer(int answer);

@@ -162,7 +162,8 @@ int Win32UiPort::ListFirstSelected() {
 void Win32UiPort::EnableControl(int id, bool enabled) {
     OnWindowThread<int>(
         [this, id, enabled] {
-            if (const HWND control = GetDlgItem(m_window, id)) EnableWindow(control, enabled);
+            if (const HWND control = GetDlgItem(m_window, id))
+                MessageBoxes::EnableControl(control, enabled);
             return 0;
         },
         0);

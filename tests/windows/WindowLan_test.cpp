@@ -1,15 +1,21 @@
 // The Windows window under Wine on the laptop-shaped test LAN (windows_window_e2e_test.sh runs
 // it in the PC's namespace): a search with the password lists every camera with its details,
-// Ctrl+C copies the list, a column click sorts it, and a setting moves a camera.
+// Ctrl+C copies the list, a column click sorts it, a setting moves a camera, and a search ends
+// early at Cancel and at Close.
 //   NT_EXPECT_CAMERAS   the cameras of the LAN
 //   NT_WINDOW_CSV       where the copied CSV is written, for the script to compare
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "app_win32/MessageBoxes.h"
 #include "res/Messages.h"
@@ -21,6 +27,10 @@ namespace {
 
 constexpr int kSearchTimeoutMs = 120000;
 constexpr int kSettingTimeoutMs = 120000;
+// How long the first camera of a search may take to show.
+constexpr int kFirstCameraTimeoutMs = 30000;
+// How long closing during a search may keep the window's thread, and destroying the window.
+constexpr int kCloseBoundSeconds = 60;
 
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
@@ -31,6 +41,30 @@ std::uint32_t AddressValue(const std::string& text) {
     unsigned a = 0, b = 0, c = 0, d = 0;
     if (std::sscanf(text.c_str(), "%u.%u.%u.%u", &a, &b, &c, &d) != 4) return 0;
     return (a << 24) | (b << 16) | (c << 8) | d;
+}
+
+// Runs `step` on this thread; should it not return within `seconds`, the program ends with a
+// message: a window that hangs its own thread cannot report it otherwise.
+template <class Step>
+void WithinBound(const char* what, int seconds, Step step) {
+    std::mutex mutex;
+    std::condition_variable returned;
+    bool done = false;
+    std::thread guard([&] {
+        std::unique_lock lock(mutex);
+        if (!returned.wait_for(lock, std::chrono::seconds(seconds), [&] { return done; })) {
+            std::fprintf(stderr, "Failure: %s did not return within %d s\n", what, seconds);
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
+    });
+    step();
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    returned.notify_one();
+    guard.join();
 }
 
 class WindowOnLan : public ::testing::Test {
@@ -64,6 +98,15 @@ class WindowOnLan : public ::testing::Test {
             },
             kSearchTimeoutMs));
         Pump(*dialog, 50);
+    }
+    // Types the password, clicks Search and returns once the first camera is listed, the search
+    // still running.
+    void StartSearchUntilTheFirstCamera(const char* password) {
+        SetWindowTextW(dialog->Control(IDC_PASSWORD), WideFromUtf8(password).c_str());
+        Click(dialog->Control(IDC_SEARCH));
+        ASSERT_TRUE(PumpUntil(
+            *dialog, [&] { return ItemCount(list) > 0; }, kFirstCameraTimeoutMs));
+        ASSERT_TRUE(dialog->Core()->IsSearching());
     }
     int RowOfAddress(const std::string& address) {
         for (int item = 0; item < ItemCount(list); ++item)
@@ -202,6 +245,41 @@ TEST_F(WindowOnLan, ClosingDuringASettingWaitsForItsEndAndLeavesNoCameraHalfSet)
     const bool moved = RowOfAddress("10.77.0.60") >= 0;
     const bool stayed = RowOfAddress("10.77.0.12") >= 0;
     EXPECT_NE(moved, stayed);
+}
+
+TEST_F(WindowOnLan, CancelEndsTheSearchEarlyAndGivesTheControlsBack) {
+    StartSearchUntilTheFirstCamera("demo");
+    ASSERT_TRUE(IsWindowEnabled(dialog->Control(IDC_CANCEL_SEARCH)));
+    EXPECT_FALSE(IsWindowEnabled(dialog->Control(IDC_SEARCH)));
+    Click(dialog->Control(IDC_CANCEL_SEARCH));
+    ASSERT_TRUE(PumpUntil(
+        *dialog,
+        [&] {
+            return !dialog->Core()->IsSearching() && IsWindowEnabled(dialog->Control(IDC_SEARCH)) &&
+                   !IsWindowEnabled(dialog->Control(IDC_CANCEL_SEARCH));
+        },
+        kSearchTimeoutMs));
+    Pump(*dialog, 50);
+    EXPECT_TRUE(dialog->Core()->SearchCancelled());
+    // The search ended before its last query round: a whole one sends three.
+    EXPECT_LT(dialog->Core()->QueriesSent(), 3);
+    EXPECT_TRUE(IsWindowEnabled(list));
+    EXPECT_GE(ItemCount(list), 1);
+    // Cancelling is no failure: no box.
+    for (const auto& box : MessageBoxes::TakeShown()) ADD_FAILURE() << "box: " << box.text;
+    EXPECT_FALSE(dialog->Ended());
+}
+
+TEST_F(WindowOnLan, CloseDuringASearchEndsTheWindowAndLeavesNoThreadWaiting) {
+    StartSearchUntilTheFirstCamera("demo");
+    WithinBound("closing during a search", kCloseBoundSeconds,
+                [&] { Click(dialog->Control(IDOK)); });
+    // The closing path ran to its end on the click: the search's threads were let go and
+    // joined, none waits for the window any more.
+    EXPECT_TRUE(dialog->Ended());
+    EXPECT_FALSE(dialog->Core()->IsSearching());
+    for (const auto& box : MessageBoxes::TakeShown()) ADD_FAILURE() << "box: " << box.text;
+    WithinBound("destroying the closed window", kCloseBoundSeconds, [&] { dialog.reset(); });
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The Windows window under Wine: the dialog of the program's resources with its controls where
 // the layout puts them, the sink over the real controls with calls from worker threads, the
-// column click, Ctrl+C, the swallowed keys, resizing, the system menu, Help and closing.
+// column click, Ctrl+C, the swallowed keys, resizing, the system menu, Help and closing, also
+// while a message box is open.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <future>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "app_win32/MessageBoxes.h"
 #include "res/Messages.h"
@@ -340,6 +342,60 @@ TEST_F(WindowTest, TheContextMenusCommandOpensTheSelectedCamerasPage) {
     EXPECT_NE(shell.webPages[0].find("10.77.0.11"), std::string::npos) << shell.webPages[0];
 }
 
+// The popup menu's item, as the user reads and chooses it.
+struct PopupMenuSeen {
+    bool shown = false;
+    int items = 0;
+    std::string text;
+    UINT id = 0;
+};
+
+TEST_F(WindowTest, ARightClickOnACameraOffersItsPageInTheUsersLanguageAndOpensIt) {
+    const char* expected = ExpectedLanguage() == LANG_JAPANESE ? "IE起動" : "Open IE";
+    ShowRows(kThreeCameras);
+    // The popup is the menu's own loop on the window's thread: a thread of the test reads its
+    // item and chooses it with the keyboard.
+    PopupMenuSeen seen;
+    std::thread user([&] {
+        HWND menu = nullptr;
+        for (int tries = 0; tries < 500 && menu == nullptr; ++tries) {
+            while ((menu = FindWindowExW(nullptr, menu, L"#32768", nullptr)) != nullptr)
+                if (IsWindowVisible(menu)) break;
+            if (menu == nullptr) Sleep(10);
+        }
+        if (menu == nullptr) return;
+        seen.shown = true;
+        const auto items = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
+        seen.items = GetMenuItemCount(items);
+        wchar_t text[128] = {};
+        GetMenuStringW(items, 0, text, 128, MF_BYPOSITION);
+        seen.text = Utf8FromWide(text);
+        seen.id = GetMenuItemID(items, 0);
+        PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+        PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+        // A menu that stays open is let go, so that the test ends and tells.
+        for (int tries = 0; tries < 500 && IsWindowVisible(menu); ++tries) Sleep(10);
+        if (IsWindowVisible(menu)) PostMessageW(menu, WM_CANCELMODE, 0, 0);
+    });
+    // The right button down and up over the second camera, as the mouse gives them: the list
+    // selects the camera and tells the window of the click.
+    RECT item{};
+    item.left = LVIR_BOUNDS;
+    SendMessageW(list, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
+    const LPARAM at = MAKELPARAM(item.left + 10, (item.top + item.bottom) / 2);
+    PostMessageW(list, WM_RBUTTONDOWN, MK_RBUTTON, at);
+    PostMessageW(list, WM_RBUTTONUP, 0, at);
+    PumpUntil(
+        *dialog, [&] { return !shell.webPages.empty(); }, 10000);
+    user.join();
+    EXPECT_TRUE(seen.shown);
+    EXPECT_EQ(seen.items, 1);
+    EXPECT_EQ(seen.text, expected);
+    EXPECT_EQ(seen.id, static_cast<UINT>(ID_OPEN_WEB_PAGE));
+    ASSERT_EQ(shell.webPages.size(), 1u);
+    EXPECT_NE(shell.webPages[0].find("10.77.0.2"), std::string::npos) << shell.webPages[0];
+}
+
 TEST_F(WindowTest, AboutShowsTheProgramsNameInTheUsersLanguageOverTheWindow) {
     const int lang = ExpectedLanguage();
     std::string caption;
@@ -471,6 +527,176 @@ TEST_F(WindowTest, TheWindowsCloseBoxAndTheCloseButtonEndIt) {
     ASSERT_NE(dialog->Create(), nullptr);
     Click(dialog->Control(IDOK));
     EXPECT_TRUE(dialog->Ended());
+}
+
+// The message box open over `owner`, nullptr when none is shown.
+HWND BoxOver(HWND owner) {
+    HWND box = nullptr;
+    while ((box = FindWindowExW(nullptr, box, L"#32770", nullptr)) != nullptr)
+        if (box != owner && GetWindow(box, GW_OWNER) == owner && IsWindowVisible(box)) return box;
+    return nullptr;
+}
+
+// From a thread of the test, as a user sees it: waits (bounded) for a box over the window
+// whose owner is enabled again; nullptr when none came.
+HWND WaitForBoxWithItsOwnerEnabled(HWND owner) {
+    HWND box = nullptr;
+    for (int tries = 0; tries < 500; ++tries) {
+        box = BoxOver(owner);
+        if (box != nullptr && IsWindowEnabled(owner)) break;
+        Sleep(10);
+    }
+    return box;
+}
+
+// The controls a box holds disabled: all that take input but the Close button.
+constexpr int kHeldWhileABoxIsOpen[] = {IDC_LIST,       IDC_SEARCH,  IDC_PASSWORD, IDC_IPADDRESS,
+                                        IDC_SUBNETMASK, IDC_GATEWAY, IDC_SETTING};
+
+enum class CloseBy { CloseButton, CloseBox, AltF4 };
+struct CloseWithABoxOpen {
+    const char* name;
+    // The box is a worker's failure box; otherwise the setting's refusal on the window thread.
+    bool fromWorker;
+    CloseBy closeBy;
+};
+
+void PrintTo(const CloseWithABoxOpen& param, std::ostream* out) {
+    *out << param.name;
+}
+
+class WindowClosesWhileABoxIsOpen : public WindowTest,
+                                    public ::testing::WithParamInterface<CloseWithABoxOpen> {};
+
+TEST_P(WindowClosesWhileABoxIsOpen, AndTheBoxAndItsCallerGo) {
+    const CloseWithABoxOpen& param = GetParam();
+    struct Seen {
+        bool box = false;
+        bool windowEnabled = false;
+        bool closeEnabled = false;
+        std::vector<int> heldEnabled;
+        bool helpRefusedAtOnce = false;
+    } seen;
+    const HWND close = dialog->Control(IDOK);
+    std::thread user([&] {
+        const HWND box = WaitForBoxWithItsOwnerEnabled(window);
+        seen.box = box != nullptr;
+        seen.windowEnabled = IsWindowEnabled(window) != FALSE;
+        seen.closeEnabled = IsWindowEnabled(close) != FALSE;
+        for (const int id : kHeldWhileABoxIsOpen)
+            if (IsWindowEnabled(dialog->Control(id))) seen.heldEnabled.push_back(id);
+        // The system menu's Help opens nothing behind the box (were it to open its own box,
+        // this call would time out and that box be recorded).
+        DWORD_PTR result = 0;
+        seen.helpRefusedAtOnce = SendMessageTimeoutW(window, WM_SYSCOMMAND, IDM_HELP, 0,
+                                                     SMTO_NORMAL, 3000, &result) != 0;
+        switch (param.closeBy) {
+            case CloseBy::CloseButton:
+                Click(close);
+                break;
+            case CloseBy::CloseBox:
+                PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+                break;
+            case CloseBy::AltF4:
+                // F4 with Alt held, as the keyboard gives it (the context code, bit 29).
+                PostMessageW(window, WM_SYSKEYDOWN, VK_F4, 0x20000001);
+                PostMessageW(window, WM_SYSKEYUP, VK_F4, static_cast<LPARAM>(0xE0000001u));
+                break;
+        }
+        // A window that does not close leaves its boxes open: they are answered after a while,
+        // so that the test ends and tells.
+        for (int tries = 0; tries < 500 && BoxOver(window) != nullptr; ++tries) Sleep(10);
+        for (int tries = 0; tries < 50; ++tries) {
+            const HWND left = BoxOver(window);
+            if (left == nullptr) break;
+            PostMessageW(left, WM_COMMAND, IDCANCEL, 0);
+            Sleep(50);
+        }
+    });
+    std::atomic<bool> callerReturned{false};
+    std::thread worker;
+    if (param.fromWorker) {
+        worker = std::thread([&] {
+            CoreFailure failure;
+            failure.code = FailureCode::ConnectFailed;
+            failure.row = 0;
+            failure.ip = "10.77.0.16";
+            failure.model = "TR-T58";
+            failure.errorName = "WSAECONNREFUSED";
+            dialog->Sink()->Failure(failure);
+            callerReturned = true;
+        });
+    } else {
+        // Nothing selected: the setting's refusal opens its box on the window's thread.
+        dialog->OnSetting();
+        callerReturned = true;
+    }
+    EXPECT_TRUE(PumpUntil(
+        *dialog, [&] { return dialog->Ended() && callerReturned; }, 20000));
+    user.join();
+    if (worker.joinable()) worker.join();
+
+    EXPECT_TRUE(seen.box);
+    EXPECT_TRUE(seen.windowEnabled);
+    EXPECT_TRUE(seen.closeEnabled);
+    EXPECT_TRUE(seen.heldEnabled.empty())
+        << "enabled: " << ::testing::PrintToString(seen.heldEnabled);
+    EXPECT_TRUE(seen.helpRefusedAtOnce);
+    EXPECT_TRUE(dialog->Ended());
+    EXPECT_TRUE(callerReturned);
+    EXPECT_EQ(BoxOver(window), nullptr);
+    EXPECT_EQ(MessageBoxes::OpenCount(), 0);
+    const auto shown = MessageBoxes::TakeShown();
+    ASSERT_EQ(shown.size(), 1u);
+    if (param.fromWorker) {
+        EXPECT_NE(shown[0].text.find("10.77.0.16"), std::string::npos) << shown[0].text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, WindowClosesWhileABoxIsOpen,
+    ::testing::Values(CloseWithABoxOpen{"WorkersBoxThenCloseButton", true, CloseBy::CloseButton},
+                      CloseWithABoxOpen{"WorkersBoxThenCloseBox", true, CloseBy::CloseBox},
+                      CloseWithABoxOpen{"WorkersBoxThenAltF4", true, CloseBy::AltF4},
+                      CloseWithABoxOpen{"SettingsRefusalThenCloseButton", false,
+                                        CloseBy::CloseButton}),
+    [](const ::testing::TestParamInfo<CloseWithABoxOpen>& info) { return info.param.name; });
+
+TEST_F(WindowTest, ABoxAnsweredGivesTheControlsBackAsTheWindowNowWantsThem) {
+    const HWND password = dialog->Control(IDC_PASSWORD);
+    SetFocus(password);
+    ASSERT_EQ(GetFocus(), password);
+    std::atomic<int> answer{0};
+    std::thread asking(
+        [&] { answer = dialog->Ui().ShowMessageBox("Connect Error", "Nalder Tarvex", MB_OK); });
+    bool cancelHeld = false;
+    bool searchHeld = false;
+    std::thread user([&] {
+        const HWND box = WaitForBoxWithItsOwnerEnabled(window);
+        // A search starts while the box is open: its buttons change behind the box.
+        std::thread search([&] { dialog->Sink()->StateChanged(CoreState::Searching); });
+        search.join();
+        cancelHeld = !IsWindowEnabled(dialog->Control(IDC_CANCEL_SEARCH));
+        searchHeld = !IsWindowEnabled(dialog->Control(IDC_SEARCH));
+        if (box != nullptr) Click(GetDlgItem(box, IDOK));
+    });
+    EXPECT_TRUE(PumpUntil(
+        *dialog, [&] { return answer != 0; }, 20000));
+    asking.join();
+    user.join();
+    EXPECT_EQ(answer, IDOK);
+    EXPECT_TRUE(cancelHeld);
+    EXPECT_TRUE(searchHeld);
+    EXPECT_FALSE(dialog->Ended());
+    // Off and on as the search set them; the rest as they were, the focus where it was.
+    EXPECT_TRUE(IsWindowEnabled(dialog->Control(IDC_CANCEL_SEARCH)));
+    EXPECT_FALSE(IsWindowEnabled(dialog->Control(IDC_SEARCH)));
+    EXPECT_FALSE(IsWindowEnabled(list));
+    for (const int id :
+         {IDC_PASSWORD, IDC_IPADDRESS, IDC_SUBNETMASK, IDC_GATEWAY, IDC_SETTING, IDOK})
+        EXPECT_TRUE(IsWindowEnabled(dialog->Control(id))) << id;
+    EXPECT_EQ(GetFocus(), password);
+    EXPECT_EQ(MessageBoxes::TakeShown().size(), 1u);
 }
 
 TEST_F(WindowTest, ClosingLetsGoOfAWorkerWaitingForTheWindow) {

@@ -3,7 +3,8 @@
 # on two segments (tests/e2e/cli-cameras.conf), on an X server of its own inside the PC's
 # namespace: a search with the password lists every camera with its details, its Ctrl+C copy
 # equals the Linux copy of the same LAN (the CSV of the same list, as the Linux window and tool
-# make it), a column click sorts, and a setting moves a camera (WindowLan_test.cpp).
+# make it), a column click sorts, a setting moves a camera, and Cancel and Close end a search
+# early, Close with no thread left waiting (WindowLan_test.cpp).
 #
 # The window after its search is photographed into SHOT_PNG (the README's picture).
 #

@@ -231,3 +231,11 @@ void WindowUiPort::RunOnWindow(std::function<void()> work) {
         },
         0);
 }
+
+void WindowUiPort::PostToWindow(std::function<void()> work) {
+    if (IsWindowThread()) {
+        work();
+        return;
+    }
+    m_calls.Post(std::move(work));
+}

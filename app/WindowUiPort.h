@@ -48,6 +48,7 @@ class WindowUiPort : public UiPort {
     int ShowMessageBox(const std::string& text, const std::string& caption,
                        unsigned flags) override;
     void RunOnWindow(std::function<void()> work) override;
+    void PostToWindow(std::function<void()> work) override;
 
     // Window thread, first step of closing.
     void BeginClosing();

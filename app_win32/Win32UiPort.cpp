@@ -208,6 +208,14 @@ void Win32UiPort::RunOnWindow(std::function<void()> work) {
         0);
 }
 
+void Win32UiPort::PostToWindow(std::function<void()> work) {
+    if (GetCurrentThreadId() == m_windowThread) {
+        work();
+        return;
+    }
+    m_calls.Post(std::move(work));
+}
+
 void Win32UiPort::InsertColumn(int column, const std::string& header, int width, int format) {
     std::wstring wide = WideFromUtf8(header);
     LVCOLUMNW lvc = {};

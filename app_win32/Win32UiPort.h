@@ -38,6 +38,7 @@ class Win32UiPort : public UiPort {
     int ShowMessageBox(const std::string& text, const std::string& caption,
                        unsigned flags) override;
     void RunOnWindow(std::function<void()> work) override;
+    void PostToWindow(std::function<void()> work) override;
 
     // Window thread: inserts a list column (LVCFMT_ format, width in pixels).
     void InsertColumn(int column, const std::string& header, int width, int format);

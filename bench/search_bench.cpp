@@ -710,23 +710,17 @@ class StampingWindowPort : public WindowUiPort {
   public:
     using WindowUiPort::WindowUiPort;
 
-    // Window thread: inside a call of RunOnWindow, or when the window thread calls itself.
+    // Window thread: inside a call handed over by a worker, or when the window thread calls
+    // itself.
     void ListSetCellText(int item, int column, const std::string& text) override {
         WindowUiPort::ListSetCellText(item, column, text);
         if (column == kAddressColumn) m_written.push_back(text);
     }
     void RunOnWindow(std::function<void()> work) override {
-        const double posted = RealSeconds();
-        WindowUiPort::RunOnWindow([this, posted, work = std::move(work)] {
-            const double begun = RealSeconds();
-            work();
-            const double now = RealSeconds();
-            std::lock_guard lock(m_mutex);
-            m_waited += begun - posted;
-            ++m_calls;
-            for (const std::string& ip : m_written) m_first.emplace(ip, now);
-            m_written.clear();
-        });
+        WindowUiPort::RunOnWindow(Stamped(std::move(work)));
+    }
+    void PostToWindow(std::function<void()> work) override {
+        WindowUiPort::PostToWindow(Stamped(std::move(work)));
     }
     int ShowMessageBox(const std::string& text, const std::string&, unsigned) override {
         std::lock_guard lock(m_mutex);
@@ -757,6 +751,20 @@ class StampingWindowPort : public WindowUiPort {
     static constexpr int kAddressColumn = 2;
 
   private:
+    // The work as the window's thread runs it, noting when it began and what it wrote.
+    std::function<void()> Stamped(std::function<void()> work) {
+        return [this, posted = RealSeconds(), work = std::move(work)] {
+            const double begun = RealSeconds();
+            work();
+            const double now = RealSeconds();
+            std::lock_guard lock(m_mutex);
+            m_waited += begun - posted;
+            ++m_calls;
+            for (const std::string& ip : m_written) m_first.emplace(ip, now);
+            m_written.clear();
+        };
+    }
+
     std::vector<std::string> m_written;  // window thread only
     std::mutex m_mutex;
     std::map<std::string, double> m_first;

@@ -56,10 +56,22 @@ class PostedCalls {
         return finished ? *result : neutral;
     }
 
+    // Not on the window thread: hands `work` to the window thread and returns at once. It runs
+    // in the order of the calls handed over (after every call posted before it, before every
+    // call posted after it, waiting or not), and never once the window has begun closing. False
+    // when the window cannot take it.
+    bool Post(std::function<void()> work) {
+        if (m_closing.load()) return false;
+        return m_post([closed = m_closed, work = std::move(work)] {
+            if (!closed->load()) work();
+        });
+    }
+
     // Window thread, first step of closing: every waiting caller is released, and work that has
     // not run yet never will.
     void BeginClosing() {
         m_closing.store(true);
+        m_closed->store(true);
         std::set<std::shared_ptr<Pending>> pending;
         {
             std::lock_guard lock(m_mutex);
@@ -102,6 +114,9 @@ class PostedCalls {
 
     Poster m_post;
     std::atomic<bool> m_closing{false};
+    // The same, for posted work that no caller waits for: it may come to run after this object
+    // is gone, so it holds the flag itself.
+    std::shared_ptr<std::atomic<bool>> m_closed = std::make_shared<std::atomic<bool>>(false);
     std::mutex m_mutex;
     std::set<std::shared_ptr<Pending>> m_pending;
 };

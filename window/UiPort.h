@@ -33,4 +33,8 @@ class UiPort {
     // Runs `work` where the controls live, in one go, and returns when it has run (or, once the
     // window is closing, without running it). The calls it makes to this port run directly.
     virtual void RunOnWindow(std::function<void()> work) = 0;
+    // Hands `work` to where the controls live and returns at once, without waiting for it. It
+    // runs in one go, in the order of the calls made to this port (before any later
+    // RunOnWindow's work), and not at all once the window is closing.
+    virtual void PostToWindow(std::function<void()> work) = 0;
 };

@@ -31,7 +31,10 @@ void WindowSink::RowChanged(int index, const CAMERA_INFO& row) {
     cells[0] = NumberText(index);
     for (int column = 1; column < kListColumnCount; ++column)
         cells[column] = CellText(row, column, m_nLang);
-    m_ui.RunOnWindow([this, index, cells = std::to_array(cells)] {
+    // The row is handed over without waiting: the thread that reports it (the capture's, as a
+    // camera answers) goes on at once, and the rows that come meanwhile reach the list together
+    // before its next repaint. The port keeps the order of every report.
+    m_ui.PostToWindow([this, index, cells = std::to_array(cells)] {
         for (int column = 0; column < kListColumnCount; ++column) {
             const std::string& text = cells[column];
             if (m_ui.ListCellText(index, column) == text) continue;

@@ -94,12 +94,26 @@ class FakeUi : public UiPort {
         }
         work();
     }
+    // Runs at once, as a window with nothing else queued would run it.
+    void PostToWindow(std::function<void()> work) override {
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_windowCalls;
+            ++m_postedCalls;
+        }
+        work();
+    }
 
     // Test side.
-    // Calls that went to the window in one go (RunOnWindow).
+    // Calls that went to the window in one go (RunOnWindow or PostToWindow).
     int WindowCalls() {
         std::lock_guard lock(m_mutex);
         return m_windowCalls;
+    }
+    // Of those, the ones handed over without waiting (PostToWindow).
+    int PostedCalls() {
+        std::lock_guard lock(m_mutex);
+        return m_postedCalls;
     }
     void SetHeaders(std::vector<std::string> headers) {
         std::lock_guard lock(m_mutex);
@@ -150,6 +164,7 @@ class FakeUi : public UiPort {
     int m_cellWrites = 0;
     int m_inserts = 0;
     int m_windowCalls = 0;
+    int m_postedCalls = 0;
     std::vector<std::string> m_headers;
     std::vector<std::vector<std::string>> m_items;
     std::map<int, bool> m_enabled;

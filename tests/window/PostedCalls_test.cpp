@@ -1,6 +1,7 @@
 // Calls from workers that run on the window's thread: the caller gets the result of the work
 // run there, and closing releases every waiting caller without running its work, whether the
-// call is still queued or never posted.
+// call is still queued or never posted; work posted without waiting keeps its place in the
+// order and is dropped once closing has begun.
 #include "window/PostedCalls.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,56 @@ TEST(PostedCalls, ManyWorkersAtOnceEachGetTheirOwnResult) {
     while (ran < kWorkers) ran += window.RunQueued();
     for (auto& worker : workers) worker.join();
     for (int i = 0; i < kWorkers; ++i) EXPECT_EQ(results[i], i * 10);
+}
+
+// Work handed over without waiting keeps its place among the calls that wait: a worker that
+// posts three rows and then asks for the state finds the three rows run before its own call.
+TEST(PostedCalls, PostedWorkReturnsAtOnceAndRunsInOrderWithTheWaitingCalls) {
+    FakeWindowQueue window;
+    PostedCalls calls([&](std::function<void()> run) { return window.Post(std::move(run)); });
+    std::vector<std::string> ran;
+    std::atomic<int> posted{0};
+    std::string last;
+    std::thread worker([&] {
+        for (const char* row : {"row 1", "row 2", "row 3"}) {
+            EXPECT_TRUE(calls.Post([&ran, row] { ran.emplace_back(row); }));
+            ++posted;
+        }
+        last = calls.Call<std::string>(
+            [&] {
+                ran.emplace_back("state");
+                return std::string("idle");
+            },
+            std::string("neutral"));
+    });
+    // Nothing has run on the window thread yet, and the worker went on past its three rows.
+    WaitForPending(calls, 1);
+    EXPECT_EQ(posted.load(), 3);
+    EXPECT_TRUE(ran.empty());
+    while (window.RunQueued() == 0) std::this_thread::yield();
+    worker.join();
+    EXPECT_EQ(last, "idle");
+    EXPECT_EQ(ran, (std::vector<std::string>{"row 1", "row 2", "row 3", "state"}));
+}
+
+// Posted work that comes to the window thread after closing has begun is dropped, even when
+// the calls object is gone by then; after closing nothing more is taken.
+TEST(PostedCalls, PostedWorkNeverRunsOnceClosingHasBegun) {
+    FakeWindowQueue window;
+    std::atomic<int> ran{0};
+    {
+        PostedCalls calls([&](std::function<void()> run) { return window.Post(std::move(run)); });
+        EXPECT_TRUE(calls.Post([&] { ++ran; }));
+        calls.BeginClosing();
+        EXPECT_FALSE(calls.Post([&] { ++ran; }));
+    }
+    EXPECT_EQ(window.RunQueued(), 1);
+    EXPECT_EQ(ran.load(), 0);
+    // A window that cannot take the work says so.
+    window.Gone();
+    PostedCalls calls([&](std::function<void()> run) { return window.Post(std::move(run)); });
+    EXPECT_FALSE(calls.Post([&] { ++ran; }));
+    EXPECT_EQ(ran.load(), 0);
 }
 
 }  // namespace

@@ -55,6 +55,8 @@ TEST(WindowSinkRows, ARowIsOneWindowCallAndOnlyDifferingCellsAreWritten) {
     EXPECT_EQ(ui.Items()[0][5], "-");
     EXPECT_EQ(ui.Inserts(), 1);
     EXPECT_EQ(ui.WindowCalls(), 3);
+    // A row is handed to the window without waiting for it.
+    EXPECT_EQ(ui.PostedCalls(), 3);
 
     sink.RowChanged(1, Row({.model = "TR-G2", .ip = "10.0.0.2", .mac = "02-00-00-00-00-02"}));
     ASSERT_EQ(ui.Items().size(), 2u);

@@ -124,9 +124,7 @@ bool CliSink::Confirm(const SettingQuestion& question) {
                         ": the setting must be confirmed and there is no terminal to ask on; "
                         "give --yes to confirm it in advance");
     }
-    const bool yes = answer.value_or(false);
-    if (!yes) m_declined = true;
-    return yes;
+    return answer.value_or(false);
 }
 
 void CliSink::Failure(const CoreFailure& failure) {
@@ -162,9 +160,4 @@ bool CliSink::WritesUnderway() const {
 void CliSink::Note(std::string_view text) {
     const std::lock_guard lock(m_mutex);
     PrintLineLocked(std::string(kCliName) + ": " + std::string(text));
-}
-
-bool CliSink::Declined() const {
-    const std::lock_guard lock(m_mutex);
-    return m_declined;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "cli/EndSignals.h"
 #include "res/Messages.h"
 
 std::string ReadableText(std::string_view text) {
@@ -112,12 +111,10 @@ bool CliSink::Confirm(const SettingQuestion& question) {
         text = ReadableText(QuestionText(question, m_lang));
     }
     // No lock while the user thinks: other reports may come meanwhile. Ctrl+C at the question
-    // ends the tool at once, as at any prompt: nothing has been written yet.
-    std::optional<bool> answer;
-    {
-        const SignalRelease release;
-        answer = m_terminal.AskYesNo(text);
-    }
+    // ends it as a no (the tool's stop ends the terminal's questions): nothing has been written,
+    // and the core, closed before the tool ends, takes back the camera's neighbour entry it
+    // wrote before asking.
+    const std::optional<bool> answer = m_terminal.AskYesNo(text);
     const std::lock_guard lock(m_mutex);
     if (!answer) {
         PrintLineLocked(std::string(kCliName) +

@@ -18,6 +18,9 @@ class CliTerminal {
     // `question` shown at the controlling terminal and answered with y or n; nothing when there
     // is no terminal to ask on.
     virtual std::optional<bool> AskYesNo(const std::string& question) = 0;
+    // Any thread, when the tool is asked to end: a question open now ends at once as answered
+    // no, and so does every later one.
+    virtual void EndQuestions() = 0;
 };
 
 // y or yes in either case: yes; everything else, an empty answer included: no.

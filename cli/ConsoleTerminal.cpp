@@ -1,3 +1,4 @@
+#include <atomic>
 #include <memory>
 
 #include "cli/CliTerminal.h"
@@ -15,12 +16,19 @@ class ConsoleTerminal final : public CliTerminal {
         return ReadConsoleLine(prompt, false, kMaxPasswordBytes);
     }
     std::optional<bool> AskYesNo(const std::string& question) override {
+        if (m_bQuestionsEnded.load()) return false;
         // The same bound as the password's; a line too long is no "yes".
         const std::optional<std::string> answer =
             ReadConsoleLine(question + " [y/N] ", true, kMaxPasswordBytes);
+        // Ctrl+C ends the console's read; the tool's end came with it.
+        if (m_bQuestionsEnded.load()) return false;
         if (!answer) return std::nullopt;
         return IsYesAnswer(*answer);
     }
+    void EndQuestions() override { m_bQuestionsEnded.store(true); }
+
+  private:
+    std::atomic<bool> m_bQuestionsEnded{false};
 };
 
 }  // namespace

@@ -44,19 +44,6 @@ class SignalHold {
     SignalHold& operator=(const SignalHold&) = delete;
 };
 
-// Inside a hold, for a question to the user: the end signals end the tool at once again, as a
-// user who presses Ctrl+C at a prompt expects (unless one was kept already).
-class SignalRelease {
-  public:
-    SignalRelease();
-    ~SignalRelease();
-    SignalRelease(const SignalRelease&) = delete;
-    SignalRelease& operator=(const SignalRelease&) = delete;
-
-  private:
-    bool m_released = false;
-};
-
 // "SIGINT", "SIGTERM", "SIGHUP", or "signal N".
 const char* EndSignalName(int signal);
 

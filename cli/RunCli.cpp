@@ -167,12 +167,13 @@ int Set(const CliOptions& options, CliServices& services) {
     // Once the first write has gone out, a signal waits for the last write's answer: a camera
     // with DHCP off and no restart is worse off than one that got all five.
     // The user hears why before the core is stopped, so the word comes ahead of the writes
-    // still to go.
+    // still to go. At the question, the signal answers it no.
     const SignalHold hold([&services, &sink](int signal) {
         if (sink.WritesUnderway())
             sink.Note(std::string(EndSignalName(signal)) +
                       " received while the camera is being written: the tool ends after the "
                       "last write's answer, so that the camera is not left half set");
+        services.terminal.EndQuestions();
         services.core.Stop();
     });
     // The camera is looked for by its MAC alone; its details are not needed for the setting.

@@ -423,6 +423,38 @@ TEST_F(EndSignalTest, BeforeTheWritesStopsWithoutAWord) {
     EXPECT_EQ(err.str().find("received while"), std::string::npos) << err.str();
 }
 
+// A signal at the setting's question answers it no, with nothing written, and the tool is not
+// ended there: RunCli returns with the signal kept, so that its caller closes the core (which
+// takes back the camera's neighbour entry written before the question) and then ends of it.
+class SignalAtTheQuestion : public EndSignalTest, public testing::WithParamInterface<int> {};
+
+TEST_P(SignalAtTheQuestion, AnswersItNoAndLeavesTheEndToTheCaller) {
+    const int signal = GetParam();
+    terminal.answers = {true};  // what the user would have typed, had the signal not come
+    terminal.duringQuestion = [this, signal] {
+        ASSERT_EQ(::raise(signal), 0);
+        EXPECT_TRUE(terminal.WaitForQuestionsEnded());
+    };
+    std::optional<bool> confirmed;
+    core.duringSetting = [&confirmed](CliSink& sink) {
+        confirmed = sink.Confirm({1, 0x0A000005, 0xFF000000, 0x0A000001});
+    };
+    core.settingOutcome = CliSettingOutcome::Declined;
+    StandardInput("s3cret\n");
+    EXPECT_EQ(Run(SetArgs({"--password-stdin"})), kExitFailed);
+    EXPECT_EQ(confirmed, false);
+    EXPECT_EQ(EndSignals::Received(), signal);
+    EXPECT_EQ(core.Stops(), 1);
+    EXPECT_EQ(terminal.questions.size(), 1u);
+    // Neither the hint about --yes nor a word about writes under way.
+    EXPECT_EQ(err.str(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EndSignals, SignalAtTheQuestion, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(EndSignalName(info.param)).substr(3);
+                         });
+
 // Outside a command (reading the arguments, at a prompt) a signal ends the tool at once.
 TEST(EndSignalDeathTest, OutsideACommandEndsTheToolAtOnce) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -4,6 +4,9 @@
 #     address and the reason on stderr, still lists the cameras of the other segment, and exits 1;
 #   - SIGTERM while the search asks a camera (a camera that trickles its answers): the tool ends
 #     at once with the signal's status and leaves no static neighbour entry behind;
+#   - Ctrl+C at a setting's question (the tool on a terminal of its own): the question ends as a
+#     no, nothing is written, the tool ends with the signal's status and takes back the static
+#     neighbour entry it wrote for the camera before asking;
 #   - SIGTERM after the first of a setting's five writes (a camera that answers each after a
 #     pause): all five writes reach the camera, the tool says why it waited, then ends with the
 #     signal's status.
@@ -108,6 +111,78 @@ elapsed_ms=$((($(date +%s%N) - began) / 1000000))
 left=$(ip netns exec "$name-pc" ip -4 neigh show nud permanent)
 [[ -z "$left" ]] || fail "search: static neighbour entries left behind: $left"
 [[ ! -s "$work/search.out" ]] || fail "search: a list was printed after SIGTERM"
+
+# --- Ctrl+C at the setting's question ------------------------------------------------------------
+# The tool on a pseudo-terminal of its own (the question is asked there), the password on stdin.
+# The helper prints whether the question came, whether the camera's neighbour entry was there
+# while it waited, and the tool's exit status.
+: >"$record"
+printf '%s\n' "$password" >"$work/stdin"
+python3 - "$name-pc" "$cli" "$work/stdin" "$work/ask.out" set --mac 02:4e:54:00:02:12 \
+    --ip 10.78.0.40 --mask 255.255.255.0 --gateway 10.78.0.1 --password-stdin \
+    >"$work/ask.result" 2>&1 <<'PY'
+import os, pty, select, signal, subprocess, sys, time
+
+ns, cli, stdin_path, out_path = sys.argv[1:5]
+pid, master = pty.fork()
+if pid == 0:
+    fd = os.open(stdin_path, os.O_RDONLY)
+    os.dup2(fd, 0)
+    os.close(fd)
+    os.execvp("ip", ["ip", "netns", "exec", ns, "env", "LANG=en_US.UTF-8", "LC_ALL=en_US.UTF-8",
+                     cli] + sys.argv[5:])
+shown = b""
+
+def read_until(text, seconds):
+    """What the tool shows, until `text` or its end (False then)."""
+    global shown
+    end = time.monotonic() + seconds
+    while text not in shown and time.monotonic() < end:
+        if not select.select([master], [], [], 0.2)[0]:
+            continue
+        try:
+            chunk = os.read(master, 4096)
+        except OSError:
+            return False
+        if not chunk:
+            return False
+        shown += chunk
+    return text in shown
+
+asked = read_until(b"[y/N] ", 60)
+entries = subprocess.run(["ip", "netns", "exec", ns, "ip", "-4", "neigh", "show", "nud",
+                          "permanent"], capture_output=True, text=True).stdout.strip()
+if asked:
+    os.write(master, b"\x03")  # Ctrl+C, as typed at the terminal
+read_until(b"\0", 30)
+status = None
+for _ in range(300):
+    done, status = os.waitpid(pid, os.WNOHANG)
+    if done:
+        break
+    time.sleep(0.1)
+else:
+    os.kill(pid, signal.SIGKILL)
+    os.waitpid(pid, 0)
+    status = None
+with open(out_path, "wb") as f:
+    f.write(shown)
+print("asked" if asked else "not asked")
+print("entry while asked" if entries else "no entry while asked")
+if status is None:
+    print("status hung")
+else:
+    print("status", 128 + os.WTERMSIG(status) if os.WIFSIGNALED(status) else os.WEXITSTATUS(status))
+PY
+grep -qx "asked" "$work/ask.result" ||
+    fail "question: it was never asked: $(cat "$work/ask.result" "$work/ask.out")"
+grep -qx "entry while asked" "$work/ask.result" ||
+    fail "question: no static neighbour entry for the camera while it was asked"
+grep -qx "status 130" "$work/ask.result" ||
+    fail "question: not ended of SIGINT: $(cat "$work/ask.result" "$work/ask.out")"
+left=$(ip netns exec "$name-pc" ip -4 neigh show nud permanent)
+[[ -z "$left" ]] || fail "question: static neighbour entries left behind: $left"
+! grep -q 'network\.interface' "$record" || fail "question: a write reached the camera"
 
 # --- SIGTERM after the first of the five writes -------------------------------------------------
 : >"$record"

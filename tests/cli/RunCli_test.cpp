@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <optional>
@@ -465,6 +466,28 @@ TEST(EndSignalDeathTest, OutsideACommandEndsTheToolAtOnce) {
             std::_Exit(0);
         },
         testing::KilledBySignal(SIGTERM), "");
+}
+
+// While the tool's EndSignals lives, a write to a pipe whose reader has gone fails with EPIPE
+// instead of ending the tool; afterwards SIGPIPE does what it did before.
+TEST(EndSignalDeathTest, APipeWithoutItsReaderDoesNotEndTheTool) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::signal(SIGPIPE, SIG_DFL);
+            int fds[2];
+            if (::pipe(fds) != 0) std::_Exit(3);
+            ::close(fds[0]);
+            {
+                const EndSignals signals;
+                if (::write(fds[1], "x", 1) != -1 || errno != EPIPE) std::_Exit(4);
+            }
+            struct sigaction after {};
+            if (::sigaction(SIGPIPE, nullptr, &after) != 0 || after.sa_handler != SIG_DFL)
+                std::_Exit(5);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 struct OutcomeCase {

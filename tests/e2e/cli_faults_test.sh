@@ -9,7 +9,9 @@
 #     neighbour entry it wrote for the camera before asking;
 #   - SIGTERM after the first of a setting's five writes (a camera that answers each after a
 #     pause): all five writes reach the camera, the tool says why it waited, then ends with the
-#     signal's status.
+#     signal's status;
+#   - standard error a pipe whose reader goes after the first of a setting's writes: the tool
+#     goes on (no SIGPIPE ends it), all five writes reach the camera, and it ends with status 0.
 #
 #   cli_faults_test.sh CLI
 # Skipped (exit 77; a failure under CI) without root or python3.
@@ -29,9 +31,10 @@ command -v python3 >/dev/null 2>&1 || skip "python3 is not installed"
 name=ntflt$$
 work=$(mktemp -d /tmp/nt-faults-test.XXXXXX)
 chmod 700 "$work"
-holder_pid="" cli_pid=""
+holder_pid="" cli_pid="" reader_pid=""
 cleanup() {
     [[ -n "$holder_pid" ]] && kill -KILL "$holder_pid" 2>/dev/null
+    [[ -n "$reader_pid" ]] && kill -KILL "$reader_pid" 2>/dev/null
     [[ -n "$cli_pid" ]] && kill -KILL "$cli_pid" 2>/dev/null
     bash "$src/tools/testlan.sh" down "$name" >/dev/null 2>&1
     rm -rf "$work"
@@ -199,6 +202,33 @@ done
 grep -qF "SIGTERM received while the camera is being written" "$work/set.err" ||
     fail "set: the tool did not say why it waited: $(cat "$work/set.err")"
 grep -qF "Setting 5 of 5" "$work/set.err" || fail "set: the fifth write was not under way"
+
+# --- standard error's reader gone after the first of the five writes ----------------------------
+# The progress goes to a pipe read by `cat`, which is killed once the camera has the first write:
+# the next progress line meets a pipe without a reader.
+: >"$record"
+mkfifo "$work/err.fifo"
+cat "$work/err.fifo" >"$work/pipe.err" &
+reader_pid=$!
+printf '%s\n' "$password" >"$work/stdin"
+ip netns exec "$name-pc" env LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 "$cli" set \
+    --mac 02:4e:54:00:02:12 --ip 10.78.0.41 --mask 255.255.255.0 --gateway 10.78.0.1 --yes \
+    --password-stdin <"$work/stdin" >"$work/pipe.out" 2>"$work/err.fifo" &
+cli_pid=$!
+wait_for 'network.interface.dhcp.status=off' 1 || fail "pipe: the first write never came"
+kill -KILL "$reader_pid"
+wait "$reader_pid" 2>/dev/null
+reader_pid=""
+finish
+((rc != 141)) || fail "pipe: SIGPIPE ended the tool between the writes"
+((rc == 0)) || fail "pipe: exit status $rc, not 0"
+for write in 'dhcp.status=off' 'interface.ip=10.78.0.41' 'subnetmask=255.255.255.0' \
+    'gateway(ipv4)=10.78.0.1' 'interface.status=restart'; do
+    grep -qF -- "$write" "$record" || fail "pipe: the write $write never reached the camera"
+done
+grep -qF "Setting 1 of 5" "$work/pipe.err" ||
+    fail "pipe: the reader did not see the first write's progress: $(cat "$work/pipe.err")"
+! grep -qF "Setting 2 of 5" "$work/pipe.err" || fail "pipe: the reader went too late"
 
 ((failures == 0)) || exit 1
 echo "PASS"

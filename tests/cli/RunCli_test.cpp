@@ -114,9 +114,15 @@ struct PasswordCase {
     std::optional<std::string> standardInput;  // nothing: none given
     int exitCode;
     const char* searchedWith;  // the search's password; nullptr: no search
+    std::string said;          // all of standard error
 };
 
 const std::string kLongestPassword(kMaxPasswordBytes, 'x');
+const std::string kTyped = "typed";
+
+std::string Refusal(const std::string& text) {
+    return "nalder-tarvex-cli: " + text + "\n" + kTryHelp;
+}
 
 class SearchPassword : public RunCliTest, public testing::WithParamInterface<PasswordCase> {};
 
@@ -132,9 +138,7 @@ TEST_P(SearchPassword, ComesFromTheTerminalOrStandardInput) {
         ASSERT_EQ(core.searches.size(), 1u);
         EXPECT_EQ(core.searches[0].password, c.searchedWith);
     }
-    if (c.exitCode == kExitUsage) {
-        EXPECT_NE(err.str().find(kTryHelp), std::string::npos);
-    }
+    EXPECT_EQ(err.str(), c.said);
     for (const char* secret : {"s3cret", "typed"}) {
         EXPECT_EQ(out.str().find(secret), std::string::npos);
         EXPECT_EQ(err.str().find(secret), std::string::npos);
@@ -145,28 +149,58 @@ INSTANTIATE_TEST_SUITE_P(
     Table, SearchPassword,
     testing::Values(
         PasswordCase{
-            "DetailsPrompt", {"search", "--details"}, true, {"typed"}, std::nullopt, 0, "typed"},
+            "DetailsPrompt", {"search", "--details"}, true, {kTyped}, std::nullopt, 0, "typed", ""},
+        PasswordCase{"DetailsNoTerminal",
+                     {"search", "--details"},
+                     false,
+                     {},
+                     std::nullopt,
+                     2,
+                     nullptr,
+                     Refusal("--details needs the admin password: type it at a terminal or give "
+                             "it with --password-stdin")},
+        PasswordCase{"DetailsPromptFails",
+                     {"search", "--details"},
+                     true,
+                     {},
+                     std::nullopt,
+                     1,
+                     nullptr,
+                     "nalder-tarvex-cli: the password could not be read from the terminal\n"},
         PasswordCase{
-            "DetailsNoTerminal", {"search", "--details"}, false, {}, std::nullopt, 2, nullptr},
-        PasswordCase{
-            "DetailsPromptFails", {"search", "--details"}, true, {}, std::nullopt, 1, nullptr},
-        PasswordCase{
-            "StdinCrLf", {"search", "--password-stdin"}, false, {}, "s3cret\r\n", 0, "s3cret"},
+            "StdinCrLf", {"search", "--password-stdin"}, false, {}, "s3cret\r\n", 0, "s3cret", ""},
         PasswordCase{"StdinBeatsTheTerminal",
                      {"search", "--details", "--password-stdin"},
                      true,
-                     {"typed"},
+                     {kTyped},
                      "s3cret\n",
                      0,
-                     "s3cret"},
-        PasswordCase{"StdinEmpty", {"search", "--password-stdin"}, false, {}, "", 2, nullptr},
+                     "s3cret",
+                     ""},
+        PasswordCase{"StdinEmpty",
+                     {"search", "--password-stdin"},
+                     false,
+                     {},
+                     "",
+                     2,
+                     nullptr,
+                     Refusal("--password-stdin: standard input is empty")},
+        PasswordCase{"StdinUnreadable",
+                     {"search", "--password-stdin"},
+                     false,
+                     {},
+                     std::nullopt,
+                     1,
+                     nullptr,
+                     "nalder-tarvex-cli: --password-stdin: standard input could not be read\n"},
         PasswordCase{"StdinTooLong",
                      {"search", "--password-stdin"},
                      false,
                      {},
                      std::string(1025, 'x') + "\n",
                      2,
-                     nullptr},
+                     nullptr,
+                     Refusal("--password-stdin: the password is longer than 512 bytes")},
         // The longest password taken, and one byte more (no request could carry it).
         PasswordCase{"StdinLongest",
                      {"search", "--password-stdin"},
@@ -174,14 +208,16 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      std::string(kMaxPasswordBytes, 'x') + "\n",
                      0,
-                     kLongestPassword.c_str()},
+                     kLongestPassword.c_str(),
+                     ""},
         PasswordCase{"StdinOneByteTooLong",
                      {"search", "--password-stdin"},
                      false,
                      {},
                      std::string(kMaxPasswordBytes + 1, 'x') + "\n",
                      2,
-                     nullptr},
+                     nullptr,
+                     Refusal("--password-stdin: the password is longer than 512 bytes")},
         // A NUL would cut the credentials: "pw\0x" must not log in as "pw".
         PasswordCase{"StdinNulByte",
                      {"search", "--details", "--password-stdin"},
@@ -189,7 +225,9 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      std::string("pw\0x\n", 5),
                      2,
-                     nullptr},
+                     nullptr,
+                     Refusal("--password-stdin: the password holds a NUL byte, which cannot be "
+                             "sent to a camera")},
         // An empty line is no way to ask for a search without details.
         PasswordCase{"StdinEmptyLine",
                      {"search", "--details", "--password-stdin"},
@@ -197,16 +235,26 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      "\n",
                      2,
-                     nullptr},
+                     nullptr,
+                     Refusal("--password-stdin: the password line is empty")},
         PasswordCase{"SetStdinEmptyLine",
                      SetArgsFor({"--password-stdin", "--yes"}),
                      false,
                      {},
                      "\r\n",
                      2,
-                     nullptr},
-        PasswordCase{"SetNoTerminal", SetArgsFor({}), false, {}, std::nullopt, 2, nullptr},
-        PasswordCase{"SetPrompt", SetArgsFor({"--yes"}), true, {"typed"}, std::nullopt, 0, ""}),
+                     nullptr,
+                     Refusal("--password-stdin: the password line is empty")},
+        PasswordCase{"SetNoTerminal",
+                     SetArgsFor({}),
+                     false,
+                     {},
+                     std::nullopt,
+                     2,
+                     nullptr,
+                     Refusal("set needs the admin password: type it at a terminal or give it with "
+                             "--password-stdin")},
+        PasswordCase{"SetPrompt", SetArgsFor({"--yes"}), true, {kTyped}, std::nullopt, 0, "", ""}),
     [](const testing::TestParamInfo<PasswordCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RunCliTest, RequireFailsOnAnEmptyNetworkOnly) {

@@ -138,12 +138,10 @@ bool PosixTerminal::StderrIsTerminal() {
     return ::isatty(STDERR_FILENO) == 1;
 }
 
-std::optional<std::string> PosixTerminal::PromptPassword(const std::string& prompt) {
+PasswordResult PosixTerminal::PromptPassword(const std::string& prompt) {
     const TtyFd tty;
-    if (tty.Get() < 0) return std::nullopt;
-    PasswordResult result = PromptPasswordOn(tty.Get(), prompt);
-    if (result.status != PasswordStatus::Ok) return std::nullopt;
-    return std::move(result.password);
+    if (tty.Get() < 0) return {};
+    return PromptPasswordOn(tty.Get(), prompt);
 }
 
 std::optional<bool> PosixTerminal::AskYesNo(const std::string& question) {

@@ -17,7 +17,7 @@ class PosixTerminal : public CliTerminal {
 
     bool StdinIsTerminal() override;
     bool StderrIsTerminal() override;
-    std::optional<std::string> PromptPassword(const std::string& prompt) override;
+    PasswordResult PromptPassword(const std::string& prompt) override;
     std::optional<bool> AskYesNo(const std::string& question) override;
     void EndQuestions() override;
 

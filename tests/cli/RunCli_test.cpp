@@ -110,7 +110,7 @@ struct PasswordCase {
     const char* name;
     std::vector<std::string> args;
     bool stdinIsTerminal;
-    std::vector<std::string> typed;            // at the terminal; empty: it cannot be read
+    std::vector<PasswordResult> typed;         // at the terminal; empty: it cannot be read
     std::optional<std::string> standardInput;  // nothing: none given
     int exitCode;
     const char* searchedWith;  // the search's password; nullptr: no search
@@ -118,7 +118,7 @@ struct PasswordCase {
 };
 
 const std::string kLongestPassword(kMaxPasswordBytes, 'x');
-const std::string kTyped = "typed";
+const PasswordResult kTyped = FakeCliTerminal::Typed("typed");
 
 std::string Refusal(const std::string& text) {
     return "nalder-tarvex-cli: " + text + "\n" + kTryHelp;
@@ -167,6 +167,32 @@ INSTANTIATE_TEST_SUITE_P(
                      1,
                      nullptr,
                      "nalder-tarvex-cli: the password could not be read from the terminal\n"},
+        // The end of input at the prompt (Ctrl+D) is no password either.
+        PasswordCase{"DetailsPromptEndOfInput",
+                     {"search", "--details"},
+                     true,
+                     {{PasswordStatus::NoInput, ""}},
+                     std::nullopt,
+                     1,
+                     nullptr,
+                     "nalder-tarvex-cli: the password could not be read from the terminal\n"},
+        // Typed at the prompt, a line is refused as the same line on standard input is.
+        PasswordCase{"DetailsPromptTooLong",
+                     {"search", "--details"},
+                     true,
+                     {{PasswordStatus::TooLong, ""}},
+                     std::nullopt,
+                     2,
+                     nullptr,
+                     Refusal("the password is longer than 512 bytes")},
+        PasswordCase{"DetailsPromptNulByte",
+                     {"search", "--details"},
+                     true,
+                     {{PasswordStatus::NulByte, ""}},
+                     std::nullopt,
+                     2,
+                     nullptr,
+                     Refusal("the password holds a NUL byte, which cannot be sent to a camera")},
         PasswordCase{
             "StdinCrLf", {"search", "--password-stdin"}, false, {}, "s3cret\r\n", 0, "s3cret", ""},
         PasswordCase{"StdinBeatsTheTerminal",
@@ -254,7 +280,15 @@ INSTANTIATE_TEST_SUITE_P(
                      nullptr,
                      Refusal("set needs the admin password: type it at a terminal or give it with "
                              "--password-stdin")},
-        PasswordCase{"SetPrompt", SetArgsFor({"--yes"}), true, {kTyped}, std::nullopt, 0, "", ""}),
+        PasswordCase{"SetPrompt", SetArgsFor({"--yes"}), true, {kTyped}, std::nullopt, 0, "", ""},
+        PasswordCase{"SetPromptTooLong",
+                     SetArgsFor({"--yes"}),
+                     true,
+                     {{PasswordStatus::TooLong, ""}},
+                     std::nullopt,
+                     2,
+                     nullptr,
+                     Refusal("the password is longer than 512 bytes")}),
     [](const testing::TestParamInfo<PasswordCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RunCliTest, RequireFailsOnAnEmptyNetworkOnly) {
@@ -375,7 +409,7 @@ TEST_F(RunCliTest, SetFindsTheRowByMacAndPassesTheValues) {
 
 TEST_F(RunCliTest, SetOfAnUnknownMacWritesNothing) {
     terminal.stdinIsTerminal = true;
-    terminal.passwords = {"typed"};
+    terminal.passwords = {FakeCliTerminal::Typed("typed")};
     std::vector<std::string> args = SetArgs({});
     args[2] = "02-00-00-00-00-99";
     EXPECT_EQ(Run(args), kExitFailed);

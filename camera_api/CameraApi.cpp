@@ -63,12 +63,21 @@ char* CameraApi::SendCameraRequest(int cameraIndex, const char* parameter, char*
     return Request(cameraIndex, parameter, destination, capacity, pauseMs, false);
 }
 
+WriteAnswer CameraApi::SendSettingWrite(int cameraIndex, const char* parameter, char* destination,
+                                        std::size_t capacity, int pauseMs) {
+    bool refused = false;
+    const char* result =
+        Request(cameraIndex, parameter, destination, capacity, pauseMs, false, &refused);
+    if (result != nullptr && std::strcmp(result, "ok") == 0) return WriteAnswer::Confirmed;
+    return refused ? WriteAnswer::Refused : WriteAnswer::Failed;
+}
+
 bool CameraApi::Stopped(bool detailQuery) const {
     return m_closing.IsRaised() || (detailQuery && m_queriesCancelled.IsRaised());
 }
 
 char* CameraApi::Request(int cameraIndex, const char* parameter, char* destination,
-                         std::size_t capacity, int pauseMs, bool detailQuery) {
+                         std::size_t capacity, int pauseMs, bool detailQuery, bool* refused) {
     if (cameraIndex < 0 || cameraIndex >= kCameraRows || parameter == nullptr ||
         destination == nullptr)
         return nullptr;
@@ -111,7 +120,10 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
     // takes): nothing is sent. A setting write is reported as refused for the password, so the
     // user learns why the setting failed; a read ends as a camera that gave no value.
     if (request.size() > kRequestLimit) {
-        if (settingWrite) ShowSettingFailure(cameraIndex, true);
+        if (settingWrite) {
+            ShowSettingFailure(cameraIndex, true);
+            if (refused != nullptr) *refused = true;
+        }
         return nullptr;
     }
 
@@ -148,8 +160,10 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
         if (received <= 0) break;
         if (!reader.Take(std::string_view(piece, static_cast<std::size_t>(received)))) break;
     }
-    if (reader.Failure() != SettingFailure::None)
+    if (reader.Failure() != SettingFailure::None) {
         ShowSettingFailure(cameraIndex, reader.Failure() == SettingFailure::Password);
+        if (refused != nullptr) *refused = true;
+    }
     if (s != INVALID_SOCKET) CloseSocket(s);
     // A camera that cannot be reached, or that used up the whole exchange, would cost as much
     // again for each of its other keys. (The waits count in whole milliseconds, so the last one

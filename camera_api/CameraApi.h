@@ -12,6 +12,14 @@
 #include "platform/Sockets.h"
 #include "res/Messages.h"
 
+// What became of one of the network setting's writes.
+enum class WriteAnswer {
+    Confirmed,  // the camera confirmed it
+    Refused,    // the camera answered without confirming it (its password, or another reason),
+                // or it was too long to send; the refusal went to the sink
+    Failed,     // no answer: no connection, or the camera closed it without a byte
+};
+
 // The HTTP side of a camera: one synchronous request per call over a connection of its own, and
 // the three detail queries of a search built on it. Blocks the calling thread for the whole
 // exchange, which is bounded in time and ends at once on a cancel or on closing; failures go
@@ -52,6 +60,10 @@ class CameraApi : public DetailQueries {
     // success (which need not mean anything was written), nullptr on failure.
     char* SendCameraRequest(int cameraIndex, const char* parameter, char* destination,
                             std::size_t capacity, int pauseMs);
+    // SendCameraRequest for one of the setting's "key=value" writes, which the camera confirms
+    // with the value "ok"; also says whether a write that was not confirmed was refused.
+    WriteAnswer SendSettingWrite(int cameraIndex, const char* parameter, char* destination,
+                                 std::size_t capacity, int pauseMs);
 
     // The first question to a camera in a pass: a camera given up in an earlier pass is asked
     // again. One that cannot be connected to, or runs out an exchange's deadline, is asked
@@ -76,8 +88,9 @@ class CameraApi : public DetailQueries {
     int m_nExchangeDeadlineMs = kExchangeDeadlineMs;
 
   private:
+    // `refused`, when given, is set when a setting write's refusal was reported.
     char* Request(int cameraIndex, const char* parameter, char* destination, std::size_t capacity,
-                  int pauseMs, bool detailQuery);
+                  int pauseMs, bool detailQuery, bool* refused = nullptr);
     bool Stopped(bool detailQuery) const;
     // A failure about camera row cameraIndex: its model and present address filled in.
     CoreFailure FailureOf(int cameraIndex, FailureCode code) const;

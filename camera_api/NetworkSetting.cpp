@@ -61,33 +61,34 @@ std::optional<FailureCode> CheckSettingAddresses(std::uint32_t address, std::uin
     return std::nullopt;
 }
 
-std::optional<SettingPlan> PrepareNetworkSetting(CameraTable& table, CoreSink& sink, NicTable& nics,
-                                                 const SettingRequest& request) {
+SettingPreparation PrepareNetworkSetting(CameraTable& table, CoreSink& sink, NicTable& nics,
+                                         const SettingRequest& request) {
+    const SettingPreparation rejected{std::nullopt, SettingOutcome::Rejected};
     const int row = request.row;
     if (row < 0 || row >= table.m_nCameraCount || row >= kCameraRows) {
         Refuse(sink, FailureCode::NoCameraSelected);
-        return std::nullopt;
+        return rejected;
     }
     CAMERA_INFO& info = table.m_cameraTable[row];
     const std::string model = FieldText(info.szModel);
     if (!IsSettingSupported(model.c_str())) {
         Refuse(sink, FailureCode::SettingUnsupported, row);
-        return std::nullopt;
+        return rejected;
     }
     if (request.password.empty()) {
         Refuse(sink, FailureCode::NoPassword, row);
-        return std::nullopt;
+        return rejected;
     }
     if (request.password.size() > kMaxPasswordBytes) {
         Refuse(sink, FailureCode::PasswordTooLong, row);
-        return std::nullopt;
+        return rejected;
     }
     const std::uint32_t address = request.address;
     const std::uint32_t mask = request.mask;
     const std::uint32_t gateway = request.gateway;
     if (const auto refusal = CheckSettingAddresses(address, mask, gateway)) {
         Refuse(sink, *refusal, row);
-        return std::nullopt;
+        return rejected;
     }
 
     // The row's texts as numbers, once: the neighbour entry, the probe and the watch use them.
@@ -105,7 +106,7 @@ std::optional<SettingPlan> PrepareNetworkSetting(CameraTable& table, CoreSink& s
     question.address = address;
     question.mask = mask;
     question.gateway = gateway;
-    if (!sink.Confirm(question)) return std::nullopt;
+    if (!sink.Confirm(question)) return {std::nullopt, SettingOutcome::Declined};
 
     SettingPlan plan;
     plan.row = row;
@@ -117,7 +118,9 @@ std::optional<SettingPlan> PrepareNetworkSetting(CameraTable& table, CoreSink& s
     plan.ifIndex = info.dwIfIndex;
     if (const NIC_INFO* nic = nics.FindSlot(info.dwIfIndex))
         plan.interfaceAddress = ParseIpv4(nic->strIp).value_or(0);
-    return plan;
+    SettingPreparation confirmed;
+    confirmed.plan = plan;
+    return confirmed;
 }
 
 SettingOutcome ExecuteNetworkSetting(const SettingPlan& plan, CameraTable& table,
@@ -196,9 +199,11 @@ SettingOutcome ExecuteNetworkSetting(const SettingPlan& plan, CameraTable& table
     for (int i = 0; i < kSettingWriteCount; ++i) {
         status(StatusCode::SettingProgress, i + 1);
         // A failed write has already been reported by the request itself.
-        if (!ports.write(writes[i])) {
+        const WriteAnswer answer = ports.write(writes[i]);
+        if (answer != WriteAnswer::Confirmed) {
             status(StatusCode::Restore);
-            return SettingOutcome::WriteFailed;
+            return answer == WriteAnswer::Refused ? SettingOutcome::WriteRefused
+                                                  : SettingOutcome::WriteFailed;
         }
     }
     if (ports.reach != nullptr) ports.reach->ReleaseAll();
@@ -235,30 +240,30 @@ SettingOutcome ExecuteNetworkSetting(const SettingPlan& plan, CameraTable& table
     return SettingOutcome::NotBack;
 }
 
-std::function<bool(const std::string&)> CameraWriter(CameraApi& api, int row) {
+std::function<WriteAnswer(const std::string&)> CameraWriter(CameraApi& api, int row) {
     // One answer buffer, cleared once, for all five writes.
     auto answer = std::make_shared<std::array<char, 1024>>();
     return [&api, row, answer](const std::string& parameter) {
-        const char* result = api.SendCameraRequest(row, parameter.c_str(), answer->data(),
-                                                   answer->size(), kWritePauseMs);
-        return result != nullptr && std::strcmp(result, "ok") == 0;
+        return api.SendSettingWrite(row, parameter.c_str(), answer->data(), answer->size(),
+                                    kWritePauseMs);
     };
 }
 
-std::optional<SettingOutcome> RunNetworkSetting(CameraApi& api, CameraTable& table, CoreSink& sink,
-                                                NicTable& nics, ArpNetwork& arp, Clock& watchClock,
-                                                const SettingRequest& request, int returnWaitMs,
-                                                CameraReach* reach, const std::atomic<bool>* stop) {
-    const auto plan = PrepareNetworkSetting(table, sink, nics, request);
-    if (!plan) return std::nullopt;
+SettingOutcome RunNetworkSetting(CameraApi& api, CameraTable& table, CoreSink& sink, NicTable& nics,
+                                 ArpNetwork& arp, Clock& watchClock, const SettingRequest& request,
+                                 int returnWaitMs, CameraReach* reach,
+                                 const std::atomic<bool>* stop) {
+    const SettingPreparation prepared = PrepareNetworkSetting(table, sink, nics, request);
+    if (!prepared.plan) return prepared.ending;
+    const SettingPlan& plan = *prepared.plan;
     api.SetPassword(request.password);
     const std::atomic<bool> neverStop{false};
     const std::atomic<bool>& stopping = stop != nullptr ? *stop : neverStop;
-    SettingPorts ports{sink, arp, watchClock, CameraWriter(api, plan->row), stopping};
+    SettingPorts ports{sink, arp, watchClock, CameraWriter(api, plan.row), stopping};
     ports.returnWaitMs = returnWaitMs;
     ports.reach = reach;
     sink.StateChanged(CoreState::Setting);
-    const SettingOutcome outcome = ExecuteNetworkSetting(*plan, table, ports);
+    const SettingOutcome outcome = ExecuteNetworkSetting(plan, table, ports);
     sink.StateChanged(CoreState::Idle);
     return outcome;
 }

@@ -38,33 +38,43 @@ struct SettingPlan {
     std::uint32_t interfaceAddress = 0;  // the PC's own address there, 0 when unknown
 };
 
-// The first half of the Setting command, on the front-end's thread: checks the camera row, its
-// model, the password and the addresses (a refusal goes to the sink as a failure), writes the
-// camera's static ARP entry and asks the sink for confirmation. Nothing when refused or not
-// confirmed.
-std::optional<SettingPlan> PrepareNetworkSetting(CameraTable& table, CoreSink& sink, NicTable& nics,
-                                                 const SettingRequest& request);
-
 enum class SettingOutcome {
+    Rejected,           // a check before the question refused it; nothing asked, nothing written
+    Declined,           // the question was answered no (or could not be asked); nothing written
     AddressInUse,       // another device answered for the new address; nothing written
     AddressNotChecked,  // the interface could not be probed; nothing written
     Abandoned,          // stopped before the first write; nothing written
-    WriteFailed,        // a write was not confirmed; the row keeps its values
+    WriteRefused,       // the camera refused a write (its password, or another reason); the
+                        // row keeps its values
+    WriteFailed,        // a write got no answer (no connection, or none came); the row keeps
+                        // its values
     Verified,           // the camera answered at its new address
     NotBack,            // it did not within the wait
     NotWatched,         // written, but the interface could not be watched
     WaitStopped,        // written; the wait was ended early (the core was stopped)
 };
 
-// What the second half works with. `write` sends one parameter write and says whether the
-// camera confirmed it; `stop` abandons the setting before its first write and ends the wait
+// How the first half ended: the plan when the setting was confirmed.
+struct SettingPreparation {
+    std::optional<SettingPlan> plan;
+    SettingOutcome ending = SettingOutcome::Rejected;  // without a plan: Rejected or Declined
+};
+
+// The first half of the Setting command, on the front-end's thread: checks the camera row, its
+// model, the password and the addresses (a refusal goes to the sink as a failure), writes the
+// camera's static ARP entry and asks the sink for confirmation.
+SettingPreparation PrepareNetworkSetting(CameraTable& table, CoreSink& sink, NicTable& nics,
+                                         const SettingRequest& request);
+
+// What the second half works with. `write` sends one parameter write and says what the camera
+// made of it; `stop` abandons the setting before its first write and ends the wait
 // for the camera, but never cuts the writes short (a camera left with DHCP off and no restart
 // is worse than one that gets all five).
 struct SettingPorts {
     CoreSink& sink;
     ArpNetwork& arp;
     Clock& clock;
-    std::function<bool(const std::string& parameter)> write;
+    std::function<WriteAnswer(const std::string& parameter)> write;
     const std::atomic<bool>& stop;
     int returnWaitMs = kCameraReturnWaitMs;
     AddressWatchTiming timing{};
@@ -76,18 +86,16 @@ struct SettingPorts {
 
 // The second half, on any thread: the conflict probe when the address changes, the five writes
 // with their progress as status, the row update, and the wait for the camera at its new
-// address. Everything is reported through the sink.
+// address. Everything is reported through the sink; the outcome is never Rejected or Declined.
 SettingOutcome ExecuteNetworkSetting(const SettingPlan& plan, CameraTable& table,
                                      const SettingPorts& ports);
 
-// One write through the HTTP engine, with the engine's pauses around it; true on "ok".
-std::function<bool(const std::string&)> CameraWriter(CameraApi& api, int row);
+// One write through the HTTP engine, with the engine's pauses around it.
+std::function<WriteAnswer(const std::string&)> CameraWriter(CameraApi& api, int row);
 
-// The whole command on the calling thread (both halves). Nothing (no value) when it was refused
-// or not confirmed.
-std::optional<SettingOutcome> RunNetworkSetting(CameraApi& api, CameraTable& table, CoreSink& sink,
-                                                NicTable& nics, ArpNetwork& arp, Clock& watchClock,
-                                                const SettingRequest& request,
-                                                int returnWaitMs = kCameraReturnWaitMs,
-                                                CameraReach* reach = nullptr,
-                                                const std::atomic<bool>* stop = nullptr);
+// The whole command on the calling thread (both halves).
+SettingOutcome RunNetworkSetting(CameraApi& api, CameraTable& table, CoreSink& sink, NicTable& nics,
+                                 ArpNetwork& arp, Clock& watchClock, const SettingRequest& request,
+                                 int returnWaitMs = kCameraReturnWaitMs,
+                                 CameraReach* reach = nullptr,
+                                 const std::atomic<bool>* stop = nullptr);

@@ -9,7 +9,7 @@ SettingRun::~SettingRun() {
     Shutdown();
 }
 
-void SettingRun::Start(SettingPlan plan, std::function<bool(const std::string&)> write,
+void SettingRun::Start(SettingPlan plan, std::function<WriteAnswer(const std::string&)> write,
                        std::function<void()> onEnd) {
     Join();
     m_bStop.store(false);

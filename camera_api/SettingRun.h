@@ -22,7 +22,7 @@ class SettingRun {
 
     // After the confirmation: reports the Setting state and starts the worker, which runs the
     // plan with `write`, reports Idle and calls onEnd last (on the worker).
-    void Start(SettingPlan plan, std::function<bool(const std::string&)> write,
+    void Start(SettingPlan plan, std::function<WriteAnswer(const std::string&)> write,
                std::function<void()> onEnd = {});
     bool IsRunning() const { return m_bRunning.load(); }
     // Abandons a setting that has not written yet and ends the wait for the camera; writes

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "cli/EndSignals.h"
 #include "res/Messages.h"
 
 std::string ReadableText(std::string_view text) {
@@ -112,21 +111,17 @@ bool CliSink::Confirm(const SettingQuestion& question) {
         text = ReadableText(QuestionText(question, m_lang));
     }
     // No lock while the user thinks: other reports may come meanwhile. Ctrl+C at the question
-    // ends the tool at once, as at any prompt: nothing has been written yet.
-    std::optional<bool> answer;
-    {
-        const SignalRelease release;
-        answer = m_terminal.AskYesNo(text);
-    }
+    // ends it as a no (the tool's stop ends the terminal's questions): nothing has been written,
+    // and the core, closed before the tool ends, takes back the camera's neighbour entry it
+    // wrote before asking.
+    const std::optional<bool> answer = m_terminal.AskYesNo(text);
     const std::lock_guard lock(m_mutex);
     if (!answer) {
         PrintLineLocked(std::string(kCliName) +
                         ": the setting must be confirmed and there is no terminal to ask on; "
                         "give --yes to confirm it in advance");
     }
-    const bool yes = answer.value_or(false);
-    if (!yes) m_declined = true;
-    return yes;
+    return answer.value_or(false);
 }
 
 void CliSink::Failure(const CoreFailure& failure) {
@@ -162,9 +157,4 @@ bool CliSink::WritesUnderway() const {
 void CliSink::Note(std::string_view text) {
     const std::lock_guard lock(m_mutex);
     PrintLineLocked(std::string(kCliName) + ": " + std::string(text));
-}
-
-bool CliSink::Declined() const {
-    const std::lock_guard lock(m_mutex);
-    return m_declined;
 }

@@ -36,8 +36,6 @@ class CliSink : public CoreSink {
     std::vector<CoreFailure> HeldFailures() const;
     // The code of the last status told; Clear before any.
     StatusCode LastStatus() const;
-    // True once the setting's question was answered no (or could not be asked).
-    bool Declined() const;
     // Ends the search's progress line, if one is open, before anything else is printed.
     void EndProgressLine();
     // True from the first write's progress until the writes have ended.
@@ -59,7 +57,6 @@ class CliSink : public CoreSink {
     std::vector<CoreFailure> m_failures;
     std::vector<CoreFailure> m_heldFailures;
     StatusCode m_lastStatus = StatusCode::Clear;
-    bool m_declined = false;
     CoreState m_state = CoreState::Idle;
     bool m_writesUnderway = false;
     std::string m_notesTold;

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "cli/Password.h"
+
 // What the command-line tool asks of the terminal it may run on. PosixTerminal is the real one;
 // tests answer from a script.
 class CliTerminal {
@@ -12,12 +14,16 @@ class CliTerminal {
     virtual bool StdinIsTerminal() = 0;
     // Progress lines go to stderr only when someone watches it.
     virtual bool StderrIsTerminal() = 0;
-    // The password typed at the controlling terminal after `prompt`, with echo off; nothing when
-    // there is no terminal or it could not be read.
-    virtual std::optional<std::string> PromptPassword(const std::string& prompt) = 0;
+    // The password typed at the controlling terminal after `prompt`, with echo off, refused as
+    // a line of --password-stdin is (too long, a NUL byte); Failed when there is no terminal or
+    // it could not be read.
+    virtual PasswordResult PromptPassword(const std::string& prompt) = 0;
     // `question` shown at the controlling terminal and answered with y or n; nothing when there
     // is no terminal to ask on.
     virtual std::optional<bool> AskYesNo(const std::string& question) = 0;
+    // Any thread, when the tool is asked to end: a question open now ends at once as answered
+    // no, and so does every later one.
+    virtual void EndQuestions() = 0;
 };
 
 // y or yes in either case: yes; everything else, an empty answer included: no.

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <memory>
 
 #include "cli/CliTerminal.h"
@@ -11,16 +12,41 @@ class ConsoleTerminal final : public CliTerminal {
   public:
     bool StdinIsTerminal() override { return StdinIsConsole(); }
     bool StderrIsTerminal() override { return StderrIsConsole(); }
-    std::optional<std::string> PromptPassword(const std::string& prompt) override {
-        return ReadConsoleLine(prompt, false, kMaxPasswordBytes);
+    PasswordResult PromptPassword(const std::string& prompt) override {
+        ConsoleLine line = ReadConsoleLine(prompt, false, kMaxPasswordBytes);
+        PasswordResult result;
+        switch (line.status) {
+            case ConsoleLineStatus::Ok:
+                // The credentials are text up to their first NUL: "pw\0x" would log in as "pw".
+                if (line.text.find('\0') != std::string::npos) {
+                    result.status = PasswordStatus::NulByte;
+                } else {
+                    result.status = PasswordStatus::Ok;
+                    result.password = std::move(line.text);
+                }
+                break;
+            case ConsoleLineStatus::TooLong:
+                result.status = PasswordStatus::TooLong;
+                break;
+            case ConsoleLineStatus::Failed:
+                result.status = PasswordStatus::Failed;
+                break;
+        }
+        return result;
     }
     std::optional<bool> AskYesNo(const std::string& question) override {
+        if (m_bQuestionsEnded.load()) return false;
         // The same bound as the password's; a line too long is no "yes".
-        const std::optional<std::string> answer =
-            ReadConsoleLine(question + " [y/N] ", true, kMaxPasswordBytes);
-        if (!answer) return std::nullopt;
-        return IsYesAnswer(*answer);
+        const ConsoleLine answer = ReadConsoleLine(question + " [y/N] ", true, kMaxPasswordBytes);
+        // Ctrl+C ends the console's read; the tool's end came with it.
+        if (m_bQuestionsEnded.load()) return false;
+        if (answer.status == ConsoleLineStatus::Failed) return std::nullopt;
+        return answer.status == ConsoleLineStatus::Ok && IsYesAnswer(answer.text);
     }
+    void EndQuestions() override { m_bQuestionsEnded.store(true); }
+
+  private:
+    std::atomic<bool> m_bQuestionsEnded{false};
 };
 
 }  // namespace

@@ -22,6 +22,7 @@ using end_signals::g_received;
 // Where the handler tells the watcher; beside the shared state, the handler's only other data.
 std::atomic<int> g_notifyFd{-1};
 struct sigaction g_previous[kEndSignals.size()];
+struct sigaction g_previousPipe;
 
 extern "C" void OnEndSignal(int signal) {
     if (!g_holding.load()) {
@@ -56,12 +57,17 @@ EndSignals::EndSignals() {
     sigemptyset(&action.sa_mask);
     for (std::size_t i = 0; i < kEndSignals.size(); ++i)
         ::sigaction(kEndSignals[i], &action, &g_previous[i]);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, &g_previousPipe);
     if (m_pipe[0] >= 0) m_watcher = std::thread([this] { Watch(); });
 }
 
 EndSignals::~EndSignals() {
     for (std::size_t i = 0; i < kEndSignals.size(); ++i)
         ::sigaction(kEndSignals[i], &g_previous[i], nullptr);
+    ::sigaction(SIGPIPE, &g_previousPipe, nullptr);
     g_notifyFd.store(-1);
     if (m_pipe[1] >= 0) ::close(m_pipe[1]);  // the watcher reads the end of input and ends
     if (m_watcher.joinable()) m_watcher.join();

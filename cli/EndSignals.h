@@ -9,6 +9,10 @@
 // SignalHold: there the signal is kept, the hold's stop function is called (on a thread of the
 // tool's own, never inside the signal handler), and the tool ends of the signal only once its
 // work is tidied up, through DieOfSignal. One EndSignals at a time.
+//
+// Where the system has SIGPIPE, it is ignored while an EndSignals lives: a write to a pipe whose
+// reader has gone fails (the tool checks its output) rather than ending the tool between a
+// setting's writes, which would leave the camera half set.
 class EndSignals {
   public:
     EndSignals();
@@ -42,19 +46,6 @@ class SignalHold {
     ~SignalHold();
     SignalHold(const SignalHold&) = delete;
     SignalHold& operator=(const SignalHold&) = delete;
-};
-
-// Inside a hold, for a question to the user: the end signals end the tool at once again, as a
-// user who presses Ctrl+C at a prompt expects (unless one was kept already).
-class SignalRelease {
-  public:
-    SignalRelease();
-    ~SignalRelease();
-    SignalRelease(const SignalRelease&) = delete;
-    SignalRelease& operator=(const SignalRelease&) = delete;
-
-  private:
-    bool m_released = false;
 };
 
 // "SIGINT", "SIGTERM", "SIGHUP", or "signal N".

@@ -15,11 +15,12 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
-PasswordResult ReadPasswordLine(int fd) {
+PasswordResult ReadPasswordLine(int fd, const std::function<bool()>& waitForByte) {
     PasswordResult result;
     std::string line;
     bool any = false;
     for (;;) {
+        if (waitForByte && !waitForByte()) return result;  // Failed
         char c = 0;
         const ssize_t n = ::read(fd, &c, 1);
         if (n < 0 && errno == EINTR) continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "model/CoreSink.h"
@@ -29,8 +30,9 @@ bool WriteAll(int fd, const std::string& text);
 
 // One line from `fd`: the bytes up to LF, CR LF or the end of input, the line end not part of
 // it. Reads byte by byte, so nothing after the line is taken from the descriptor. An empty
-// line is an empty password.
-PasswordResult ReadPasswordLine(int fd);
+// line is an empty password. `waitForByte`, when given, is called before each byte is read and
+// waits until one can be; false from it ends the reading as Failed.
+PasswordResult ReadPasswordLine(int fd, const std::function<bool()>& waitForByte = {});
 
 // Writes `prompt` to terminal `ttyFd` and reads one line from it with echo off. The terminal's
 // settings come back afterwards, also when the read fails or SIGINT, SIGTERM, SIGHUP or

@@ -1,10 +1,12 @@
 #include "cli/PosixTerminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <memory>
 
@@ -94,6 +96,40 @@ PasswordResult PromptPasswordOn(int ttyFd, const std::string& prompt) {
     return result;
 }
 
+std::optional<bool> AskYesNoOn(int ttyFd, int endFd, const std::string& question) {
+    if (!WriteAll(ttyFd, question + " [y/N] ")) return std::nullopt;
+    bool ended = false;
+    const auto waitForByte = [&] {
+        for (;;) {
+            std::array<pollfd, 2> fds = {pollfd{ttyFd, POLLIN, 0}, pollfd{endFd, POLLIN, 0}};
+            const int ready = ::poll(fds.data(), endFd >= 0 ? 2 : 1, -1);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready < 0) return true;  // the read says what is wrong with the terminal
+            if ((fds[1].revents & POLLIN) != 0) {
+                ended = true;
+                return false;
+            }
+            return true;
+        }
+    };
+    // The same bounded line reader as the password's; a line too long is no "yes".
+    const PasswordResult answer = ReadPasswordLine(ttyFd, waitForByte);
+    if (ended) {
+        WriteAll(ttyFd, "\n");
+        return false;
+    }
+    return answer.status == PasswordStatus::Ok && IsYesAnswer(answer.password);
+}
+
+PosixTerminal::PosixTerminal() {
+    if (::pipe2(m_endPipe, O_CLOEXEC | O_NONBLOCK) != 0) m_endPipe[0] = m_endPipe[1] = -1;
+}
+
+PosixTerminal::~PosixTerminal() {
+    for (const int fd : m_endPipe)
+        if (fd >= 0) ::close(fd);
+}
+
 bool PosixTerminal::StdinIsTerminal() {
     return ::isatty(STDIN_FILENO) == 1;
 }
@@ -102,21 +138,27 @@ bool PosixTerminal::StderrIsTerminal() {
     return ::isatty(STDERR_FILENO) == 1;
 }
 
-std::optional<std::string> PosixTerminal::PromptPassword(const std::string& prompt) {
+PasswordResult PosixTerminal::PromptPassword(const std::string& prompt) {
     const TtyFd tty;
-    if (tty.Get() < 0) return std::nullopt;
-    PasswordResult result = PromptPasswordOn(tty.Get(), prompt);
-    if (result.status != PasswordStatus::Ok) return std::nullopt;
-    return std::move(result.password);
+    if (tty.Get() < 0) return {};
+    return PromptPasswordOn(tty.Get(), prompt);
 }
 
 std::optional<bool> PosixTerminal::AskYesNo(const std::string& question) {
+    if (m_bQuestionsEnded.load()) return false;
     const TtyFd tty;
     if (tty.Get() < 0) return std::nullopt;
-    if (!WriteAll(tty.Get(), question + " [y/N] ")) return std::nullopt;
-    // The same bounded line reader as the password's; a line too long is no "yes".
-    const PasswordResult answer = ReadPasswordLine(tty.Get());
-    return answer.status == PasswordStatus::Ok && IsYesAnswer(answer.password);
+    return AskYesNoOn(tty.Get(), m_endPipe[0], question);
+}
+
+void PosixTerminal::EndQuestions() {
+    m_bQuestionsEnded.store(true);
+    // The byte is never read: the pipe stays readable for every later question.
+    if (m_endPipe[1] >= 0) {
+        const char byte = 0;
+        while (::write(m_endPipe[1], &byte, 1) < 0 && errno == EINTR) {
+        }
+    }
 }
 
 std::unique_ptr<CliTerminal> MakeSystemTerminal() {

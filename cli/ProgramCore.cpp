@@ -1,19 +1,11 @@
 #include "cli/ProgramCore.h"
 
-#include <algorithm>
 #include <mutex>
 
 #include "core/CoreSession.h"
 #include "res/Messages.h"
 
 namespace {
-
-bool Reported(const CliSink& sink, std::initializer_list<FailureCode> codes) {
-    const std::vector<CoreFailure> failures = sink.Failures();
-    return std::any_of(failures.begin(), failures.end(), [&](const CoreFailure& failure) {
-        return std::find(codes.begin(), codes.end(), failure.code) != codes.end();
-    });
-}
 
 class ProgramCore : public CliCore {
   public:
@@ -37,32 +29,34 @@ class ProgramCore : public CliCore {
                 if (m_bStopped) m_session->Stop();
             }
         }
-        m_session->Search(request);
+        const SearchOutcome outcome = m_session->Search(request);
         out = m_table;
-        // Without the capture nothing could be heard: the search did not run.
-        if (Reported(sink, {FailureCode::CaptureListFailed, FailureCode::CaptureFailed,
-                            FailureCode::CaptureInUse, FailureCode::CaptureOpenFailed}))
-            return CliSearchOutcome::Failed;
-        if (Reported(sink, {FailureCode::SearchPortTaken})) return CliSearchOutcome::Partial;
-        return CliSearchOutcome::Completed;
+        switch (outcome) {
+            case SearchOutcome::Completed:
+                return CliSearchOutcome::Completed;
+            case SearchOutcome::Partial:
+                return CliSearchOutcome::Partial;
+            case SearchOutcome::Failed:
+                return CliSearchOutcome::Failed;
+        }
+        return CliSearchOutcome::Failed;
     }
 
-    CliSettingOutcome Set(const SettingRequest& request, CliSink& sink) override {
+    CliSettingOutcome Set(const SettingRequest& request, CliSink& /*sink*/) override {
         if (!m_session) return CliSettingOutcome::Rejected;
-        const std::optional<SettingOutcome> outcome = m_session->Setting(request);
-        if (!outcome)
-            return sink.Declined() ? CliSettingOutcome::Declined : CliSettingOutcome::Rejected;
-        switch (*outcome) {
+        switch (m_session->Setting(request)) {
+            case SettingOutcome::Rejected:
+                return CliSettingOutcome::Rejected;
+            case SettingOutcome::Declined:
+            case SettingOutcome::Abandoned:
+                return CliSettingOutcome::Declined;
             case SettingOutcome::AddressInUse:
             case SettingOutcome::AddressNotChecked:
                 return CliSettingOutcome::AddressConflict;
-            case SettingOutcome::Abandoned:
-                return CliSettingOutcome::Declined;
+            case SettingOutcome::WriteRefused:
+                return CliSettingOutcome::Refused;
             case SettingOutcome::WriteFailed:
-                return Reported(sink,
-                                {FailureCode::SettingRefused, FailureCode::SettingRefusedPassword})
-                           ? CliSettingOutcome::Refused
-                           : CliSettingOutcome::WriteFailed;
+                return CliSettingOutcome::WriteFailed;
             case SettingOutcome::Verified:
                 return CliSettingOutcome::Verified;
             case SettingOutcome::NotBack:

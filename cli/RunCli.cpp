@@ -34,6 +34,22 @@ struct PasswordOrExit {
     int exitCode = kExitDone;
 };
 
+// Why a password line is refused for what it holds, wherever it was read; "" for a line that
+// is not.
+std::string RefusedLineText(PasswordStatus status) {
+    switch (status) {
+        case PasswordStatus::NulByte:
+            return "the password holds a NUL byte, which cannot be sent to a camera";
+        case PasswordStatus::TooLong:
+            return "the password is longer than " + std::to_string(kMaxPasswordBytes) + " bytes";
+        case PasswordStatus::Ok:
+        case PasswordStatus::NoInput:
+        case PasswordStatus::Failed:
+            break;
+    }
+    return {};
+}
+
 PasswordOrExit GetPassword(const CliOptions& options, CliServices& services, bool needed,
                            std::string_view whatNeedsIt) {
     PasswordOrExit result;
@@ -51,18 +67,12 @@ PasswordOrExit GetPassword(const CliOptions& options, CliServices& services, boo
                 result.password = std::move(read.password);
                 return result;
             case PasswordStatus::NulByte:
+            case PasswordStatus::TooLong:
                 result.exitCode =
-                    UsageError(services,
-                               "--password-stdin: the password holds a NUL byte, which cannot be "
-                               "sent to a camera");
+                    UsageError(services, "--password-stdin: " + RefusedLineText(read.status));
                 return result;
             case PasswordStatus::NoInput:
                 result.exitCode = UsageError(services, "--password-stdin: standard input is empty");
-                return result;
-            case PasswordStatus::TooLong:
-                result.exitCode =
-                    UsageError(services, "--password-stdin: the password is longer than " +
-                                             std::to_string(kMaxPasswordBytes) + " bytes");
                 return result;
             case PasswordStatus::Failed:
                 Message(services, "--password-stdin: standard input could not be read");
@@ -81,11 +91,22 @@ PasswordOrExit GetPassword(const CliOptions& options, CliServices& services, boo
                                      "--password-stdin");
         return result;
     }
-    result.password = services.terminal.PromptPassword("Password: ");
-    if (!result.password) {
-        Message(services, "the password could not be read from the terminal");
-        result.exitCode = kExitFailed;
+    PasswordResult typed = services.terminal.PromptPassword("Password: ");
+    switch (typed.status) {
+        case PasswordStatus::Ok:
+            result.password = std::move(typed.password);
+            return result;
+        // Refused as the same line on standard input is.
+        case PasswordStatus::NulByte:
+        case PasswordStatus::TooLong:
+            result.exitCode = UsageError(services, RefusedLineText(typed.status));
+            return result;
+        case PasswordStatus::NoInput:
+        case PasswordStatus::Failed:
+            break;
     }
+    Message(services, "the password could not be read from the terminal");
+    result.exitCode = kExitFailed;
     return result;
 }
 
@@ -167,12 +188,13 @@ int Set(const CliOptions& options, CliServices& services) {
     // Once the first write has gone out, a signal waits for the last write's answer: a camera
     // with DHCP off and no restart is worse off than one that got all five.
     // The user hears why before the core is stopped, so the word comes ahead of the writes
-    // still to go.
+    // still to go. At the question, the signal answers it no.
     const SignalHold hold([&services, &sink](int signal) {
         if (sink.WritesUnderway())
             sink.Note(std::string(EndSignalName(signal)) +
                       " received while the camera is being written: the tool ends after the "
                       "last write's answer, so that the camera is not left half set");
+        services.terminal.EndQuestions();
         services.core.Stop();
     });
     // The camera is looked for by its MAC alone; its details are not needed for the setting.

@@ -34,14 +34,3 @@ SignalHold::~SignalHold() {
     if (g_received.load() == 0) g_holding.store(false);
     g_instance->SetStop({});
 }
-
-SignalRelease::SignalRelease() {
-    if (g_holding.load() && g_received.load() == 0) {
-        g_holding.store(false);
-        m_released = true;
-    }
-}
-
-SignalRelease::~SignalRelease() {
-    if (m_released) g_holding.store(true);
-}

@@ -9,6 +9,7 @@
 #include "res/Texts.h"
 
 int main(int argc, char* argv[]) {
+    // Also keeps a standard error whose reader has gone from ending the tool between writes.
     const EndSignals endSignals;
     const int lang = LocaleTest(UserLanguageEnglishName());
     std::unique_ptr<CliCore> core = MakeProgramCore(lang);

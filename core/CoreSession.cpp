@@ -43,14 +43,17 @@ void CoreSession::StartSearch(const SearchRequest& request) {
         m_search.OnCancelSearch();
 }
 
-void CoreSession::Search(const SearchRequest& request) {
+SearchOutcome CoreSession::Search(const SearchRequest& request) {
+    if (m_bClosing.load()) return SearchOutcome::Failed;
     StartSearch(request);
     m_search.WaitForSearchEnd();
+    return m_search.LastOutcome();
 }
 
 bool CoreSession::StartSetting(const SettingRequest& request, std::function<void()> onEnd) {
     if (m_setting.IsRunning() || m_bClosing.load()) return false;
-    const auto plan = PrepareNetworkSetting(m_table, m_sink, m_nics, request);
+    const std::optional<SettingPlan> plan =
+        PrepareNetworkSetting(m_table, m_sink, m_nics, request).plan;
     // The session may have begun closing while its question was open: nothing is written then.
     if (!plan || m_bClosing.load()) return false;
     m_api.SetPassword(request.password);
@@ -58,8 +61,8 @@ bool CoreSession::StartSetting(const SettingRequest& request, std::function<void
     return true;
 }
 
-std::optional<SettingOutcome> CoreSession::Setting(const SettingRequest& request) {
-    if (m_bClosing.load()) return std::nullopt;
+SettingOutcome CoreSession::Setting(const SettingRequest& request) {
+    if (m_bClosing.load()) return SettingOutcome::Abandoned;
     return RunNetworkSetting(m_api, m_table, m_sink, m_nics, m_services.arp, m_services.clock,
                              request, m_timing.cameraReturnWaitMs, &m_reach, &m_stop);
 }

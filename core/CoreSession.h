@@ -72,8 +72,9 @@ class CoreSession {
     // Cancel was asked for since the last search began.
     bool SearchCancelled() const { return m_search.m_bCancel.load() != 0; }
     void WaitForSearchEnd() { m_search.WaitForSearchEnd(); }
-    // StartSearch, then WaitForSearchEnd.
-    void Search(const SearchRequest& request);
+    // StartSearch, then WaitForSearchEnd; how the search went (Failed, without a search, once
+    // the session is closing).
+    SearchOutcome Search(const SearchRequest& request);
     // Query rounds sent by the last search (0 to 3).
     int QueriesSent() const { return m_search.QueriesSent(); }
 
@@ -85,9 +86,9 @@ class CoreSession {
     bool IsSettingRunning() const { return m_setting.IsRunning(); }
     // After onEnd, on the calling thread: the worker is joined.
     void WaitForSettingEnd() { m_setting.Join(); }
-    // The same checks, writes and wait on the calling thread. Nothing when it was refused or
-    // not confirmed.
-    std::optional<SettingOutcome> Setting(const SettingRequest& request);
+    // The same checks, writes and wait on the calling thread; how the setting ended (Abandoned,
+    // with nothing asked, once the session is closing).
+    SettingOutcome Setting(const SettingRequest& request);
 
     // Any thread: a running search ends as after CancelSearch, and so does every later one; a
     // setting is abandoned before its first write and its wait for the camera ends, but writes

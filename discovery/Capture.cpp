@@ -22,9 +22,10 @@ FrameCapture::~FrameCapture() {
     JoinCaptureThread();
 }
 
-void FrameCapture::StartCapture(std::span<const NIC_INFO> nics) {
-    // A capture thread that still runs keeps its adapters; a new one must not start beside it.
-    if (m_bCapturing.load()) return;
+bool FrameCapture::StartCapture(std::span<const NIC_INFO> nics) {
+    // A capture thread that still runs keeps its adapters (and goes on capturing); a new one
+    // must not start beside it.
+    if (m_bCapturing.load()) return true;
     m_bTableFull.store(false);
     // The last search's thread may still be closing its adapters; their slots are needed.
     JoinCaptureThread();
@@ -40,7 +41,7 @@ void FrameCapture::StartCapture(std::span<const NIC_INFO> nics) {
         failure.code = m_driver.LastError() == ERR_FINDALLDEVS ? FailureCode::CaptureListFailed
                                                                : FailureCode::CaptureFailed;
         m_sink.Failure(failure);
-        return;
+        return false;
     }
 
     int count = 0;
@@ -73,7 +74,7 @@ void FrameCapture::StartCapture(std::span<const NIC_INFO> nics) {
                        : *failed == ERR_OPEN_LIVE ? FailureCode::CaptureOpenFailed
                                                   : FailureCode::CaptureFailed;
         m_sink.Failure(failure);
-        return;
+        return false;
     }
     for (int slot = 0; slot < count; ++slot) m_slotIfIndex[slot] = nics[slot].dwIfIndex;
     m_nAdapterCount = count;
@@ -86,6 +87,7 @@ void FrameCapture::StartCapture(std::span<const NIC_INFO> nics) {
         m_bReading = true;
     }
     m_hCaptureThread = std::thread([this] { CaptureThreadProc(); });
+    return true;
 }
 
 int FrameCapture::CaptureThreadProc() {

@@ -34,8 +34,9 @@ class FrameCapture {
     ~FrameCapture();
 
     // Opens the adapter of each interface of the search (the slots in use come first) and
-    // starts the capture thread; each failure goes to the sink.
-    void StartCapture(std::span<const NIC_INFO> nics);
+    // starts the capture thread; each failure goes to the sink. False when it failed: nothing
+    // is captured.
+    bool StartCapture(std::span<const NIC_INFO> nics);
     // Asks the capture thread to end and waits until it reads no more frames; it then closes
     // its adapters on its own.
     void StopCapture();

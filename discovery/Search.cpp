@@ -83,8 +83,10 @@ void SearchRun::OnSearch(const SearchRequest& request) {
         CoreFailure failure;
         failure.code = FailureCode::PasswordTooLong;
         m_sink.Failure(failure);
+        m_lastOutcome.store(SearchOutcome::Failed);
         return;
     }
+    m_lastOutcome.store(SearchOutcome::Completed);
     // The previous worker has run its end sequence (capture stopped) before it reported the
     // Idle state; joining it here only collects the finished thread.
     JoinWorker();
@@ -141,6 +143,7 @@ void SearchRun::OnSearch(const SearchRequest& request) {
             failure.address = m_nics.m_nicTable[slot].strIp;
             failure.errorName = WinsockErrorName(error);
             m_sink.Failure(failure);
+            m_lastOutcome.store(SearchOutcome::Partial);
             continue;
         }
         m_addrNic[slot] = kQueryGroup;
@@ -148,7 +151,8 @@ void SearchRun::OnSearch(const SearchRequest& request) {
         m_sockets.JoinGroup(m_sockNic[slot], kMemberGroup, local);
     }
 
-    m_capture.StartCapture(m_nics.m_nicTable);
+    // Without the capture nothing can be heard: the search runs its course, deaf.
+    if (!m_capture.StartCapture(m_nics.m_nicTable)) m_lastOutcome.store(SearchOutcome::Failed);
 
     // Cleared here rather than by the worker, so a close that comes before the worker runs
     // still cancels the search.

@@ -17,6 +17,11 @@
 #include "platform/DatagramSockets.h"
 #include "platform/Sockets.h"
 
+// How a search went: Completed also with no camera found; Partial when an interface went
+// without its socket (another program holds the port there); Failed when nothing could be heard
+// (the capture could not start) or the search did not start. The reasons went to the sink.
+enum class SearchOutcome { Completed, Partial, Failed };
+
 // One search at a time: the calling thread prepares the sockets and the capture, a worker
 // thread sends the query three times, drains the sockets, runs the completion passes and
 // ends the search. What it finds and how it goes is reported through the sink.
@@ -52,6 +57,8 @@ class SearchRun {
     bool IsSearching() const { return m_bSearching.load(); }
     // Query rounds sent by the last search (0 to 3).
     int QueriesSent() const { return m_nQueriesSent.load(); }
+    // How the last search went; known once it has started.
+    SearchOutcome LastOutcome() const { return m_lastOutcome.load(); }
     // Before the search: the final pass makes each camera reachable through it before its
     // questions, and lets go of what it added when the pass ends; each search switches its
     // temporary addresses on or off as its request says. Null: as the routes say.
@@ -120,5 +127,6 @@ class SearchRun {
 
     std::atomic<bool> m_bSearching{false};
     std::atomic<int> m_nQueriesSent{0};
+    std::atomic<SearchOutcome> m_lastOutcome{SearchOutcome::Completed};
     std::thread m_worker;
 };

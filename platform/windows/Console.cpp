@@ -72,14 +72,13 @@ bool StderrIsConsole() {
     return IsConsole(STD_ERROR_HANDLE);
 }
 
-std::optional<std::string> ReadConsoleLine(const std::string& prompt, bool echo,
-                                           std::size_t maxBytes) {
+ConsoleLine ReadConsoleLine(const std::string& prompt, bool echo, std::size_t maxBytes) {
     // The console itself, so that the prompt reaches the user also when the standard streams
     // are redirected.
     const ConsoleHandle input(L"CONIN$");
     const ConsoleHandle output(L"CONOUT$");
     DWORD saved = 0;
-    if (!input.Ok() || !output.Ok() || !GetConsoleMode(input.Get(), &saved)) return std::nullopt;
+    if (!input.Ok() || !output.Ok() || !GetConsoleMode(input.Get(), &saved)) return {};
 
     DWORD mode = saved | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT;
     if (echo) {
@@ -90,7 +89,7 @@ std::optional<std::string> ReadConsoleLine(const std::string& prompt, bool echo,
         g_echoOffInput.store(input.Get());
         SetConsoleCtrlHandler(RestoreConsoleMode, TRUE);
     }
-    std::optional<std::string> line;
+    ConsoleLine line;
     if (SetConsoleMode(input.Get(), mode) && Write(output.Get(), WideFromUtf8(prompt))) {
         std::wstring typed;
         bool ended = false;
@@ -113,7 +112,14 @@ std::optional<std::string> ReadConsoleLine(const std::string& prompt, bool echo,
         }
         if (ended && !failed) {
             std::string utf8 = Utf8FromWide(typed.data(), static_cast<int>(typed.size()));
-            if (utf8.size() <= maxBytes) line = std::move(utf8);
+            if (utf8.size() <= maxBytes) {
+                line.status = ConsoleLineStatus::Ok;
+                line.text = std::move(utf8);
+            } else {
+                line.status = ConsoleLineStatus::TooLong;
+            }
+        } else if (!failed) {
+            line.status = ConsoleLineStatus::TooLong;  // more units than any line allowed
         }
     }
     SetConsoleMode(input.Get(), saved);

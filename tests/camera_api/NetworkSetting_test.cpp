@@ -137,7 +137,8 @@ TEST_P(AddressRules, RefusesWithTheFirstRuleThatHolds) {
     request.mask = c.mask;
     request.gateway = c.gateway;
     request.password = "secret";
-    EXPECT_FALSE(RunNetworkSetting(api, table, sink, nics, arp, watchClock, request));
+    EXPECT_EQ(RunNetworkSetting(api, table, sink, nics, arp, watchClock, request),
+              c.refusal ? SettingOutcome::Rejected : SettingOutcome::Declined);
 
     const auto failures = sink.Failures();
     const auto questions = sink.Questions();
@@ -183,9 +184,8 @@ class SettingTest : public ::testing::Test {
 
     // The setting of camera row `selected`. The camera turns up at its new address at once,
     // so the setting ends verified and quiet.
-    std::optional<SettingOutcome> Run(std::uint32_t address = Ip(192, 168, 0, 20),
-                                      std::uint32_t mask = Ip(255, 255, 0, 0),
-                                      std::uint32_t gateway = 0) {
+    SettingOutcome Run(std::uint32_t address = Ip(192, 168, 0, 20),
+                       std::uint32_t mask = Ip(255, 255, 0, 0), std::uint32_t gateway = 0) {
         arp.Hold(address, kCameraMac);
         SettingRequest request;
         request.row = selected;
@@ -262,7 +262,7 @@ TEST_P(SettingRefusal, ReportsOneFailureAndSendsNothing) {
     const RefusalCase& c = GetParam();
     Start(c.model, Always("&200 OK"), c.password);
     selected = c.selected;
-    EXPECT_FALSE(Run(c.address, Ip(255, 255, 255, 0), 0));
+    EXPECT_EQ(Run(c.address, Ip(255, 255, 255, 0), 0), SettingOutcome::Rejected);
     const auto failures = sink.Failures();
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].code, c.refusal);
@@ -297,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SettingTest, NoSendsNothingButKeepsTheArpEntry) {
     Start("TR-Y81", Always("&200 OK"));
     sink.AnswerNextQuestion(false);
-    EXPECT_FALSE(Run());
+    EXPECT_EQ(Run(), SettingOutcome::Declined);
     const auto questions = sink.Questions();
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0].row, 0);
@@ -318,7 +318,7 @@ TEST_F(SettingTest, NoSendsNothingButKeepsTheArpEntry) {
 
 TEST_F(SettingTest, WrongPasswordStopsAtTheFirstWrite) {
     Start("TR-Y81", Always("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic\r\n\r\n"));
-    EXPECT_EQ(Run(), SettingOutcome::WriteFailed);
+    EXPECT_EQ(Run(), SettingOutcome::WriteRefused);
     EXPECT_EQ(Writes(), std::vector<std::string>{kFiveWrites[0]});
     EXPECT_EQ(sink.Questions().size(), 1u);
     const auto failures = sink.Failures();
@@ -330,19 +330,52 @@ TEST_F(SettingTest, WrongPasswordStopsAtTheFirstWrite) {
     EXPECT_EQ(sink.RowUpdates(), 0);
 }
 
-TEST_F(SettingTest, FailedThirdWriteEndsTheSequence) {
+// The third write not taken, in each way a camera can leave it: the sequence ends there, the
+// row keeps its values, and the outcome tells a refusal from a camera that gave no answer.
+struct ThirdWriteCase {
+    const char* name;
+    Reply third;  // the camera's answer to the third write
+    SettingOutcome outcome;
+    std::vector<FailureCode> failures;
+};
+
+void PrintTo(const ThirdWriteCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ThirdWrite : public SettingTest, public ::testing::WithParamInterface<ThirdWriteCase> {};
+
+TEST_P(ThirdWrite, EndsTheSequenceWithItsOutcome) {
+    const ThirdWriteCase& c = GetParam();
     auto count = std::make_shared<int>(0);
-    Start("TR-Y81", [count](const std::string&) {
-        return ++*count <= 2 ? Reply{{{"HTTP/1.1 200 OK\r\n\r\n&200 OK\r\n"}}} : Reply{};
+    Start("TR-Y81", [count, third = c.third](const std::string&) {
+        return ++*count <= 2 ? Reply{{{"HTTP/1.1 200 OK\r\n\r\n&200 OK\r\n"}}} : third;
     });
-    EXPECT_EQ(Run(), SettingOutcome::WriteFailed);
+    EXPECT_EQ(Run(), c.outcome);
     EXPECT_EQ(Writes(), (std::vector<std::string>{kFiveWrites[0], kFiveWrites[1], kFiveWrites[2]}));
-    // The camera closed without a byte: the write fails without a failure of its own.
     EXPECT_EQ(sink.Questions().size(), 1u);
-    EXPECT_TRUE(sink.Failures().empty());
+    std::vector<FailureCode> failures;
+    for (const CoreFailure& failure : sink.Failures()) failures.push_back(failure.code);
+    EXPECT_EQ(failures, c.failures);
     EXPECT_STREQ(row->szIp, "127.0.0.1");
     EXPECT_STREQ(row->szGateway, "192.168.0.1");
+    EXPECT_EQ(sink.RowUpdates(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ThirdWrite,
+    ::testing::Values(
+        // The camera closed without a byte: the write fails without a failure of its own.
+        ThirdWriteCase{"ClosedWithoutAByte", Reply{}, SettingOutcome::WriteFailed, {}},
+        ThirdWriteCase{"Refused",
+                       Reply{{{"HTTP/1.1 500 Internal Server Error\r\n\r\n"}}},
+                       SettingOutcome::WriteRefused,
+                       {FailureCode::SettingRefused}},
+        ThirdWriteCase{"PasswordRefused",
+                       Reply{{{"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic\r\n\r\n"}}},
+                       SettingOutcome::WriteRefused,
+                       {FailureCode::SettingRefusedPassword}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class SettingSuccess : public SettingTest, public ::testing::WithParamInterface<const char*> {};
 

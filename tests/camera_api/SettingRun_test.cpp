@@ -89,13 +89,13 @@ class SequenceTest : public ::testing::Test {
         });
     }
 
-    std::function<bool(const std::string&)> Writer() {
+    std::function<WriteAnswer(const std::string&)> Writer() {
         return [this](const std::string& parameter) {
             log.Add("write " + parameter);
             const int n = ++writes;
-            if (n == failWrite) return false;
+            if (n == failWrite) return failAs;
             if (n == kSettingWriteCount) restarted = true;
-            return true;
+            return WriteAnswer::Confirmed;
         };
     }
 
@@ -131,6 +131,7 @@ class SequenceTest : public ::testing::Test {
     std::atomic<bool> restarted{false};
     bool cameraComesBack = true;
     int failWrite = 0;
+    WriteAnswer failAs = WriteAnswer::Failed;  // what becomes of write failWrite
     int returnWaitMs = kCameraReturnWaitMs;
 };
 
@@ -148,6 +149,7 @@ struct OutcomeCase {
     bool cameraComesBack;     // the camera answers at the new address after its restart
     bool interfaceOpens;      // the ARP socket can be opened
     int failWrite;            // 1-5: that write is not confirmed; 0: all are
+    WriteAnswer failAs;       // what becomes of that write
     SettingOutcome outcome;
     int writes;              // writes sent
     int probesBeforeWrites;  // probes before the first write (or in all, without writes)
@@ -160,24 +162,27 @@ void PrintTo(const OutcomeCase& c, std::ostream* os) {
 }
 
 const OutcomeCase kOutcomes[] = {
-    {"Verified", kNew, "10.61.0.77", false, true, true, 0, SettingOutcome::Verified, 5, 3, true,
-     ""},
-    {"PrinterHoldsTheAddress", kNew, "10.61.0.77", true, true, true, 0,
+    {"Verified", kNew, "10.61.0.77", false, true, true, 0, WriteAnswer::Confirmed,
+     SettingOutcome::Verified, 5, 3, true, ""},
+    {"PrinterHoldsTheAddress", kNew, "10.61.0.77", true, true, true, 0, WriteAnswer::Confirmed,
      SettingOutcome::AddressInUse, 0, 1, false,
      "IP Address 10.61.0.77 is already used by the device 02-00-00-00-00-99. Nothing"},
-    {"ThePcHoldsTheAddress", kPcAddress, "10.77.0.1", false, true, true, 0,
+    {"ThePcHoldsTheAddress", kPcAddress, "10.77.0.1", false, true, true, 0, WriteAnswer::Confirmed,
      SettingOutcome::AddressInUse, 0, 0, false,
      "IP Address 10.77.0.1 is already used by the device 02-50-43-00-00-01. Nothing"},
-    {"InterfaceCannotBeProbed", kNew, "10.61.0.77", false, true, false, 0,
+    {"InterfaceCannotBeProbed", kNew, "10.61.0.77", false, true, false, 0, WriteAnswer::Confirmed,
      SettingOutcome::AddressNotChecked, 0, 0, false, "IP Address 10.61.0.77 could not be checked"},
-    {"CameraNeverComesBack", kNew, "10.61.0.77", false, false, true, 0, SettingOutcome::NotBack, 5,
-     3, true,
+    {"CameraNeverComesBack", kNew, "10.61.0.77", false, false, true, 0, WriteAnswer::Confirmed,
+     SettingOutcome::NotBack, 5, 3, true,
      "The camera did not answer at 10.61.0.77 within 30 s. Check the mask and the gateway."},
-    {"ThirdWriteFails", kNew, "10.61.0.77", false, true, true, 3, SettingOutcome::WriteFailed, 3, 3,
-     false, ""},
+    {"ThirdWriteFails", kNew, "10.61.0.77", false, true, true, 3, WriteAnswer::Failed,
+     SettingOutcome::WriteFailed, 3, 3, false, ""},
+    // The camera's refusal was reported by the request itself.
+    {"ThirdWriteRefused", kNew, "10.61.0.77", false, true, true, 3, WriteAnswer::Refused,
+     SettingOutcome::WriteRefused, 3, 3, false, ""},
     // Its own address: no probe, even though another device answers for it too.
     {"SameAddressSkipsTheCheck", kCurrent, "10.77.0.21", true, true, true, 0,
-     SettingOutcome::Verified, 5, 0, true, ""},
+     WriteAnswer::Confirmed, SettingOutcome::Verified, 5, 0, true, ""},
 };
 
 class SettingOutcomes : public SequenceTest, public ::testing::WithParamInterface<OutcomeCase> {};
@@ -187,6 +192,7 @@ TEST_P(SettingOutcomes, EndAsExpected) {
     plan.address = c.address;
     cameraComesBack = c.cameraComesBack;
     failWrite = c.failWrite;
+    failAs = c.failAs;
     if (c.printerHoldsIt) arp.Hold(c.address, kPrinter);
     if (!c.interfaceOpens) arp.FailOpen();
     if (c.address == kCurrent) {

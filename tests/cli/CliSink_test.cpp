@@ -145,7 +145,6 @@ TEST_P(SinkConfirm, AnswersTheSettingsQuestion) {
     CliSink sink(err, terminal, LANG_ENGLISH, c.assumeYes);
     const SettingQuestion question{0, 0xC0A80014, 0xFFFFFF00, 0xC0A80001};
     EXPECT_EQ(sink.Confirm(question), c.confirmed);
-    EXPECT_EQ(sink.Declined(), !c.confirmed);
     ASSERT_EQ(terminal.questions.size(), c.asked ? 1u : 0u);
     if (c.asked) {
         EXPECT_EQ(terminal.questions[0],

@@ -83,6 +83,19 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string(5000 - kMaxPasswordBytes - 2, 'z')}),
     [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
+// The wait before each byte may end the reading, also in the middle of a line: Failed, and
+// nothing more is taken from the descriptor.
+TEST(PasswordLine, AWaitThatSaysNoEndsTheReading) {
+    const InputPipe pipe("yes\nnext");
+    ASSERT_TRUE(pipe.Ok());
+    int waits = 0;
+    const PasswordResult result = ReadPasswordLine(pipe.Fd(), [&waits] { return ++waits <= 2; });
+    EXPECT_EQ(result.status, PasswordStatus::Failed);
+    EXPECT_EQ(result.password, "");
+    EXPECT_EQ(waits, 3);
+    EXPECT_EQ(pipe.Rest(), "s\nnext");
+}
+
 // -1 is no descriptor: the read fails rather than giving an empty password.
 TEST(PasswordLine, UnreadableDescriptorFails) {
     EXPECT_EQ(ReadPasswordLine(-1).status, PasswordStatus::Failed);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <optional>
@@ -109,13 +110,19 @@ struct PasswordCase {
     const char* name;
     std::vector<std::string> args;
     bool stdinIsTerminal;
-    std::vector<std::string> typed;            // at the terminal; empty: it cannot be read
+    std::vector<PasswordResult> typed;         // at the terminal; empty: it cannot be read
     std::optional<std::string> standardInput;  // nothing: none given
     int exitCode;
     const char* searchedWith;  // the search's password; nullptr: no search
+    std::string said;          // all of standard error
 };
 
 const std::string kLongestPassword(kMaxPasswordBytes, 'x');
+const PasswordResult kTyped = FakeCliTerminal::Typed("typed");
+
+std::string Refusal(const std::string& text) {
+    return "nalder-tarvex-cli: " + text + "\n" + kTryHelp;
+}
 
 class SearchPassword : public RunCliTest, public testing::WithParamInterface<PasswordCase> {};
 
@@ -131,9 +138,7 @@ TEST_P(SearchPassword, ComesFromTheTerminalOrStandardInput) {
         ASSERT_EQ(core.searches.size(), 1u);
         EXPECT_EQ(core.searches[0].password, c.searchedWith);
     }
-    if (c.exitCode == kExitUsage) {
-        EXPECT_NE(err.str().find(kTryHelp), std::string::npos);
-    }
+    EXPECT_EQ(err.str(), c.said);
     for (const char* secret : {"s3cret", "typed"}) {
         EXPECT_EQ(out.str().find(secret), std::string::npos);
         EXPECT_EQ(err.str().find(secret), std::string::npos);
@@ -144,28 +149,84 @@ INSTANTIATE_TEST_SUITE_P(
     Table, SearchPassword,
     testing::Values(
         PasswordCase{
-            "DetailsPrompt", {"search", "--details"}, true, {"typed"}, std::nullopt, 0, "typed"},
+            "DetailsPrompt", {"search", "--details"}, true, {kTyped}, std::nullopt, 0, "typed", ""},
+        PasswordCase{"DetailsNoTerminal",
+                     {"search", "--details"},
+                     false,
+                     {},
+                     std::nullopt,
+                     2,
+                     nullptr,
+                     Refusal("--details needs the admin password: type it at a terminal or give "
+                             "it with --password-stdin")},
+        PasswordCase{"DetailsPromptFails",
+                     {"search", "--details"},
+                     true,
+                     {},
+                     std::nullopt,
+                     1,
+                     nullptr,
+                     "nalder-tarvex-cli: the password could not be read from the terminal\n"},
+        // The end of input at the prompt (Ctrl+D) is no password either.
+        PasswordCase{"DetailsPromptEndOfInput",
+                     {"search", "--details"},
+                     true,
+                     {{PasswordStatus::NoInput, ""}},
+                     std::nullopt,
+                     1,
+                     nullptr,
+                     "nalder-tarvex-cli: the password could not be read from the terminal\n"},
+        // Typed at the prompt, a line is refused as the same line on standard input is.
+        PasswordCase{"DetailsPromptTooLong",
+                     {"search", "--details"},
+                     true,
+                     {{PasswordStatus::TooLong, ""}},
+                     std::nullopt,
+                     2,
+                     nullptr,
+                     Refusal("the password is longer than 512 bytes")},
+        PasswordCase{"DetailsPromptNulByte",
+                     {"search", "--details"},
+                     true,
+                     {{PasswordStatus::NulByte, ""}},
+                     std::nullopt,
+                     2,
+                     nullptr,
+                     Refusal("the password holds a NUL byte, which cannot be sent to a camera")},
         PasswordCase{
-            "DetailsNoTerminal", {"search", "--details"}, false, {}, std::nullopt, 2, nullptr},
-        PasswordCase{
-            "DetailsPromptFails", {"search", "--details"}, true, {}, std::nullopt, 1, nullptr},
-        PasswordCase{
-            "StdinCrLf", {"search", "--password-stdin"}, false, {}, "s3cret\r\n", 0, "s3cret"},
+            "StdinCrLf", {"search", "--password-stdin"}, false, {}, "s3cret\r\n", 0, "s3cret", ""},
         PasswordCase{"StdinBeatsTheTerminal",
                      {"search", "--details", "--password-stdin"},
                      true,
-                     {"typed"},
+                     {kTyped},
                      "s3cret\n",
                      0,
-                     "s3cret"},
-        PasswordCase{"StdinEmpty", {"search", "--password-stdin"}, false, {}, "", 2, nullptr},
+                     "s3cret",
+                     ""},
+        PasswordCase{"StdinEmpty",
+                     {"search", "--password-stdin"},
+                     false,
+                     {},
+                     "",
+                     2,
+                     nullptr,
+                     Refusal("--password-stdin: standard input is empty")},
+        PasswordCase{"StdinUnreadable",
+                     {"search", "--password-stdin"},
+                     false,
+                     {},
+                     std::nullopt,
+                     1,
+                     nullptr,
+                     "nalder-tarvex-cli: --password-stdin: standard input could not be read\n"},
         PasswordCase{"StdinTooLong",
                      {"search", "--password-stdin"},
                      false,
                      {},
                      std::string(1025, 'x') + "\n",
                      2,
-                     nullptr},
+                     nullptr,
+                     Refusal("--password-stdin: the password is longer than 512 bytes")},
         // The longest password taken, and one byte more (no request could carry it).
         PasswordCase{"StdinLongest",
                      {"search", "--password-stdin"},
@@ -173,14 +234,16 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      std::string(kMaxPasswordBytes, 'x') + "\n",
                      0,
-                     kLongestPassword.c_str()},
+                     kLongestPassword.c_str(),
+                     ""},
         PasswordCase{"StdinOneByteTooLong",
                      {"search", "--password-stdin"},
                      false,
                      {},
                      std::string(kMaxPasswordBytes + 1, 'x') + "\n",
                      2,
-                     nullptr},
+                     nullptr,
+                     Refusal("--password-stdin: the password is longer than 512 bytes")},
         // A NUL would cut the credentials: "pw\0x" must not log in as "pw".
         PasswordCase{"StdinNulByte",
                      {"search", "--details", "--password-stdin"},
@@ -188,7 +251,9 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      std::string("pw\0x\n", 5),
                      2,
-                     nullptr},
+                     nullptr,
+                     Refusal("--password-stdin: the password holds a NUL byte, which cannot be "
+                             "sent to a camera")},
         // An empty line is no way to ask for a search without details.
         PasswordCase{"StdinEmptyLine",
                      {"search", "--details", "--password-stdin"},
@@ -196,16 +261,34 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      "\n",
                      2,
-                     nullptr},
+                     nullptr,
+                     Refusal("--password-stdin: the password line is empty")},
         PasswordCase{"SetStdinEmptyLine",
                      SetArgsFor({"--password-stdin", "--yes"}),
                      false,
                      {},
                      "\r\n",
                      2,
-                     nullptr},
-        PasswordCase{"SetNoTerminal", SetArgsFor({}), false, {}, std::nullopt, 2, nullptr},
-        PasswordCase{"SetPrompt", SetArgsFor({"--yes"}), true, {"typed"}, std::nullopt, 0, ""}),
+                     nullptr,
+                     Refusal("--password-stdin: the password line is empty")},
+        PasswordCase{"SetNoTerminal",
+                     SetArgsFor({}),
+                     false,
+                     {},
+                     std::nullopt,
+                     2,
+                     nullptr,
+                     Refusal("set needs the admin password: type it at a terminal or give it with "
+                             "--password-stdin")},
+        PasswordCase{"SetPrompt", SetArgsFor({"--yes"}), true, {kTyped}, std::nullopt, 0, "", ""},
+        PasswordCase{"SetPromptTooLong",
+                     SetArgsFor({"--yes"}),
+                     true,
+                     {{PasswordStatus::TooLong, ""}},
+                     std::nullopt,
+                     2,
+                     nullptr,
+                     Refusal("the password is longer than 512 bytes")}),
     [](const testing::TestParamInfo<PasswordCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RunCliTest, RequireFailsOnAnEmptyNetworkOnly) {
@@ -326,7 +409,7 @@ TEST_F(RunCliTest, SetFindsTheRowByMacAndPassesTheValues) {
 
 TEST_F(RunCliTest, SetOfAnUnknownMacWritesNothing) {
     terminal.stdinIsTerminal = true;
-    terminal.passwords = {"typed"};
+    terminal.passwords = {FakeCliTerminal::Typed("typed")};
     std::vector<std::string> args = SetArgs({});
     args[2] = "02-00-00-00-00-99";
     EXPECT_EQ(Run(args), kExitFailed);
@@ -423,6 +506,38 @@ TEST_F(EndSignalTest, BeforeTheWritesStopsWithoutAWord) {
     EXPECT_EQ(err.str().find("received while"), std::string::npos) << err.str();
 }
 
+// A signal at the setting's question answers it no, with nothing written, and the tool is not
+// ended there: RunCli returns with the signal kept, so that its caller closes the core (which
+// takes back the camera's neighbour entry written before the question) and then ends of it.
+class SignalAtTheQuestion : public EndSignalTest, public testing::WithParamInterface<int> {};
+
+TEST_P(SignalAtTheQuestion, AnswersItNoAndLeavesTheEndToTheCaller) {
+    const int signal = GetParam();
+    terminal.answers = {true};  // what the user would have typed, had the signal not come
+    terminal.duringQuestion = [this, signal] {
+        ASSERT_EQ(::raise(signal), 0);
+        EXPECT_TRUE(terminal.WaitForQuestionsEnded());
+    };
+    std::optional<bool> confirmed;
+    core.duringSetting = [&confirmed](CliSink& sink) {
+        confirmed = sink.Confirm({1, 0x0A000005, 0xFF000000, 0x0A000001});
+    };
+    core.settingOutcome = CliSettingOutcome::Declined;
+    StandardInput("s3cret\n");
+    EXPECT_EQ(Run(SetArgs({"--password-stdin"})), kExitFailed);
+    EXPECT_EQ(confirmed, false);
+    EXPECT_EQ(EndSignals::Received(), signal);
+    EXPECT_EQ(core.Stops(), 1);
+    EXPECT_EQ(terminal.questions.size(), 1u);
+    // Neither the hint about --yes nor a word about writes under way.
+    EXPECT_EQ(err.str(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EndSignals, SignalAtTheQuestion, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(EndSignalName(info.param)).substr(3);
+                         });
+
 // Outside a command (reading the arguments, at a prompt) a signal ends the tool at once.
 TEST(EndSignalDeathTest, OutsideACommandEndsTheToolAtOnce) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -433,6 +548,28 @@ TEST(EndSignalDeathTest, OutsideACommandEndsTheToolAtOnce) {
             std::_Exit(0);
         },
         testing::KilledBySignal(SIGTERM), "");
+}
+
+// While the tool's EndSignals lives, a write to a pipe whose reader has gone fails with EPIPE
+// instead of ending the tool; afterwards SIGPIPE does what it did before.
+TEST(EndSignalDeathTest, APipeWithoutItsReaderDoesNotEndTheTool) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::signal(SIGPIPE, SIG_DFL);
+            int fds[2];
+            if (::pipe(fds) != 0) std::_Exit(3);
+            ::close(fds[0]);
+            {
+                const EndSignals signals;
+                if (::write(fds[1], "x", 1) != -1 || errno != EPIPE) std::_Exit(4);
+            }
+            struct sigaction after {};
+            if (::sigaction(SIGPIPE, nullptr, &after) != 0 || after.sa_handler != SIG_DFL)
+                std::_Exit(5);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 struct OutcomeCase {

@@ -50,7 +50,7 @@ TEST_P(CaptureFailures, ReportOneFailureAndStartNoThread) {
     driver.failOpenAtSlot = c.openSlot;
     driver.failOpenWith = c.openError;
     FrameCapture capture(table, sink, driver);
-    capture.StartCapture(Nics({"eth0", "eth1"}));
+    EXPECT_FALSE(capture.StartCapture(Nics({"eth0", "eth1"})));
     EXPECT_FALSE(capture.m_bCapturing.load());
     const auto failures = sink.Failures();
     ASSERT_EQ(failures.size(), 1u);
@@ -97,7 +97,7 @@ TEST(FrameCapture, OpensTheSearchsOwnInterfacesAndRecordsWhereEachAnswerCameIn) 
     driver.Push(2, other);
     FrameCapture capture(table, sink, driver);
     const auto nics = Nics({"eth0", "wlan0", "eth1"});
-    capture.StartCapture(nics);
+    EXPECT_TRUE(capture.StartCapture(nics));
     EXPECT_EQ(capture.m_nAdapterCount, 3);
     EXPECT_EQ(driver.Opened(), (std::vector<std::string>{"eth0", "wlan0", "eth1"}));
     WaitUntil([&] { return driver.Drained(); });

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/DebugLog.h"
@@ -107,6 +108,7 @@ class SearchTest : public ::testing::Test {
         run.OnSearch(request);
         run.WaitForSearchEnd();
         queriesSent = run.QueriesSent();
+        outcome = run.LastOutcome();
         search = nullptr;
     }
 
@@ -131,6 +133,7 @@ class SearchTest : public ::testing::Test {
     SearchRun* search = nullptr;
     CameraReach* cameraReach = nullptr;  // the searches' temporary addresses, when set
     int queriesSent = 0;
+    std::optional<SearchOutcome> outcome;
     int expectedRows = 0;
     long long m_sleptBefore = 0, m_sleptNow = 0;
     std::function<void(long long)> atSleep;
@@ -376,6 +379,61 @@ TEST_F(SearchTest, BetweenSearchesATooLongPasswordIsLeftToTheNextSearch) {
     EXPECT_TRUE(queries.Passwords().empty());
     EXPECT_EQ(run.QueriesSent(), 0);
 }
+
+
+// How a search went, as the run tells its caller: a search without some interface's socket is
+// partial, one that could hear nothing (no capture) or did not start has failed. Each search
+// tells its own.
+struct SearchOutcomeCase {
+    const char* name;
+    bool portTaken;        // another program holds UDP port 80 on the first interface's address
+    int enumError;         // non-zero: the capture library cannot list its adapters
+    int openSlot;          // the capture adapter of this slot does not open; -1: all do
+    bool passwordTooLong;  // no request could carry the password
+    SearchOutcome outcome;
+};
+
+void PrintTo(const SearchOutcomeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SearchOutcomes : public SearchTest,
+                       public ::testing::WithParamInterface<SearchOutcomeCase> {};
+
+TEST_P(SearchOutcomes, TellHowTheSearchWent) {
+    const SearchOutcomeCase& c = GetParam();
+    if (c.portTaken) sockets.bindErrors["10.77.0.1"] = 10048;
+    driver.failEnumWith = c.enumError;
+    driver.failOpenAtSlot = c.openSlot;
+    if (c.passwordTooLong) request.password.assign(kMaxPasswordBytes + 1, 'p');
+    RunSearch();
+    EXPECT_EQ(outcome, c.outcome);
+    // Told by the run, not found out from the failures: each way has one of its own.
+    EXPECT_EQ(sink.Failures().size(), (c.portTaken ? 1u : 0u) +
+                                          (c.enumError != 0 || c.openSlot >= 0 ? 1u : 0u) +
+                                          (c.passwordTooLong ? 1u : 0u));
+
+    // The next search, with nothing in its way, tells its own.
+    sockets.bindErrors.clear();
+    driver.failEnumWith = 0;
+    driver.failOpenAtSlot = -1;
+    request.password.clear();
+    RunSearch();
+    EXPECT_EQ(outcome, SearchOutcome::Completed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SearchOutcomes,
+    ::testing::Values(
+        SearchOutcomeCase{"Completed", false, 0, -1, false, SearchOutcome::Completed},
+        SearchOutcomeCase{"PortTaken", true, 0, -1, false, SearchOutcome::Partial},
+        SearchOutcomeCase{"NoAdapterList", false, ERR_FINDALLDEVS, -1, false,
+                          SearchOutcome::Failed},
+        SearchOutcomeCase{"AdapterDoesNotOpen", false, 0, 1, false, SearchOutcome::Failed},
+        // Nothing heard anywhere outweighs an interface left out.
+        SearchOutcomeCase{"PortTakenAndNoCapture", true, 0, 0, false, SearchOutcome::Failed},
+        SearchOutcomeCase{"PasswordTooLong", false, 0, -1, true, SearchOutcome::Failed}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The interfaces named in the request narrow the selection: only they are flushed, get a
 // socket and are captured on; a name that matches nothing leaves the broadcast alone.

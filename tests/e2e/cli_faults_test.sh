@@ -4,9 +4,14 @@
 #     address and the reason on stderr, still lists the cameras of the other segment, and exits 1;
 #   - SIGTERM while the search asks a camera (a camera that trickles its answers): the tool ends
 #     at once with the signal's status and leaves no static neighbour entry behind;
+#   - Ctrl+C at a setting's question (the tool on a terminal of its own): the question ends as a
+#     no, nothing is written, the tool ends with the signal's status and takes back the static
+#     neighbour entry it wrote for the camera before asking;
 #   - SIGTERM after the first of a setting's five writes (a camera that answers each after a
 #     pause): all five writes reach the camera, the tool says why it waited, then ends with the
-#     signal's status.
+#     signal's status;
+#   - standard error a pipe whose reader goes after the first of a setting's writes: the tool
+#     goes on (no SIGPIPE ends it), all five writes reach the camera, and it ends with status 0.
 #
 #   cli_faults_test.sh CLI
 # Skipped (exit 77; a failure under CI) without root or python3.
@@ -26,9 +31,10 @@ command -v python3 >/dev/null 2>&1 || skip "python3 is not installed"
 name=ntflt$$
 work=$(mktemp -d /tmp/nt-faults-test.XXXXXX)
 chmod 700 "$work"
-holder_pid="" cli_pid=""
+holder_pid="" cli_pid="" reader_pid=""
 cleanup() {
     [[ -n "$holder_pid" ]] && kill -KILL "$holder_pid" 2>/dev/null
+    [[ -n "$reader_pid" ]] && kill -KILL "$reader_pid" 2>/dev/null
     [[ -n "$cli_pid" ]] && kill -KILL "$cli_pid" 2>/dev/null
     bash "$src/tools/testlan.sh" down "$name" >/dev/null 2>&1
     rm -rf "$work"
@@ -109,6 +115,78 @@ left=$(ip netns exec "$name-pc" ip -4 neigh show nud permanent)
 [[ -z "$left" ]] || fail "search: static neighbour entries left behind: $left"
 [[ ! -s "$work/search.out" ]] || fail "search: a list was printed after SIGTERM"
 
+# --- Ctrl+C at the setting's question ------------------------------------------------------------
+# The tool on a pseudo-terminal of its own (the question is asked there), the password on stdin.
+# The helper prints whether the question came, whether the camera's neighbour entry was there
+# while it waited, and the tool's exit status.
+: >"$record"
+printf '%s\n' "$password" >"$work/stdin"
+python3 - "$name-pc" "$cli" "$work/stdin" "$work/ask.out" set --mac 02:4e:54:00:02:12 \
+    --ip 10.78.0.40 --mask 255.255.255.0 --gateway 10.78.0.1 --password-stdin \
+    >"$work/ask.result" 2>&1 <<'PY'
+import os, pty, select, signal, subprocess, sys, time
+
+ns, cli, stdin_path, out_path = sys.argv[1:5]
+pid, master = pty.fork()
+if pid == 0:
+    fd = os.open(stdin_path, os.O_RDONLY)
+    os.dup2(fd, 0)
+    os.close(fd)
+    os.execvp("ip", ["ip", "netns", "exec", ns, "env", "LANG=en_US.UTF-8", "LC_ALL=en_US.UTF-8",
+                     cli] + sys.argv[5:])
+shown = b""
+
+def read_until(text, seconds):
+    """What the tool shows, until `text` or its end (False then)."""
+    global shown
+    end = time.monotonic() + seconds
+    while text not in shown and time.monotonic() < end:
+        if not select.select([master], [], [], 0.2)[0]:
+            continue
+        try:
+            chunk = os.read(master, 4096)
+        except OSError:
+            return False
+        if not chunk:
+            return False
+        shown += chunk
+    return text in shown
+
+asked = read_until(b"[y/N] ", 60)
+entries = subprocess.run(["ip", "netns", "exec", ns, "ip", "-4", "neigh", "show", "nud",
+                          "permanent"], capture_output=True, text=True).stdout.strip()
+if asked:
+    os.write(master, b"\x03")  # Ctrl+C, as typed at the terminal
+read_until(b"\0", 30)
+status = None
+for _ in range(300):
+    done, status = os.waitpid(pid, os.WNOHANG)
+    if done:
+        break
+    time.sleep(0.1)
+else:
+    os.kill(pid, signal.SIGKILL)
+    os.waitpid(pid, 0)
+    status = None
+with open(out_path, "wb") as f:
+    f.write(shown)
+print("asked" if asked else "not asked")
+print("entry while asked" if entries else "no entry while asked")
+if status is None:
+    print("status hung")
+else:
+    print("status", 128 + os.WTERMSIG(status) if os.WIFSIGNALED(status) else os.WEXITSTATUS(status))
+PY
+grep -qx "asked" "$work/ask.result" ||
+    fail "question: it was never asked: $(cat "$work/ask.result" "$work/ask.out")"
+grep -qx "entry while asked" "$work/ask.result" ||
+    fail "question: no static neighbour entry for the camera while it was asked"
+grep -qx "status 130" "$work/ask.result" ||
+    fail "question: not ended of SIGINT: $(cat "$work/ask.result" "$work/ask.out")"
+left=$(ip netns exec "$name-pc" ip -4 neigh show nud permanent)
+[[ -z "$left" ]] || fail "question: static neighbour entries left behind: $left"
+! grep -q 'network\.interface' "$record" || fail "question: a write reached the camera"
+
 # --- SIGTERM after the first of the five writes -------------------------------------------------
 : >"$record"
 start set set --mac 02:4e:54:00:02:12 --ip 10.78.0.40 --mask 255.255.255.0 \
@@ -124,6 +202,33 @@ done
 grep -qF "SIGTERM received while the camera is being written" "$work/set.err" ||
     fail "set: the tool did not say why it waited: $(cat "$work/set.err")"
 grep -qF "Setting 5 of 5" "$work/set.err" || fail "set: the fifth write was not under way"
+
+# --- standard error's reader gone after the first of the five writes ----------------------------
+# The progress goes to a pipe read by `cat`, which is killed once the camera has the first write:
+# the next progress line meets a pipe without a reader.
+: >"$record"
+mkfifo "$work/err.fifo"
+cat "$work/err.fifo" >"$work/pipe.err" &
+reader_pid=$!
+printf '%s\n' "$password" >"$work/stdin"
+ip netns exec "$name-pc" env LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 "$cli" set \
+    --mac 02:4e:54:00:02:12 --ip 10.78.0.41 --mask 255.255.255.0 --gateway 10.78.0.1 --yes \
+    --password-stdin <"$work/stdin" >"$work/pipe.out" 2>"$work/err.fifo" &
+cli_pid=$!
+wait_for 'network.interface.dhcp.status=off' 1 || fail "pipe: the first write never came"
+kill -KILL "$reader_pid"
+wait "$reader_pid" 2>/dev/null
+reader_pid=""
+finish
+((rc != 141)) || fail "pipe: SIGPIPE ended the tool between the writes"
+((rc == 0)) || fail "pipe: exit status $rc, not 0"
+for write in 'dhcp.status=off' 'interface.ip=10.78.0.41' 'subnetmask=255.255.255.0' \
+    'gateway(ipv4)=10.78.0.1' 'interface.status=restart'; do
+    grep -qF -- "$write" "$record" || fail "pipe: the write $write never reached the camera"
+done
+grep -qF "Setting 1 of 5" "$work/pipe.err" ||
+    fail "pipe: the reader did not see the first write's progress: $(cat "$work/pipe.err")"
+! grep -qF "Setting 2 of 5" "$work/pipe.err" || fail "pipe: the reader went too late"
 
 ((failures == 0)) || exit 1
 echo "PASS"

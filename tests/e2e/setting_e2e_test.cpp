@@ -122,7 +122,7 @@ TEST_F(SettingOnLan, AWrongPasswordStopsAfterTheFirstWrite) {
         CoreSession core(table, sink, MachineServices());
         outcome = core.Setting(Request(0x0A4D0032, 0xFFFFFF00, 0, "wrong"));
     });
-    EXPECT_EQ(outcome, SettingOutcome::WriteFailed);
+    EXPECT_EQ(outcome, SettingOutcome::WriteRefused);
     EXPECT_EQ(sink.Questions().size(), 1u);
     const auto failures = sink.Failures();
     ASSERT_EQ(failures.size(), 1u);
@@ -167,7 +167,7 @@ TEST_F(SettingOnLan, TheCameraIsVerifiedAtItsNewAddressOnAnotherSubnet) {
         const SettingRequest request =
             Request(0x0A3D004D /* 10.61.0.77 */, 0xFFFFFF00, 0x0A3D0001 /* 10.61.0.1 */, "secret");
         // The setting's parts on their own, so that its pauses are told apart from the search's.
-        const auto plan = PrepareNetworkSetting(table, sink, core.Interfaces(), request);
+        const auto plan = PrepareNetworkSetting(table, sink, core.Interfaces(), request).plan;
         ASSERT_TRUE(plan);
         CameraApi api(table, sink, pauses);
         api.m_nConnectTimeoutMs = LanTiming().connectTimeoutMs;

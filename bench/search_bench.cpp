@@ -266,9 +266,8 @@ SearchTimes RunSearch(TestLan& lan, RecordingSink& sink, Mode mode) {
     auto table = std::make_unique<CameraTable>();
     lan.RunInPc([&] {
         NicTable nics(SystemNetTables());
-        CameraApi api(*table, sink, SystemClock());
-        api.m_nConnectTimeoutMs = 2000;
-        api.m_nReceiveTimeoutMs = 2000;
+        CameraApi api(*table, sink, SystemClock(),
+                      CameraApiOptions{.connectTimeoutMs = 2000, .receiveTimeoutMs = 2000});
         SearchRun run(*table, nics, sink, SystemCaptureDriver(), api, SystemClock(),
                       SystemDatagramSockets());
         SearchRequest request;

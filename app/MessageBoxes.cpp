@@ -6,15 +6,12 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
-#include <algorithm>
-#include <deque>
+#include <vector>
 
 #include "app/Resource.h"
 
 namespace {
 
-std::deque<int> g_nextAnswers;
-std::vector<MessageBoxes::Shown> g_shown;
 std::vector<QPointer<QMessageBox>> g_open;
 
 const char kClosesWhileBoxOpen[] = "ntClosesWhileBoxOpen";
@@ -73,13 +70,6 @@ int MessageBoxes::Show(QWidget* owner, const std::string& text, const std::strin
                        unsigned flags) {
     const QString display = DisplayText(text);
     const QString title = QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
-    g_shown.push_back({display, title, flags});
-    if (!g_nextAnswers.empty()) {
-        const int answer = g_nextAnswers.front();
-        g_nextAnswers.pop_front();
-        return answer;
-    }
-
     const bool withCancel = (flags & 0xFu) == MB_OKCANCEL;
     QMessageBox box(owner);
     box.setWindowTitle(title);
@@ -107,22 +97,6 @@ void MessageBoxes::CloseAll() {
         if (!box.isNull()) box->done(QMessageBox::Cancel);
 }
 
-int MessageBoxes::OpenCount() {
-    return static_cast<int>(std::count_if(
-        g_open.begin(), g_open.end(),
-        [](const QPointer<QMessageBox>& box) { return !box.isNull() && box->isVisible(); }));
-}
-
 void MessageBoxes::SetClosesWhileBoxOpen(QWidget* widget) {
     widget->setProperty(kClosesWhileBoxOpen, true);
-}
-
-void MessageBoxes::SetNextAnswer(int answer) {
-    g_nextAnswers.push_back(answer);
-}
-
-std::vector<MessageBoxes::Shown> MessageBoxes::TakeShown() {
-    std::vector<MessageBoxes::Shown> shown;
-    shown.swap(g_shown);
-    return shown;
 }

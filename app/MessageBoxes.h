@@ -2,21 +2,13 @@
 
 #include <QString>
 #include <string>
-#include <vector>
 
 class QWidget;
 
 // The program's message boxes: a QMessageBox with the caption, the text, the warning icon for
-// MB_ICONEXCLAMATION and OK or OK + Cancel. Every box is recorded; tests answer boxes in
-// advance so that none waits for a user. Window thread only.
+// MB_ICONEXCLAMATION and OK or OK + Cancel. Window thread only.
 class MessageBoxes {
   public:
-    struct Shown {
-        QString text;
-        QString caption;
-        unsigned flags;
-    };
-
     // Shows the box over owner (none for nullptr) and returns IDOK or IDCANCEL when it is
     // answered or closed. While it is open, owner's window takes no input but for the widgets
     // marked with SetClosesWhileBoxOpen, and it can still be closed: the toolkit's own
@@ -25,13 +17,8 @@ class MessageBoxes {
                     unsigned flags);
     // The window is closing: every box still open goes, as if answered Cancel.
     static void CloseAll();
-    static int OpenCount();
     // A widget that takes its input while a box is open over its window (the Close button).
     static void SetClosesWhileBoxOpen(QWidget* widget);
-
-    // The next box is not shown: it is recorded and answered with `answer` (IDOK, IDCANCEL).
-    static void SetNextAnswer(int answer);
-    static std::vector<Shown> TakeShown();
 
     // "\r\n" and a lone "\r" become the line break the toolkit shows.
     static QString DisplayText(const std::string& text);

@@ -24,8 +24,8 @@ char* Conclude(const AnswerOutcome& outcome, char* destination, std::size_t capa
 
 }  // namespace
 
-CameraApi::CameraApi(CameraTable& table, CoreSink& sink, Clock& clock)
-    : m_table(table), m_sink(sink), m_clock(clock) {}
+CameraApi::CameraApi(CameraTable& table, CoreSink& sink, Clock& clock, CameraApiOptions options)
+    : m_table(table), m_sink(sink), m_options(options), m_clock(clock) {}
 
 void CameraApi::SetPassword(const std::string& password) {
     std::lock_guard lock(m_passwordMutex);
@@ -129,16 +129,16 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
 
     TcpWait wait;
     wait.deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(m_nExchangeDeadlineMs);
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(m_options.exchangeDeadlineMs);
     wait.wakers[0] = &m_closing;
     if (detailQuery) wait.wakers[1] = &m_queriesCancelled;
 
     const SOCKET s = TcpSocket();
     int connectError = kWsaENotSock;
     if (s != INVALID_SOCKET) {
-        wait.waitMs = m_nConnectTimeoutMs;
-        connectError =
-            TcpConnect(s, InetAddr(ip.c_str()), static_cast<std::uint16_t>(m_nHttpPort), wait);
+        wait.waitMs = m_options.connectTimeoutMs;
+        connectError = TcpConnect(s, InetAddr(ip.c_str()),
+                                  static_cast<std::uint16_t>(m_options.httpPort), wait);
     }
     const bool connected = connectError == 0;
     // After a failed connect the call runs on with an empty answer, so that each answer
@@ -147,7 +147,7 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
     if (!connected && !Stopped(detailQuery)) ShowConnectError(cameraIndex, connectError);
 
     if (pauseMs > 0) m_clock.SleepMs(pauseMs);
-    wait.waitMs = m_nReceiveTimeoutMs;
+    wait.waitMs = m_options.receiveTimeoutMs;
     bool sent = false;
     if (connected && !Stopped(detailQuery))
         sent = TcpSend(s, request.data(), request.size(), wait) >= 0;

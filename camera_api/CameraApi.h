@@ -20,19 +20,28 @@ enum class WriteAnswer {
     Failed,     // no answer: no connection, or the camera closed it without a byte
 };
 
+// How the requests reach the cameras: the port each camera serves HTTP on and the waits of one
+// exchange.
+struct CameraApiOptions {
+    int httpPort = 80;
+    int connectTimeoutMs = 5000;
+    // A camera that keeps the connection open without a stop text is given up after this long
+    // without a byte, as if it had closed the connection.
+    int receiveTimeoutMs = 5000;
+    // The whole of one exchange (connect, send and answer): a camera that trickles its answer
+    // a byte at a time is given up after this long, as if it had closed the connection.
+    int exchangeDeadlineMs = 10000;
+};
+
 // The HTTP side of a camera: one synchronous request per call over a connection of its own, and
 // the three detail queries of a search built on it. Blocks the calling thread for the whole
 // exchange, which is bounded in time and ends at once on a cancel or on closing; failures go
 // to the sink.
 class CameraApi : public DetailQueries {
   public:
-    static constexpr int kDefaultConnectTimeoutMs = 5000;
-    // A camera that keeps the connection open without a stop text is given up after this long
-    // without a byte, as if it had closed the connection.
-    static constexpr int kDefaultReceiveTimeoutMs = 5000;
-    // The whole of one exchange (connect, send and answer): a camera that trickles its answer
-    // a byte at a time is given up after this long, as if it had closed the connection.
-    static constexpr int kExchangeDeadlineMs = 10000;
+    static constexpr int kDefaultConnectTimeoutMs = CameraApiOptions{}.connectTimeoutMs;
+    static constexpr int kDefaultReceiveTimeoutMs = CameraApiOptions{}.receiveTimeoutMs;
+    static constexpr int kExchangeDeadlineMs = CameraApiOptions{}.exchangeDeadlineMs;
     // All bytes of one answer that are looked at.
     static constexpr std::size_t kAnswerCapacity = AnswerReader::kCapacity;
     // The longest request text sent; a longer one (a password beyond kMaxPasswordBytes) is not
@@ -49,7 +58,7 @@ class CameraApi : public DetailQueries {
     // The buffer the mode query of a "TR-T303H" camera reads into.
     static constexpr std::size_t kModeCapacity = 24;
 
-    CameraApi(CameraTable& table, CoreSink& sink, Clock& clock);
+    CameraApi(CameraTable& table, CoreSink& sink, Clock& clock, CameraApiOptions options = {});
 
     // Any thread: the password every following request carries (user "admin").
     void SetPassword(const std::string& password) override;
@@ -82,11 +91,6 @@ class CameraApi : public DetailQueries {
     // here on no request of any kind goes to a camera.
     void StopForClosing() { m_closing.Raise(); }
 
-    int m_nHttpPort = 80;
-    int m_nConnectTimeoutMs = kDefaultConnectTimeoutMs;
-    int m_nReceiveTimeoutMs = kDefaultReceiveTimeoutMs;
-    int m_nExchangeDeadlineMs = kExchangeDeadlineMs;
-
   private:
     // `refused`, when given, is set when a setting write's refusal was reported.
     char* Request(int cameraIndex, const char* parameter, char* destination, std::size_t capacity,
@@ -100,6 +104,7 @@ class CameraApi : public DetailQueries {
 
     CameraTable& m_table;
     CoreSink& m_sink;
+    const CameraApiOptions m_options;
     std::mutex m_passwordMutex;
     std::string m_password;
     Clock& m_clock;

@@ -9,13 +9,13 @@ CoreSession::CoreSession(CameraTable& table, CoreSink& sink, CoreServices servic
       m_services(services),
       m_timing(timing),
       m_nics(services.tables),
-      m_api(table, sink, services.clock),
+      m_api(table, sink, services.clock,
+            CameraApiOptions{.connectTimeoutMs = timing.connectTimeoutMs,
+                             .receiveTimeoutMs = timing.receiveTimeoutMs,
+                             .exchangeDeadlineMs = timing.exchangeDeadlineMs}),
       m_reach(services.tables, services.addresses, services.arp, services.clock),
       m_search(table, m_nics, sink, services.capture, m_api, services.clock, services.sockets),
       m_setting(table, sink, services.arp, services.clock) {
-    m_api.m_nConnectTimeoutMs = timing.connectTimeoutMs;
-    m_api.m_nReceiveTimeoutMs = timing.receiveTimeoutMs;
-    m_api.m_nExchangeDeadlineMs = timing.exchangeDeadlineMs;
     m_reach.m_timing.lifetimeSeconds = timing.temporaryAddressSeconds;
     m_search.SetCameraReach(&m_reach);
     m_setting.m_nReturnWaitMs = timing.cameraReturnWaitMs;

@@ -70,7 +70,7 @@ class CoreSession {
     void SetPassword(const std::string& password) { m_search.SetPassword(password); }
     bool IsSearching() const { return m_search.IsSearching(); }
     // Cancel was asked for since the last search began.
-    bool SearchCancelled() const { return m_search.m_bCancel.load() != 0; }
+    bool SearchCancelled() const { return m_search.Cancelled(); }
     void WaitForSearchEnd() { m_search.WaitForSearchEnd(); }
     // StartSearch, then WaitForSearchEnd; how the search went (Failed, without a search, once
     // the session is closing).

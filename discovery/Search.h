@@ -64,16 +64,15 @@ class SearchRun {
     // temporary addresses on or off as its request says. Null: as the routes say.
     void SetCameraReach(CameraReach* reach) { m_reach = reach; }
 
-    // The worker's body (public for tests that drive it on their own thread).
-    int SearchLoop();
+    // The search was cancelled (or closed) since it began.
+    bool Cancelled() const { return m_bCancel.load() != 0; }
     // A completion pass over the table: every row to the sink, the details of each camera when
     // asked for (several cameras at once), the ARP check, the status.
     void CompleteSearch(bool withDetails) { CompletePass(withDetails, false); }
 
-    std::atomic<int> m_bCancel{0};
-    FrameCapture m_capture;
-
   private:
+    // The worker's body.
+    int SearchLoop();
     void SendQueries(bool withDebugLines);
     void DrainSockets();
     void JoinWorker();
@@ -92,6 +91,8 @@ class SearchRun {
     // The camera of row d reachable from its interface, before its first question.
     void ReachCamera(int d);
 
+    std::atomic<int> m_bCancel{0};
+    FrameCapture m_capture;
     CameraTable& m_table;
     NicTable& m_nics;
     CoreSink& m_sink;

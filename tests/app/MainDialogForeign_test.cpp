@@ -15,8 +15,8 @@
 
 #include "app/IpAddressEdit.h"
 #include "app/MainDialog.h"
-#include "app/MessageBoxes.h"
 #include "app/Resource.h"
+#include "support/BoxAnswerer.h"
 #include "support/TestLan.h"
 
 namespace {
@@ -46,7 +46,7 @@ class ForeignSubnetWindowTest : public QObject {
         if (!missing.empty()) QSKIP(missing.c_str());
         m_home = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
         QVERIFY(m_home >= 0);
-        MessageBoxes::TakeShown();
+        m_boxes.Take();
     }
 
     void cleanup() {
@@ -75,7 +75,7 @@ class ForeignSubnetWindowTest : public QObject {
         QCOMPARE(window->Ui().ListCellText(factory, 5), std::string("192.168.0.1"));
         QCOMPARE(window->Ui().ListCellText(linkLocal, 7), std::string("3.04"));
         QTest::qWait(300);  // a box would come right after the buttons
-        QVERIFY(MessageBoxes::TakeShown().empty());
+        QVERIFY(m_boxes.Take().empty());
         QCOMPARE(AddressesAndRoutes(m_lan->PcNamespace()), before);
 
         // The factory camera into the PC's subnet: 10.77.0.77/24, gateway 10.77.0.1.
@@ -83,13 +83,13 @@ class ForeignSubnetWindowTest : public QObject {
         qobject_cast<IpAddressEdit*>(window->Control(IDC_IPADDRESS))->setValue(0x0A4D004D);
         qobject_cast<IpAddressEdit*>(window->Control(IDC_SUBNETMASK))->setValue(0xFFFFFF00);
         qobject_cast<IpAddressEdit*>(window->Control(IDC_GATEWAY))->setValue(0x0A4D0001);
-        MessageBoxes::SetNextAnswer(IDOK);  // the confirmation
+        m_boxes.Answer(QMessageBox::Ok);  // the confirmation
         QTest::mouseClick(window->Control(IDC_SETTING), Qt::LeftButton);
         auto* status = qobject_cast<QLabel*>(window->Control(IDC_STATUS));
         QTRY_COMPARE_WITH_TIMEOUT(status->text(),
                                   QStringLiteral("The camera answers at 10.77.0.77."), 40000);
         QTRY_VERIFY_WITH_TIMEOUT(!window->Core()->IsSettingRunning(), 5000);
-        QCOMPARE(MessageBoxes::TakeShown().size(), std::size_t{1});  // the confirmation alone
+        QCOMPARE(m_boxes.Take().size(), std::size_t{1});  // the confirmation alone
         QCOMPARE(AddressesAndRoutes(m_lan->PcNamespace()), before);
 
         // Found there at the next search, and asked without any help.
@@ -99,7 +99,7 @@ class ForeignSubnetWindowTest : public QObject {
         QCOMPARE(window->Ui().ListCellText(moved, 7), std::string("2.10"));
         QCOMPARE(window->Ui().ListCellText(moved, 5), std::string("10.77.0.1"));
         QTest::qWait(300);  // a box would come right after the buttons
-        QVERIFY(MessageBoxes::TakeShown().empty());
+        QVERIFY(m_boxes.Take().empty());
 
         window->close();
         QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 10000);
@@ -119,13 +119,13 @@ class ForeignSubnetWindowTest : public QObject {
         Up(lines);
         auto window = OpenWindow();
         QVERIFY(window->isVisible());
-        MessageBoxes::SetNextAnswer(IDOK);  // the one box of the connect errors
+        m_boxes.Answer(QMessageBox::Ok);  // the one box of the connect errors
         Search(*window);
         QCOMPARE(window->Ui().ListItemCount(), 12);
         // The box comes once the buttons are back.
-        std::vector<MessageBoxes::Shown> boxes;
+        std::vector<BoxAnswerer::Box> boxes;
         const auto collect = [&] {
-            for (auto& box : MessageBoxes::TakeShown()) boxes.push_back(box);
+            for (auto& box : m_boxes.Take()) boxes.push_back(box);
             return !boxes.empty();
         };
         QTRY_VERIFY_WITH_TIMEOUT(collect(), 5000);
@@ -172,6 +172,10 @@ class ForeignSubnetWindowTest : public QObject {
 
     std::unique_ptr<TestLan> m_lan;
     int m_home = -1;
+
+  private:
+    // The person who reads and answers the window's boxes.
+    BoxAnswerer m_boxes;
 };
 
 QTEST_MAIN(ForeignSubnetWindowTest)

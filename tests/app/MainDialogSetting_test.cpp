@@ -21,8 +21,8 @@
 
 #include "app/IpAddressEdit.h"
 #include "app/MainDialog.h"
-#include "app/MessageBoxes.h"
 #include "app/Resource.h"
+#include "support/BoxAnswerer.h"
 #include "support/TestLan.h"
 
 namespace {
@@ -104,7 +104,7 @@ class SettingCloseTest : public QObject {
         QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
         const auto threadsBefore = Threads();
         QSignalSpy finished(window.get(), &QDialog::finished);
-        MessageBoxes::SetNextAnswer(IDOK);  // the confirmation
+        m_boxes.Answer(QMessageBox::Ok);  // the confirmation
         QTest::mouseClick(window->Control(IDC_SETTING), Qt::LeftButton);
 
         // The window thread is free: the status line moves and the window paints it.
@@ -131,7 +131,7 @@ class SettingCloseTest : public QObject {
         QCOMPARE(writes, 5);
         QCOMPARE(m_lan->RecordEntries("restart").size(), std::size_t{1});
         // The wait for the camera ended with the close; no box came and no thread is left.
-        QVERIFY(MessageBoxes::TakeShown().size() == 1);
+        QVERIFY(m_boxes.Take().size() == 1);
         // A thread of the pool that has just been let go may take a moment to be gone.
         QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
         QTRY_VERIFY2_WITH_TIMEOUT(NewThreads(threadsBefore).empty(),
@@ -141,6 +141,10 @@ class SettingCloseTest : public QObject {
   private:
     std::unique_ptr<TestLan> m_lan;
     int m_home = -1;
+
+  private:
+    // The person who reads and answers the window's boxes.
+    BoxAnswerer m_boxes;
 };
 
 QTEST_MAIN(SettingCloseTest)

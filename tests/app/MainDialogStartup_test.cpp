@@ -14,6 +14,7 @@
 #include "app/AboutDialog.h"
 #include "app/IpAddressEdit.h"
 #include "app/Resource.h"
+#include "support/BoxAnswerer.h"
 #include "support/WindowUnderTest.h"
 
 namespace {
@@ -38,13 +39,13 @@ QString TextOf(QWidget* widget) {
 class WindowStartupTest : public QObject {
     Q_OBJECT
   private slots:
-    void init() { MessageBoxes::TakeShown(); }
+    void init() { m_boxes.Take(); }
 
     void languageFollowsTheLocale() {
         WindowUnderTest window;
         QCOMPARE(window->m_nLang, ExpectJapanese() ? 1 : 0);
         QCOMPARE(window->windowTitle(), U("Nalder Tarvex"));
-        QVERIFY(MessageBoxes::TakeShown().empty());
+        QVERIFY(m_boxes.Take().empty());
     }
 
     void controlTexts_data() {
@@ -282,16 +283,21 @@ class WindowStartupTest : public QObject {
         WindowUnderTest window;
         const std::string path = CTr_g2_ip_searchDlg::HelpFilePath(ProgramFilePath());
         QVERIFY(!QFileInfo::exists(QString::fromStdString(path)));
-        MessageBoxes::SetNextAnswer(IDOK);
+        m_boxes.Answer(QMessageBox::Ok);
         window->OnSysCommand(IDM_HELP);
-        const auto shown = MessageBoxes::TakeShown();
+        const auto shown = m_boxes.Take();
         QCOMPARE(shown.size(), std::size_t{1});
         QCOMPARE(shown[0].text, E("File not found.", "ファイルが見つかりませんでした。") +
                                     U("\n(") + QString::fromStdString(path) + U(")"));
         QCOMPARE(shown[0].caption, U("Nalder Tarvex"));
-        QCOMPARE(shown[0].flags, MB_OK | MB_ICONEXCLAMATION);
+        QCOMPARE(shown[0].icon, QMessageBox::Warning);
+        QCOMPARE(shown[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QVERIFY(window.shell.textFiles.empty());
     }
+
+  private:
+    // The person who reads and answers the window's boxes.
+    BoxAnswerer m_boxes;
 };
 
 QTEST_MAIN(WindowStartupTest)

@@ -23,6 +23,7 @@
 #include "app/IpAddressEdit.h"
 #include "app/Resource.h"
 #include "res/Texts.h"
+#include "support/BoxAnswerer.h"
 #include "support/WindowUnderTest.h"
 
 namespace {
@@ -61,7 +62,7 @@ class WindowBehaviourTest : public QObject {
     Q_OBJECT
   private slots:
     void init() {
-        MessageBoxes::TakeShown();
+        m_boxes.Take();
         SetSocketStartupBehaviourForTest(StartupBehaviour::Normal);
     }
     void cleanup() { SetSocketStartupBehaviourForTest(StartupBehaviour::Normal); }
@@ -125,7 +126,7 @@ class WindowBehaviourTest : public QObject {
         for (const auto& spy : clicks) QCOMPARE(spy->count(), 0);
         QCOMPARE(window.net.addressReads, 0);
         QVERIFY(!window->Core()->IsSearching());
-        QVERIFY(MessageBoxes::TakeShown().empty());
+        QVERIFY(m_boxes.Take().empty());
         window->hide();
     }
 
@@ -219,7 +220,7 @@ class WindowBehaviourTest : public QObject {
         QTimer user;
         user.setInterval(10);
         connect(&user, &QTimer::timeout, window.dialog.get(), [&] {
-            if (acted || MessageBoxes::OpenCount() != 1) return;
+            if (acted || BoxAnswerer::OpenBoxes().size() != 1) return;
             acted = true;
             QTest::mouseClick(window->Control(IDC_SEARCH), Qt::LeftButton);
             searchBlocked = window.net.addressReads == 0 && !window->Core()->IsSearching();
@@ -232,7 +233,7 @@ class WindowBehaviourTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(acted, 10000);
         QVERIFY(searchBlocked);
         QTRY_COMPARE(finished.count(), 1);
-        QCOMPARE(MessageBoxes::OpenCount(), 0);
+        QCOMPARE(BoxAnswerer::OpenBoxes().size(), std::size_t{0});
         QVERIFY(!window->isVisible());
         QCOMPARE(window.net.addressReads, 1);
         if (fromWorker) {
@@ -243,7 +244,7 @@ class WindowBehaviourTest : public QObject {
         } else {
             QTRY_VERIFY(settingReturned);
         }
-        MessageBoxes::TakeShown();
+        m_boxes.Take();
     }
 
     void passwordFollowsEveryKeystroke() {
@@ -365,13 +366,14 @@ class WindowBehaviourTest : public QObject {
         QFETCH(QString, message);
         SetSocketStartupBehaviourForTest(static_cast<StartupBehaviour>(behaviour));
         WindowUnderTest window(false);
-        MessageBoxes::SetNextAnswer(IDOK);
+        m_boxes.Answer(QMessageBox::Ok);
         QVERIFY(!window->OnInitDialog());
-        const auto shown = MessageBoxes::TakeShown();
+        const auto shown = m_boxes.Take();
         QCOMPARE(shown.size(), std::size_t{1});
         QCOMPARE(shown[0].text, message);
         QCOMPARE(shown[0].caption, U("Nalder Tarvex"));
-        QCOMPARE(shown[0].flags, MB_OK | MB_ICONEXCLAMATION);
+        QCOMPARE(shown[0].icon, QMessageBox::Warning);
+        QCOMPARE(shown[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 
         // The window keeps the layout's own texts, a list without columns and no status.
         QCOMPARE(window->windowTitle(), U("Nalder IP Camera Utility"));
@@ -397,13 +399,13 @@ class WindowBehaviourTest : public QObject {
 
     void applicationStartupFailureOpensNoWindow() {
         SetSocketStartupBehaviourForTest(StartupBehaviour::Fail);
-        MessageBoxes::SetNextAnswer(IDOK);
+        m_boxes.Answer(QMessageBox::Ok);
         CTr_g2_ip_searchApp app;
         QVERIFY(!app.InitInstance());
-        const auto shown = MessageBoxes::TakeShown();
+        const auto shown = m_boxes.Take();
         QCOMPARE(shown.size(), std::size_t{1});
         QCOMPARE(shown[0].text, U("Windows sockets initialization failed."));
-        QCOMPARE(shown[0].flags & 0xFu, MB_OK);
+        QCOMPARE(shown[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         for (QWidget* widget : QApplication::topLevelWidgets())
             QVERIFY(qobject_cast<CTr_g2_ip_searchDlg*>(widget) == nullptr);
     }
@@ -431,7 +433,7 @@ class WindowBehaviourTest : public QObject {
         QTest::keyClick(window.dialog.get(), Qt::Key_F1);
         std::remove(path.c_str());
         QCOMPARE(window.shell.textFiles, std::vector<std::string>{path});
-        QVERIFY(MessageBoxes::TakeShown().empty());
+        QVERIFY(m_boxes.Take().empty());
         window->hide();
     }
 
@@ -468,7 +470,7 @@ class WindowBehaviourTest : public QObject {
 
         const QString expected = opened == U("doc") ? docPath : besidePath;
         QCOMPARE(window.shell.textFiles, std::vector<std::string>{expected.toStdString()});
-        QVERIFY(MessageBoxes::TakeShown().empty());
+        QVERIFY(m_boxes.Take().empty());
         window->hide();
     }
 
@@ -571,12 +573,12 @@ class WindowBehaviourTest : public QObject {
         qobject_cast<IpAddressEdit*>(window->Control(IDC_IPADDRESS))->setValue(0xC0A80014);
         qobject_cast<IpAddressEdit*>(window->Control(IDC_SUBNETMASK))->setValue(0xFFFFFF00);
         qobject_cast<IpAddressEdit*>(window->Control(IDC_GATEWAY))->setValue(0xC0A80001);
-        MessageBoxes::SetNextAnswer(IDOK);
+        m_boxes.Answer(QMessageBox::Ok);
         QTest::mouseClick(window->Control(IDC_SETTING), Qt::LeftButton);
         QCOMPARE(window->m_dwIpAddress, 0xC0A80014u);
         QCOMPARE(window->m_dwSubnetMask, 0xFFFFFF00u);
         QCOMPARE(window->m_dwGateway, 0xC0A80001u);
-        const auto shown = MessageBoxes::TakeShown();
+        const auto shown = m_boxes.Take();
         QCOMPARE(shown.size(), std::size_t{1});
         QCOMPARE(shown[0].text, U("Please choose camera."));
         window->hide();
@@ -642,7 +644,7 @@ class WindowBehaviourTest : public QObject {
         worker.join();
         QCOMPARE(answer.load(), IDOK);
         QCoreApplication::processEvents();
-        QVERIFY(MessageBoxes::TakeShown().empty());
+        QVERIFY(m_boxes.Take().empty());
 
         // Later calls from other threads return at once with neutral results.
         std::string text = "x";
@@ -660,6 +662,10 @@ class WindowBehaviourTest : public QObject {
         // The window thread itself still reaches its controls.
         QVERIFY(!window->Ui().ControlText(IDC_STATUS).empty());
     }
+
+  private:
+    // The person who reads and answers the window's boxes.
+    BoxAnswerer m_boxes;
 };
 
 QTEST_MAIN(WindowBehaviourTest)

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -136,10 +137,9 @@ TEST_P(AnswerHandling, ClassifiesTheAnswer) {
     PutCamera(table, 0, c.model);
     RecordingSink sink;
     FakeClock clock{FakeClock::Time::Still};
-    CameraApi api(table, sink, clock);
+    CameraApi api(table, sink, clock,
+                  CameraApiOptions{.httpPort = peer.Port(), .receiveTimeoutMs = 2000});
     api.SetPassword("secret");
-    api.m_nHttpPort = peer.Port();
-    api.m_nReceiveTimeoutMs = 2000;
 
     // The destination has 16 bytes; the guard behind it must stay as it is.
     char buffer[32];
@@ -168,12 +168,16 @@ INSTANTIATE_TEST_SUITE_P(Answers, AnswerHandling, ::testing::ValuesIn(kAnswerCas
 
 class EngineTest : public ::testing::Test {
   protected:
-    EngineTest() : api(table, sink, clock) {}
+    // The requests of this test, to the camera the options name.
+    CameraApi& Api(CameraApiOptions options) {
+        m_api = std::make_unique<CameraApi>(table, sink, clock, options);
+        return *m_api;
+    }
 
     CameraTable table;
     RecordingSink sink;
     FakeClock clock{FakeClock::Time::Still};
-    CameraApi api;
+    std::unique_ptr<CameraApi> m_api;
 };
 
 // What goes over the wire for one request, byte for byte: a parameter request carries the
@@ -198,8 +202,8 @@ TEST_P(RequestBytes, SendsExactlyTheRequest) {
     const WireCase& c = GetParam();
     ScriptedPeer peer(Reply{{{std::string(kHeader) + c.answer}}});
     PutCamera(table, 0, c.model);
+    CameraApi& api = Api({.httpPort = peer.Port()});
     api.SetPassword(c.password);
-    api.m_nHttpPort = peer.Port();
     char value[16] = {};
     ASSERT_NE(api.SendCameraRequest(0, c.parameter, value, sizeof value, 0), nullptr);
     const auto requests = peer.Requests();
@@ -237,8 +241,8 @@ TEST_F(EngineTest, LongPasswordReachesTheWireWhole) {
     PutCamera(table, 0, "TR-Y81");
     std::string password;
     for (int i = 0; i < 200; ++i) password.push_back(static_cast<char>('a' + i % 26));
+    CameraApi& api = Api({.httpPort = peer.Port()});
     api.SetPassword(password);
-    api.m_nHttpPort = peer.Port();
     char value[16] = {};
     ASSERT_NE(api.SendCameraRequest(0, "network.interface.status=restart", value, sizeof value, 0),
               nullptr);
@@ -257,8 +261,8 @@ TEST_F(EngineTest, LongPasswordReachesTheWireWhole) {
 TEST_F(EngineTest, OverlongRequestIsNotSent) {
     ScriptedPeer peer(Reply{{{std::string(kHeader) + "&200 OK\r\n"}}});
     PutCamera(table, 0, "TR-Y81");
+    CameraApi& api = Api({.httpPort = peer.Port()});
     api.SetPassword(std::string(1000, 'p'));
-    api.m_nHttpPort = peer.Port();
 
     char value[16] = {};
     EXPECT_EQ(api.SendCameraRequest(0, "system.software.revision", value, sizeof value, 0),
@@ -279,7 +283,7 @@ TEST_F(EngineTest, OverlongRequestIsNotSent) {
 TEST_F(EngineTest, PasswordIsReadAtEveryCall) {
     ScriptedPeer peer(Reply{{{std::string(kHeader) + "&200 OK\r\n"}}});
     PutCamera(table, 0, "TR-Y81");
-    api.m_nHttpPort = peer.Port();
+    CameraApi& api = Api({.httpPort = peer.Port()});
     char value[16] = {};
     api.SetPassword("first");
     api.SendCameraRequest(0, "system.software.revision", value, sizeof value, 0);
@@ -294,8 +298,8 @@ TEST_F(EngineTest, PasswordIsReadAtEveryCall) {
 TEST_F(EngineTest, PausesBeforeAndAfterSending) {
     ScriptedPeer peer(Reply{{{std::string(kHeader) + "&200 OK\r\n"}}});
     PutCamera(table, 0, "TR-Y81");
+    CameraApi& api = Api({.httpPort = peer.Port()});
     api.SetPassword("secret");
-    api.m_nHttpPort = peer.Port();
     char value[16] = {};
     api.SendCameraRequest(0, "network.interface.status=restart", value, sizeof value, 350);
     EXPECT_EQ(clock.Sleeps(), (std::vector<int>{350, 350}));
@@ -306,8 +310,7 @@ TEST_F(EngineTest, PausesBeforeAndAfterSending) {
 TEST_F(EngineTest, SilentCameraEndsAtTheReceiveTimeout) {
     ScriptedPeer peer(Reply{{{std::string(kHeader) + "system.software.revision=1.0"}}, true});
     PutCamera(table, 0, "TR-Y81");
-    api.m_nHttpPort = peer.Port();
-    api.m_nReceiveTimeoutMs = 200;
+    CameraApi& api = Api({.httpPort = peer.Port(), .receiveTimeoutMs = 200});
     char value[16] = "untouched";
     // The key came but no "&200 OK": success with nothing written.
     EXPECT_EQ(api.SendCameraRequest(0, "system.software.revision", value, sizeof value, 0), value);
@@ -318,8 +321,7 @@ TEST_F(EngineTest, SilentCameraEndsAtTheReceiveTimeout) {
 TEST_F(EngineTest, SilentCameraOnAWriteShowsNoBox) {
     ScriptedPeer peer(Reply{{}, true});
     PutCamera(table, 0, "TR-Y81");
-    api.m_nHttpPort = peer.Port();
-    api.m_nReceiveTimeoutMs = 200;
+    CameraApi& api = Api({.httpPort = peer.Port(), .receiveTimeoutMs = 200});
     char value[16] = {};
     EXPECT_EQ(api.SendCameraRequest(0, "network.interface.dhcp.status=off", value, sizeof value, 0),
               nullptr);
@@ -334,9 +336,8 @@ TEST_F(EngineTest, TricklingCameraEndsAtTheExchangeDeadline) {
         trickle.push_back({std::string(1, c), 100});
     ScriptedPeer peer(Reply{trickle});
     PutCamera(table, 0, "TR-Y81");
-    api.m_nHttpPort = peer.Port();
-    api.m_nReceiveTimeoutMs = 2000;
-    api.m_nExchangeDeadlineMs = 500;
+    CameraApi& api =
+        Api({.httpPort = peer.Port(), .receiveTimeoutMs = 2000, .exchangeDeadlineMs = 500});
     char value[16] = "untouched";
     const auto start = std::chrono::steady_clock::now();
     // The key never came within the deadline: a read that fails.
@@ -375,12 +376,12 @@ TEST_P(StoppingRequests, EndTheRequestInFlightAndKeepLaterOnesBack) {
     CAMERA_INFO& row = PutCamera(table, 0, "TR-Y81");
     RecordingSink sink;
     FakeClock clock{FakeClock::Time::Still};
-    CameraApi api(table, sink, clock);
-    api.SetPassword("secret");
-    api.m_nHttpPort = peer.Port();
     // Only the stop can end the first query within the test's bound.
-    api.m_nReceiveTimeoutMs = 60000;
-    api.m_nExchangeDeadlineMs = 60000;
+    CameraApi api(
+        table, sink, clock,
+        CameraApiOptions{
+            .httpPort = peer.Port(), .receiveTimeoutMs = 60000, .exchangeDeadlineMs = 60000});
+    api.SetPassword("secret");
 
     std::atomic<bool> answered{false};
     std::thread worker([&] {
@@ -414,7 +415,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EngineTest, QueriesGoOutAgainAfterACancelIsLifted) {
     ScriptedPeer peer(Reply{{{std::string(kHeader) + "network.gateway(ipv4)=10.0.0.1&200 OK"}}});
     PutCamera(table, 0, "TR-Y81");
-    api.m_nHttpPort = peer.Port();
+    CameraApi& api = Api({.httpPort = peer.Port()});
     api.CancelQueries();
     EXPECT_FALSE(api.QueryGateway(0));
     api.ResumeQueries();
@@ -444,8 +445,7 @@ TEST_P(EngineClosing, AWriteNeverGoesOutOnceClosingHasBegun) {
     PutCamera(table, 0, "TR-Y81");
     RecordingSink sink;
     FakeClock clock{FakeClock::Time::Still};
-    CameraApi api(table, sink, clock);
-    api.m_nHttpPort = peer.Port();
+    CameraApi api(table, sink, clock, CameraApiOptions{.httpPort = peer.Port()});
     int pauses = 0;
     clock.onSleep = [&](long long) {
         ++pauses;
@@ -491,9 +491,8 @@ TEST_P(ConnectionRefused, ShowsTheConnectErrorOnce) {
     PutCamera(table, 1, c.model);
     RecordingSink sink(c.lang);
     FakeClock clock{FakeClock::Time::Still};
-    CameraApi api(table, sink, clock);
+    CameraApi api(table, sink, clock, CameraApiOptions{.httpPort = port.Port()});
     api.SetPassword("secret");
-    api.m_nHttpPort = port.Port();
     char value[16] = "untouched";
     char* result = api.SendCameraRequest(1, c.parameter, value, sizeof value, 0);
     EXPECT_EQ(result != nullptr, c.succeeds);

@@ -26,10 +26,10 @@ class QueriesTest : public ::testing::Test {
     void Start(const std::string& model, std::map<std::string, std::string> values) {
         camera = std::make_unique<KeyedCamera>(std::move(values));
         row = &PutCamera(table, 0, model);
-        api = std::make_unique<CameraApi>(table, sink, clock);
+        api = std::make_unique<CameraApi>(
+            table, sink, clock,
+            CameraApiOptions{.httpPort = camera->Port(), .receiveTimeoutMs = 2000});
         api->SetPassword("secret");
-        api->m_nHttpPort = camera->Port();
-        api->m_nReceiveTimeoutMs = 2000;
     }
 
     // The search's completion pass with this engine, the camera found on interface 1.
@@ -176,8 +176,7 @@ TEST_F(QueriesTest, S388NeverYieldsAVersion) {
     // The page answer holds a version, but this model takes none of its characters.
     ScriptedPeer peer(Reply{{{"HTTP/1.1 200 OK\r\n\r\nVersion:1.234567"}}});
     row = &PutCamera(table, 0, "TR-S388");
-    CameraApi plain(table, sink, clock);
-    plain.m_nHttpPort = peer.Port();
+    CameraApi plain(table, sink, clock, CameraApiOptions{.httpPort = peer.Port()});
     EXPECT_FALSE(plain.QueryVersion(0));
     EXPECT_STREQ(row->szVersion, "");
     const auto requests = peer.Requests();
@@ -278,8 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(QueriesTest, UnreachableMultiRevisionIsAskedOnceAPass) {
     RefusingPort port;
     row = &PutCamera(table, 0, "TR-T303H");
-    CameraApi plain(table, sink, clock);
-    plain.m_nHttpPort = port.Port();
+    CameraApi plain(table, sink, clock, CameraApiOptions{.httpPort = port.Port()});
     for (int pass = 1; pass <= 2; ++pass) {
         EXPECT_FALSE(plain.QueryVersion(0));
         EXPECT_FALSE(plain.QueryGateway(0));
@@ -302,10 +300,9 @@ TEST_F(QueriesTest, ACameraOutOfTimeIsAskedNothingMoreInThePass) {
         return reply;
     });
     row = &PutCamera(table, 0, "TR-T303H");
-    CameraApi plain(table, sink, clock);
+    CameraApi plain(table, sink, clock,
+                    CameraApiOptions{.httpPort = trickler.Port(), .exchangeDeadlineMs = 300});
     plain.SetPassword("secret");
-    plain.m_nHttpPort = trickler.Port();
-    plain.m_nExchangeDeadlineMs = 300;
     EXPECT_FALSE(plain.QueryVersion(0));
     EXPECT_FALSE(plain.QueryGateway(0));
     EXPECT_EQ(trickler.Requests().size(), 1u);

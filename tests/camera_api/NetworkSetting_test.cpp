@@ -127,8 +127,7 @@ TEST_P(AddressRules, RefusesWithTheFirstRuleThatHolds) {
     FakeClock clock{FakeClock::Time::Still};
     FakeClock watchClock;
     FakeArpNetwork arp{watchClock};
-    CameraApi api(table, sink, clock);
-    api.m_nHttpPort = peer.Port();
+    CameraApi api(table, sink, clock, CameraApiOptions{.httpPort = peer.Port()});
     FakeNetTables tables{std::vector<IpAddrRow>{{FakeNetTables::Address(127, 0, 0, 1), 1}}};
     NicTable nics(tables);
     SettingRequest request;
@@ -172,11 +171,11 @@ class SettingTest : public ::testing::Test {
         CopyText(row->szGateway, "192.168.0.1");
         CopyText(row->szDhcp, "DHCP Enable");
         password = typedPassword;
-        api = std::make_unique<CameraApi>(table, sink, clock);
+        api = std::make_unique<CameraApi>(
+            table, sink, clock,
+            CameraApiOptions{.httpPort = peer->Port(), .receiveTimeoutMs = 2000});
         // The setting's writes carry the request's password, not one set before.
         api->SetPassword("earlier");
-        api->m_nHttpPort = peer->Port();
-        api->m_nReceiveTimeoutMs = 2000;
         nics.m_nicTable[0].dwIfIndex = 1;
         nics.m_nicTable[0].strIp = "127.0.0.1";
         row->dwIfIndex = 1;  // the camera answered on that interface

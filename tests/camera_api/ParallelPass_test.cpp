@@ -13,6 +13,7 @@
 #include <cstring>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -191,9 +192,6 @@ class ParallelPassTest : public ::testing::Test {
         clock.onSleep = [this](long long slept) {
             if (slept == 10) WaitForRows(cameras);
         };
-        api.m_nConnectTimeoutMs = 60000;
-        api.m_nReceiveTimeoutMs = 60000;
-        api.m_nExchangeDeadlineMs = 60000;
         request.password = "secret";
     }
 
@@ -218,7 +216,16 @@ class ParallelPassTest : public ::testing::Test {
     FakeCaptureDriver driver;
     FakeDatagramSockets sockets;
     FakeClock clock;
-    CameraApi api{table, sink, SystemClock()};
+    // The requests to the cameras served on port: only the test's bound ends one early.
+    CameraApi& ApiOn(int port) {
+        m_api = std::make_unique<CameraApi>(table, sink, SystemClock(),
+                                            CameraApiOptions{.httpPort = port,
+                                                             .connectTimeoutMs = 60000,
+                                                             .receiveTimeoutMs = 60000,
+                                                             .exchangeDeadlineMs = 60000});
+        return *m_api;
+    }
+    std::unique_ptr<CameraApi> m_api;
     int cameras = 0;
 };
 
@@ -227,7 +234,7 @@ TEST_F(ParallelPassTest, EachCameraIsAskedItsQuestionsInOrderAndAFailingOneIsRep
     constexpr int kRefusing = 5;
     LoopbackCameras servers(kCameras, false, {kRefusing});
     ASSERT_TRUE(servers.Listening(kCameras - 1));
-    api.m_nHttpPort = servers.Port();
+    CameraApi& api = ApiOn(servers.Port());
     AddCameras(kCameras);
     SearchRun run(table, nics, sink, driver, api, clock, sockets);
     run.OnSearch(request);
@@ -274,7 +281,7 @@ TEST_P(StopWithSixteenInFlight, EndsEveryRequestAtOnceAndSendsNothingAfter) {
     constexpr int kCameras = 40;
     LoopbackCameras servers(kCameras, true);
     ASSERT_TRUE(servers.Listening(kCameras));
-    api.m_nHttpPort = servers.Port();
+    CameraApi& api = ApiOn(servers.Port());
     AddCameras(kCameras);
     SearchRun run(table, nics, sink, driver, api, clock, sockets);
     run.OnSearch(request);

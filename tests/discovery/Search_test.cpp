@@ -951,10 +951,27 @@ TEST_F(SearchTest, ClosingDuringASearchCancelsItAndWaitsForBothThreads) {
     run.Shutdown();
     EXPECT_FALSE(run.IsSearching());
     EXPECT_LT(run.QueriesSent(), 3);
-    EXPECT_FALSE(run.m_capture.m_bCapturing.load());
     EXPECT_FALSE(driver.IsOpen(0));
     EXPECT_FALSE(driver.IsOpen(1));
     EXPECT_EQ(sink.States(), kOneSearch);
+
+    // The capture has ended for good: a camera that answers now is not read, and the next
+    // search captures afresh and finds it.
+    const int readsBefore = driver.delivered.load();
+    driver.Push(1, UdpFrame(CameraMac(7), CameraIp(7), Reply("TR-S94", "24")));
+    EXPECT_EQ(driver.delivered.load(), readsBefore);
+    EXPECT_FALSE(driver.Drained());
+    slow = false;
+    clock.ResetSlept();
+    expectedRows = 1;
+    run.OnSearch(request);
+    run.WaitForSearchEnd();
+    EXPECT_TRUE(driver.Drained());
+    const auto items = sink.Items();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0][1], "TR-S94");
+    EXPECT_FALSE(driver.IsOpen(0));
+    EXPECT_FALSE(driver.IsOpen(1));
 }
 
 }  // namespace

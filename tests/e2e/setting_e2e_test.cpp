@@ -169,9 +169,9 @@ TEST_F(SettingOnLan, TheCameraIsVerifiedAtItsNewAddressOnAnotherSubnet) {
         // The setting's parts on their own, so that its pauses are told apart from the search's.
         const auto plan = PrepareNetworkSetting(table, sink, core.Interfaces(), request).plan;
         ASSERT_TRUE(plan);
-        CameraApi api(table, sink, pauses);
-        api.m_nConnectTimeoutMs = LanTiming().connectTimeoutMs;
-        api.m_nReceiveTimeoutMs = LanTiming().receiveTimeoutMs;
+        CameraApi api(table, sink, pauses,
+                      CameraApiOptions{.connectTimeoutMs = LanTiming().connectTimeoutMs,
+                                       .receiveTimeoutMs = LanTiming().receiveTimeoutMs});
         api.SetPassword(request.password);
         SettingRun run(table, sink, SystemArpNetwork(), SystemClock());
         run.Start(*plan, CameraWriter(api, plan->row));

@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "app/MainDialog.h"
-#include "app/MessageBoxes.h"
 #include "platform/System.h"
 #include "support/FakeClipboard.h"
 #include "support/FakeShell.h"

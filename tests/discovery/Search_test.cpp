@@ -380,7 +380,6 @@ TEST_F(SearchTest, BetweenSearchesATooLongPasswordIsLeftToTheNextSearch) {
     EXPECT_EQ(run.QueriesSent(), 0);
 }
 
-
 // How a search went, as the run tells its caller: a search without some interface's socket is
 // partial, one that could hear nothing (no capture) or did not start has failed. Each search
 // tells its own.

@@ -43,7 +43,7 @@ std::map<std::string, std::string> Threads() {
 std::string NewThreads(const std::map<std::string, std::string>& before) {
     std::string lines;
     for (const auto& [id, name] : Threads())
-        if (!before.contains(id)) lines += id + " " + name + "\n";
+        if (!before.contains(id)) lines.append(id).append(" ").append(name).append("\n");
     return lines;
 }
 

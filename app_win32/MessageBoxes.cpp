@@ -1,16 +1,12 @@
 #include "app_win32/MessageBoxes.h"
 
-#include <algorithm>
-#include <deque>
 #include <utility>
+#include <vector>
 
 #include "platform/windows/WinText.h"
 
 namespace {
 
-std::deque<int> g_nextAnswers;
-int g_autoAnswer = 0;
-std::vector<MessageBoxes::Shown> g_shown;
 // The boxes open on the window thread, innermost last, and whether each was ended by CloseAll.
 struct OpenBox {
     HWND owner = nullptr;
@@ -116,14 +112,6 @@ std::wstring MessageBoxes::DisplayText(const std::string& text) {
 
 int MessageBoxes::Show(HWND owner, const std::string& text, const std::string& caption,
                        unsigned flags) {
-    g_shown.push_back({text, caption, flags});
-    if (!g_nextAnswers.empty()) {
-        const int answer = g_nextAnswers.front();
-        g_nextAnswers.pop_front();
-        return answer;
-    }
-    if (g_autoAnswer != 0) return g_autoAnswer;
-
     const bool withCancel = (flags & 0xFu) == MB_OKCANCEL;
     const UINT style = (withCancel ? MB_OKCANCEL : MB_OK) |
                        ((flags & 0xF0u) == MB_ICONEXCLAMATION ? MB_ICONEXCLAMATION : 0u) |
@@ -154,12 +142,6 @@ void MessageBoxes::CloseAll() {
     }
 }
 
-int MessageBoxes::OpenCount() {
-    return static_cast<int>(std::count_if(g_open.begin(), g_open.end(), [](const OpenBox& open) {
-        return open.box != nullptr && IsWindowVisible(open.box);
-    }));
-}
-
 bool MessageBoxes::IsOpenOver(HWND owner) {
     return FindHold(owner) != nullptr;
 }
@@ -174,18 +156,4 @@ void MessageBoxes::EnableControl(HWND control, bool enabled) {
         }
     }
     EnableWindow(control, enabled);
-}
-
-void MessageBoxes::SetNextAnswer(int answer) {
-    g_nextAnswers.push_back(answer);
-}
-
-void MessageBoxes::SetAutoAnswer(int answer) {
-    g_autoAnswer = answer;
-}
-
-std::vector<MessageBoxes::Shown> MessageBoxes::TakeShown() {
-    std::vector<MessageBoxes::Shown> shown;
-    shown.swap(g_shown);
-    return shown;
 }

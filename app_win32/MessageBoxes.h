@@ -1,13 +1,12 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "app_win32/Win32.h"
 
 // The program's message boxes: the window system's own box with the caption, the text, the
-// warning icon for MB_ICONEXCLAMATION and OK or OK + Cancel, modal over its owner. Every box is
-// recorded; tests answer boxes in advance so that none waits for a user. Window thread only.
+// warning icon for MB_ICONEXCLAMATION and OK or OK + Cancel, modal over its owner. Window thread
+// only.
 //
 // While a box is open over a window, the window itself stays enabled, so that its close box,
 // Alt+F4 and its Close button (IDOK) still close it; every other control of it that takes input
@@ -15,30 +14,17 @@
 // whole window, and with it every way of closing it, until the box is answered.
 class MessageBoxes {
   public:
-    struct Shown {
-        std::string text;
-        std::string caption;
-        unsigned flags;
-    };
-
     // Shows the box over owner (none for nullptr) and returns IDOK or IDCANCEL when it is
     // answered; a box that CloseAll ends answers IDCANCEL.
     static int Show(HWND owner, const std::string& text, const std::string& caption,
                     unsigned flags);
     // The window is closing: every box still open on this thread goes, as if answered Cancel.
     static void CloseAll();
-    static int OpenCount();
     // True while a box is open over owner.
     static bool IsOpenOver(HWND owner);
     // Enables or disables a control of a window. A control held while a box is open keeps the
     // state asked for here and takes it when the last box over its window goes.
     static void EnableControl(HWND control, bool enabled);
-
-    // The next box is not shown: it is recorded and answered with `answer` (IDOK, IDCANCEL).
-    static void SetNextAnswer(int answer);
-    // Every box from now on is answered at once with `answer` (0 switches that off).
-    static void SetAutoAnswer(int answer);
-    static std::vector<Shown> TakeShown();
 
     // A lone "\n" or "\r" becomes the "\r\n" the box breaks lines at.
     static std::wstring DisplayText(const std::string& text);

@@ -17,9 +17,9 @@
 #include <string>
 #include <thread>
 
-#include "app_win32/MessageBoxes.h"
 #include "res/Messages.h"
 #include "res/Texts.h"
+#include "windows/BoxAnswerer.h"
 #include "windows/WindowDriver.h"
 #include "windows/WindowPicture.h"
 
@@ -71,9 +71,9 @@ class WindowOnLan : public ::testing::Test {
   protected:
     void SetUp() override {
         InitWindowClasses();
-        MessageBoxes::TakeShown();
+        ASSERT_TRUE(boxes.Watching());
         // Every box is answered OK: the question before a setting, the search's failures.
-        MessageBoxes::SetAutoAnswer(IDOK);
+        boxes.AnswerEveryBoxWith(IDOK);
         dialog = std::make_unique<CTr_g2_ip_searchDlg>();
         ASSERT_NE(dialog->Create(), nullptr);
         list = dialog->Control(IDC_LIST);
@@ -81,7 +81,6 @@ class WindowOnLan : public ::testing::Test {
     void TearDown() override {
         if (dialog) Click(dialog->Control(IDOK));
         dialog.reset();
-        MessageBoxes::SetAutoAnswer(0);
     }
 
     // Types the password and clicks Search; returns when the Search button is back.
@@ -114,6 +113,8 @@ class WindowOnLan : public ::testing::Test {
         return -1;
     }
 
+    // The person who reads and answers the window's boxes.
+    BoxAnswerer boxes;
     std::unique_ptr<CTr_g2_ip_searchDlg> dialog;
     HWND list = nullptr;
 };
@@ -137,7 +138,7 @@ TEST_F(WindowOnLan, ASearchWithThePasswordListsEveryCameraWithItsDetailsAndCopie
         WindowText(dialog->Control(IDC_STATUS)).rfind(Text(TXT_VERSION_FAILED, LANG_ENGLISH), 0),
         0u)
         << WindowText(dialog->Control(IDC_STATUS));
-    for (const auto& box : MessageBoxes::TakeShown()) ADD_FAILURE() << "box: " << box.text;
+    for (const auto& box : boxes.Take()) ADD_FAILURE() << "box: " << box.text;
 
     ASSERT_TRUE(OpenClipboard(nullptr));
     EmptyClipboard();
@@ -189,10 +190,10 @@ TEST_F(WindowOnLan, ASettingMovesTheSelectedCamera) {
     SetIpFieldValue(dialog->Control(IDC_IPADDRESS), 0x0A4D0032);   // 10.77.0.50
     SetIpFieldValue(dialog->Control(IDC_SUBNETMASK), 0xFFFFFF00);  // 255.255.255.0
     SetIpFieldValue(dialog->Control(IDC_GATEWAY), 0x0A4D0001);     // 10.77.0.1
-    MessageBoxes::TakeShown();
+    boxes.Take();
     Click(dialog->Control(IDC_SETTING));
     // The question came first; then the setting runs on its worker with the buttons off.
-    const auto asked = MessageBoxes::TakeShown();
+    const auto asked = boxes.Take();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_NE(asked[0].text.find("10.77.0.50"), std::string::npos) << asked[0].text;
     ASSERT_TRUE(PumpUntil(
@@ -208,7 +209,7 @@ TEST_F(WindowOnLan, ASettingMovesTheSelectedCamera) {
     answered.code = StatusCode::CameraAnswers;
     answered.address = "10.77.0.50";
     EXPECT_EQ(WindowText(dialog->Control(IDC_STATUS)), StatusText(answered, LANG_ENGLISH));
-    for (const auto& box : MessageBoxes::TakeShown()) ADD_FAILURE() << "box: " << box.text;
+    for (const auto& box : boxes.Take()) ADD_FAILURE() << "box: " << box.text;
 
     // A new search finds the camera at its new address.
     Search("demo");
@@ -266,7 +267,7 @@ TEST_F(WindowOnLan, CancelEndsTheSearchEarlyAndGivesTheControlsBack) {
     EXPECT_TRUE(IsWindowEnabled(list));
     EXPECT_GE(ItemCount(list), 1);
     // Cancelling is no failure: no box.
-    for (const auto& box : MessageBoxes::TakeShown()) ADD_FAILURE() << "box: " << box.text;
+    for (const auto& box : boxes.Take()) ADD_FAILURE() << "box: " << box.text;
     EXPECT_FALSE(dialog->Ended());
 }
 
@@ -278,7 +279,7 @@ TEST_F(WindowOnLan, CloseDuringASearchEndsTheWindowAndLeavesNoThreadWaiting) {
     // joined, none waits for the window any more.
     EXPECT_TRUE(dialog->Ended());
     EXPECT_FALSE(dialog->Core()->IsSearching());
-    for (const auto& box : MessageBoxes::TakeShown()) ADD_FAILURE() << "box: " << box.text;
+    for (const auto& box : boxes.Take()) ADD_FAILURE() << "box: " << box.text;
     WithinBound("destroying the closed window", kCloseBoundSeconds, [&] { dialog.reset(); });
 }
 

@@ -11,13 +11,13 @@
 #include <thread>
 #include <vector>
 
-#include "app_win32/MessageBoxes.h"
 #include "res/Messages.h"
 #include "res/Texts.h"
 #include "result_list/Csv.h"
 #include "result_list/ListText.h"
 #include "support/FakeShell.h"
 #include "support/TestRows.h"
+#include "windows/BoxAnswerer.h"
 #include "windows/WindowDriver.h"
 
 namespace {
@@ -32,7 +32,7 @@ class WindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         InitWindowClasses();
-        MessageBoxes::TakeShown();
+        ASSERT_TRUE(boxes.Watching());
         DialogServices services;
         services.shell = &shell;
         dialog = std::make_unique<CTr_g2_ip_searchDlg>(services);
@@ -41,10 +41,7 @@ class WindowTest : public ::testing::Test {
         list = dialog->Control(IDC_LIST);
         Pump(*dialog, 50);
     }
-    void TearDown() override {
-        MessageBoxes::SetAutoAnswer(0);
-        dialog.reset();
-    }
+    void TearDown() override { dialog.reset(); }
 
     // Rows as a search leaves them, shown through the sink as the search shows them.
     void ShowRows(const std::vector<RowFields>& rows) {
@@ -58,6 +55,8 @@ class WindowTest : public ::testing::Test {
         return rect;
     }
 
+    // The person who reads and answers the window's boxes.
+    BoxAnswerer boxes;
     FakeShell shell;
     std::unique_ptr<CTr_g2_ip_searchDlg> dialog;
     HWND window = nullptr;
@@ -189,6 +188,7 @@ TEST_F(WindowTest, TheSinkReachesTheControlsFromAWorkerThread) {
                   {"TR-S94", "10.78.0.17", 24, "02:4e:54:00:01:17", "10.78.0.1", "on", ""}});
     std::atomic<int> step{0};
     std::atomic<bool> go{false};
+    boxes.Answer(IDOK);  // the search's failure
     std::thread worker([&] {
         WindowSink& sink = *dialog->Sink();
         sink.StateChanged(CoreState::Searching);
@@ -211,7 +211,6 @@ TEST_F(WindowTest, TheSinkReachesTheControlsFromAWorkerThread) {
         sink.StateChanged(CoreState::Idle);
         step = 2;
     });
-    MessageBoxes::SetAutoAnswer(IDOK);
     ASSERT_TRUE(PumpUntil(
         *dialog, [&] { return step == 1; }, 10000));
     // While the search runs: Search and the list off, Cancel on.
@@ -234,9 +233,10 @@ TEST_F(WindowTest, TheSinkReachesTheControlsFromAWorkerThread) {
     EXPECT_FALSE(IsWindowEnabled(dialog->Control(IDC_CANCEL_SEARCH)));
     EXPECT_TRUE(IsWindowEnabled(list));
     // The search's failure came in one box after its end, over the window.
-    const auto shown = MessageBoxes::TakeShown();
+    const auto shown = boxes.Take();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].text.find("10.77.0.16"), std::string::npos) << shown[0].text;
+    EXPECT_EQ(shown[0].owner, window);
 }
 
 TEST_F(WindowTest, AStatusFromAWorkerIsShownAndAQuestionAskedInABox) {
@@ -249,7 +249,7 @@ TEST_F(WindowTest, AStatusFromAWorkerIsShownAndAQuestionAskedInABox) {
         SettingQuestion question;
         answer.set_value(dialog->Sink()->Confirm(question));
     });
-    MessageBoxes::SetNextAnswer(IDCANCEL);
+    boxes.Answer(IDCANCEL);
     auto result = answer.get_future();
     ASSERT_TRUE(PumpUntil(
         *dialog,
@@ -261,9 +261,13 @@ TEST_F(WindowTest, AStatusFromAWorkerIsShownAndAQuestionAskedInABox) {
     status.code = StatusCode::CamerasDetected;
     status.count = 3;
     EXPECT_EQ(WindowText(dialog->Control(IDC_STATUS)), StatusText(status, dialog->m_nLang));
-    const auto shown = MessageBoxes::TakeShown();
+    // The question: OK and Cancel, without an icon.
+    const auto shown = boxes.Take();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].flags, static_cast<unsigned>(MB_OKCANCEL));
+    EXPECT_TRUE(shown[0].ok);
+    EXPECT_TRUE(shown[0].cancel);
+    EXPECT_EQ(shown[0].icon, BoxAnswerer::Icon::None);
+    EXPECT_EQ(shown[0].owner, window);
 }
 
 const std::vector<RowFields> kThreeCameras = {
@@ -500,19 +504,27 @@ TEST_F(WindowTest, ResizingMovesTheRightColumnAndStretchesTheListAboveItsMinimum
 }
 
 TEST_F(WindowTest, HelpWithoutItsFileNamesThePlaceItLooked) {
-    MessageBoxes::SetNextAnswer(IDOK);
+    boxes.Answer(IDOK);
     SendMessageW(window, WM_SYSCOMMAND, IDM_HELP, 0);
-    const auto shown = MessageBoxes::TakeShown();
+    const auto shown = boxes.Take();
     ASSERT_EQ(shown.size(), 1u);
     const std::string& text = shown[0].text;
     EXPECT_EQ(text.rfind(Text(TXT_FILE_NOT_FOUND, dialog->m_nLang), 0), 0u) << text;
     EXPECT_NE(text.find("windows_window_testReadme.txt)"), std::string::npos) << text;
     EXPECT_TRUE(shell.textFiles.empty());
+    // A warning with OK alone, over the window, under the program's name.
+    EXPECT_EQ(shown[0].caption, Text(TXT_APP_NAME, dialog->m_nLang));
+    EXPECT_EQ(shown[0].icon, BoxAnswerer::Icon::Exclamation);
+    EXPECT_TRUE(shown[0].ok);
+    EXPECT_FALSE(shown[0].cancel);
+    EXPECT_EQ(shown[0].owner, window);
     // F1 asks for the same help.
-    MessageBoxes::SetNextAnswer(IDOK);
+    boxes.Answer(IDOK);
     MSG f1{list, WM_KEYDOWN, VK_F1, 1, 0, {}};
     EXPECT_TRUE(dialog->PreTranslateMessage(f1));
-    EXPECT_EQ(MessageBoxes::TakeShown().size(), 1u);
+    const auto again = boxes.Take();
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].text, text);
 }
 
 TEST_F(WindowTest, TheWindowsCloseBoxAndTheCloseButtonEndIt) {
@@ -586,7 +598,7 @@ TEST_P(WindowClosesWhileABoxIsOpen, AndTheBoxAndItsCallerGo) {
         for (const int id : kHeldWhileABoxIsOpen)
             if (IsWindowEnabled(dialog->Control(id))) seen.heldEnabled.push_back(id);
         // The system menu's Help opens nothing behind the box (were it to open its own box,
-        // this call would time out and that box be recorded).
+        // this call would time out and that box be seen).
         DWORD_PTR result = 0;
         seen.helpRefusedAtOnce = SendMessageTimeoutW(window, WM_SYSCOMMAND, IDM_HELP, 0,
                                                      SMTO_NORMAL, 3000, &result) != 0;
@@ -645,8 +657,8 @@ TEST_P(WindowClosesWhileABoxIsOpen, AndTheBoxAndItsCallerGo) {
     EXPECT_TRUE(dialog->Ended());
     EXPECT_TRUE(callerReturned);
     EXPECT_EQ(BoxOver(window), nullptr);
-    EXPECT_EQ(MessageBoxes::OpenCount(), 0);
-    const auto shown = MessageBoxes::TakeShown();
+    EXPECT_TRUE(BoxAnswerer::OpenBoxes().empty());
+    const auto shown = boxes.Take();
     ASSERT_EQ(shown.size(), 1u);
     if (param.fromWorker) {
         EXPECT_NE(shown[0].text.find("10.77.0.16"), std::string::npos) << shown[0].text;
@@ -696,7 +708,7 @@ TEST_F(WindowTest, ABoxAnsweredGivesTheControlsBackAsTheWindowNowWantsThem) {
          {IDC_PASSWORD, IDC_IPADDRESS, IDC_SUBNETMASK, IDC_GATEWAY, IDC_SETTING, IDOK})
         EXPECT_TRUE(IsWindowEnabled(dialog->Control(id))) << id;
     EXPECT_EQ(GetFocus(), password);
-    EXPECT_EQ(MessageBoxes::TakeShown().size(), 1u);
+    EXPECT_EQ(boxes.Take().size(), 1u);
 }
 
 TEST_F(WindowTest, ClosingLetsGoOfAWorkerWaitingForTheWindow) {

@@ -969,6 +969,9 @@ TEST_F(SearchTest, ClosingDuringASearchCancelsItAndWaitsForBothThreads) {
     const auto items = sink.Items();
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0][1], "TR-S94");
+    // The capture thread closes its adapters after the search has ended; shutting down waits
+    // for that.
+    run.Shutdown();
     EXPECT_FALSE(driver.IsOpen(0));
     EXPECT_FALSE(driver.IsOpen(1));
 }

@@ -83,9 +83,13 @@ class ProgramCore : public CliCore {
             if (report.captureOpens) {
                 capture.CloseAdapter(0);
             } else {
+                // The program's own text, then what the capture library said of the adapter
+                // (no right to capture, the adapter gone, another program holding it).
                 CoreFailure failure;
                 failure.code = FailureCode::CaptureOpenFailed;
                 report.captureError = FailureText(failure, m_nLang);
+                const std::string why = capture.LastOpenErrorText();
+                if (!why.empty()) report.captureError += ": " + why;
             }
         }
         return reports;

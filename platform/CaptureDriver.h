@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Error codes a capture routine leaves behind when it returns 0.
 inline constexpr int ERR_FINDALLDEVS = 0x2001;
@@ -31,6 +32,9 @@ class CaptureDriver {
     // error) to read, or after timeoutMs. Returns how many are ready, 0 after the time-out.
     virtual int WaitForFrames(const int* slotList, int count, int timeoutMs) = 0;
     virtual int LastError() const = 0;
+    // What the capture library said of the calling thread's last failure to open an adapter
+    // ("socket: Operation not permitted", say); empty when it said nothing.
+    virtual std::string LastOpenErrorText() const { return {}; }
 };
 
 // The libpcap adapter (one process-wide slot table).

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "platform/CaptureDriver.h"
 #include "platform/DebugLog.h"
@@ -15,13 +16,23 @@
 //   kErrbufSize, kNetmaskUnknown               the library's constants
 //   FindAllDevs, FreeAllDevs, Close, NextEx,   its calls (FindAllDevs fails, -1, also when the
 //   Compile, SetFilter, FreeCode               library is not there)
-//   Open(name)                                 an adapter opened for non-blocking reads, or null
+//   Open(name, why)                            an adapter opened for non-blocking reads, or null
+//                                              with what the library said of it in `why`
 // and waits for frames its own way (WaitForFrames, over ForEachOpen).
 namespace pcap_capture {
 
 // Only IPv4/UDP frames can carry a camera's answer; the driver drops the rest before they are
 // copied to us. The same test is made again on every frame read.
 inline constexpr char kCaptureFilter[] = "ether proto 0x0800 and ether[23] = 17";
+
+// The library's message in an error buffer of `size` bytes, which it may have left without its
+// end; one line, cut at the first line end.
+inline std::string ErrorText(const char* errbuf, std::size_t size) {
+    std::string text(errbuf, std::find(errbuf, errbuf + size, '\0'));
+    const std::size_t end = text.find_first_of("\r\n");
+    if (end != std::string::npos) text.resize(end);
+    return text;
+}
 
 inline constexpr int kSnapshotLength = 65535;
 inline constexpr int kPromiscuous = 1;
@@ -77,12 +88,13 @@ class Driver : public CaptureDriver {
     }
 
     int OpenAdapter(const char* name, int slot) override {
+        t_openErrorText.clear();
         if (!IsSlot(slot)) return Fail(ERR_OPEN_LIVE);
         std::lock_guard<std::mutex> slotLock(m_slotMutex[slot]);
         if (m_handles[slot] != nullptr) return Fail(ERR_SLOT_IN_USE);
         if (name == nullptr) return Fail(ERR_OPEN_LIVE);
 
-        typename Api::Handle* handle = Api::Open(name);
+        typename Api::Handle* handle = Api::Open(name, t_openErrorText);
         if (handle == nullptr) return Fail(ERR_OPEN_LIVE);
         {
             std::lock_guard<std::mutex> lock(m_compileMutex);
@@ -120,6 +132,7 @@ class Driver : public CaptureDriver {
     }
 
     int LastError() const override { return t_lastError; }
+    std::string LastOpenErrorText() const override { return t_openErrorText; }
 
   protected:
     // Calls visit(handle) for each open slot of `slotList`, under that slot's lock, while visit
@@ -153,6 +166,7 @@ class Driver : public CaptureDriver {
     }
 
     static inline thread_local int t_lastError = 0;
+    static inline thread_local std::string t_openErrorText;
 
     // Lock order: a slot's mutex before m_compileMutex.
     std::mutex m_slotMutex[kCaptureSlots];

@@ -37,18 +37,27 @@ struct Libpcap {
     }
     static void FreeCode(Program* program) { pcap_freecode(program); }
 
-    static Handle* Open(const char* name) {
+    static Handle* Open(const char* name, std::string& why) {
         // Adapters are opened side by side (the kernel takes some 20 ms to set up each one's
         // ring), so each open has its own error buffer.
         char errbuf[PCAP_ERRBUF_SIZE] = {};
         pcap_t* handle =
             pcap_open_live(name, pcap_capture::kSnapshotLength, pcap_capture::kPromiscuous,
                            pcap_capture::kReadTimeoutMs, errbuf);
-        if (handle == nullptr) return nullptr;
+        if (handle == nullptr) {
+            why = pcap_capture::ErrorText(errbuf, sizeof errbuf);
+            return nullptr;
+        }
         // With the kernel's block ring a blocking read on a quiet link never returns, whatever
         // the read time-out; the capture waits on the descriptors of all its adapters at once
         // (WaitForFrames) and then reads each without blocking.
-        if (pcap_setnonblock(handle, 1, errbuf) != 0 || pcap_get_selectable_fd(handle) < 0) {
+        if (pcap_setnonblock(handle, 1, errbuf) != 0) {
+            why = pcap_capture::ErrorText(errbuf, sizeof errbuf);
+            pcap_close(handle);
+            return nullptr;
+        }
+        if (pcap_get_selectable_fd(handle) < 0) {
+            why = "the adapter gives no descriptor to wait on";
             pcap_close(handle);
             return nullptr;
         }

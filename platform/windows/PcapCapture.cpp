@@ -45,21 +45,31 @@ struct WpcapLibrary {
     }
     static void FreeCode(Program* program) { wpcap::Load().freecode(program); }
 
-    static Handle* Open(const char* name) {
+    static Handle* Open(const char* name, std::string& why) {
         const wpcap::Library& lib = wpcap::Load();
-        if (!lib.Loaded()) return nullptr;
+        if (!lib.Loaded()) {
+            why = "wpcap.dll could not be loaded (is Npcap installed?)";
+            return nullptr;
+        }
         // The search names the interface as the user knows it; the driver knows its device by
         // the adapter's GUID.
         const std::string device = CaptureDeviceFor(name);
-        if (device.empty()) return nullptr;
+        if (device.empty()) {
+            why = "the capture library lists no device for this adapter";
+            return nullptr;
+        }
         char errbuf[wpcap::kErrbufSize] = {};
         wpcap::pcap* handle =
             lib.open_live(device.c_str(), pcap_capture::kSnapshotLength, pcap_capture::kPromiscuous,
                           pcap_capture::kReadTimeoutMs, errbuf);
-        if (handle == nullptr) return nullptr;
+        if (handle == nullptr) {
+            why = pcap_capture::ErrorText(errbuf, sizeof errbuf);
+            return nullptr;
+        }
         // Reads never block: the capture waits on all its adapters at once (WaitForFrames) and
         // then takes what each holds.
         if (lib.setnonblock(handle, 1, errbuf) != 0) {
+            why = pcap_capture::ErrorText(errbuf, sizeof errbuf);
             lib.close(handle);
             return nullptr;
         }

@@ -147,6 +147,12 @@ grep -Eq ' pc0 +yes +10\.77\.0\.1/24 +opens$' "$work/interfaces.out" || fail "pc
 run interfacesjson interfaces --format json
 python3 -c 'import json,sys; d={i["name"]: i for i in json.load(open(sys.argv[1]))}; sys.exit(0 if d["pc1"]["searched"] and d["uplink0"]["searched"] and d["lo"]["why_not"] == "loopback" and d["pc1"]["ipv4"] == ["10.78.0.1/24"] else 1)' \
     "$work/interfacesjson.out" || fail "interfaces --format json: $(cat "$work/interfacesjson.out")"
+# Without the right to capture, the capture fails with the capture library's own reason.
+ip netns exec "$name-pc" setpriv --inh-caps=-all --bounding-set=-net_raw \
+    env LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 "$cli" interfaces </dev/null \
+    >"$work/nocapture.out" 2>"$work/nocapture.err"
+grep -Eiq ' pc0 +yes +10\.77\.0\.1/24 +fails: pcap_open_live\(\) Error: .*(permission|not permitted)' \
+    "$work/nocapture.out" || fail "interfaces without cap_net_raw: $(cat "$work/nocapture.out" "$work/nocapture.err")"
 
 # --- the table, and the narrowing of the interfaces --------------------------------------------
 without_password

@@ -12,6 +12,7 @@
 
 #include "platform/CaptureDriver.h"
 #include "platform/DebugLog.h"
+#include "platform/common/PcapCaptureDriver.h"
 #include "support/NetnsTest.h"
 
 namespace {
@@ -58,10 +59,35 @@ TEST(CaptureSlots, EmptySlotReportsClosed) {
     EXPECT_EQ(Driver().LastError(), ERR_SLOT_CLOSED);
 }
 
-TEST(CaptureSlots, UnknownDeviceFailsToOpen) {
+// The library's reason comes with the code, for the user to read; the next open starts without
+// it, and a slot refused before the library is asked has none.
+TEST(CaptureSlots, UnknownDeviceFailsToOpenWithTheLibrarysReason) {
     EXPECT_EQ(Driver().OpenAdapter("nt-no-such-dev", 8), 0);
     EXPECT_EQ(Driver().LastError(), ERR_OPEN_LIVE);
+    const std::string why = Driver().LastOpenErrorText();
+    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(why.find('\n'), std::string::npos) << why;
     EXPECT_EQ(Driver().CloseAdapter(8), 0);  // nothing was kept
+    EXPECT_EQ(Driver().OpenAdapter("lo", kCaptureSlots), 0);
+    EXPECT_EQ(Driver().LastOpenErrorText(), "");
+}
+
+// The library's error buffer as the user reads it: up to its end or its size, one line.
+TEST(CaptureErrorText, IsOneLineWithinTheBuffer) {
+    struct Case {
+        std::string buffer;
+        std::string text;
+    };
+    const Case cases[] = {
+        {std::string("socket: Operation not permitted\0garbage", 40),
+         "socket: Operation not permitted"},
+        {"no end in sight", "no end in sight"},  // the buffer filled to its last byte
+        {"first line\nsecond line", "first line"},
+        {"first line\r\nsecond line", "first line"},
+        {std::string(1, '\0'), ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pcap_capture::ErrorText(c.buffer.data(), c.buffer.size()), c.text) << c.text;
 }
 
 TEST(CaptureSlots, LastErrorBelongsToTheCallingThread) {

@@ -69,6 +69,8 @@ TEST(CaptureDevices, MissingLibraryIsReportedNotCrashedOn) {
     EXPECT_EQ(count, 0);
     EXPECT_EQ(SystemCaptureDriver().OpenAdapter("pc0", 0), 0);
     EXPECT_EQ(SystemCaptureDriver().LastError(), ERR_OPEN_LIVE);
+    EXPECT_EQ(SystemCaptureDriver().LastOpenErrorText(),
+              "wpcap.dll could not be loaded (is Npcap installed?)");
 }
 
 }  // namespace

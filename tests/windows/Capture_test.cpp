@@ -49,6 +49,8 @@ TEST(Capture, SlotsRefuseWhatTheyCannotDo) {
     EXPECT_EQ(SystemCaptureDriver().CloseAdapter(kCaptureSlots), 0);
     EXPECT_EQ(SystemCaptureDriver().OpenAdapter("nt-no-such-interface", 0), 0);
     EXPECT_EQ(SystemCaptureDriver().LastError(), ERR_OPEN_LIVE);
+    EXPECT_EQ(SystemCaptureDriver().LastOpenErrorText(),
+              "the capture library lists no device for this adapter");
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ TEST(CaptureErrorText, IsOneLineWithinTheBuffer) {
         std::string text;
     };
     const Case cases[] = {
-        {std::string("socket: Operation not permitted\0garbage", 40),
+        {std::string("socket: Operation not permitted\0garbage", 39),
          "socket: Operation not permitted"},
         {"no end in sight", "no end in sight"},  // the buffer filled to its last byte
         {"first line\nsecond line", "first line"},

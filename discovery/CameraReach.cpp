@@ -28,6 +28,23 @@ std::uint32_t SeedOf(const MacAddress& mac) {
     return seed;
 }
 
+// The other interfaces with an address whose subnet overlaps `network`/`prefixLength` (host
+// order), each once. An address of unknown prefix counts as itself alone.
+std::vector<std::uint32_t> OverlappingInterfaces(const std::vector<IpAddrRow>& addresses,
+                                                 std::uint32_t ifIndex, std::uint32_t network,
+                                                 int prefixLength) {
+    std::vector<std::uint32_t> found;
+    for (const IpAddrRow& address : addresses) {
+        if (address.dwIndex == ifIndex || address.dwIndex == 0) continue;
+        const int own = address.dwPrefixLength == 0 ? 32 : static_cast<int>(address.dwPrefixLength);
+        const std::uint32_t mask = MaskOf(std::min(own, prefixLength));
+        if ((HostOrder(address.dwAddr) & mask) != (network & mask)) continue;
+        if (std::find(found.begin(), found.end(), address.dwIndex) == found.end())
+            found.push_back(address.dwIndex);
+    }
+    return found;
+}
+
 }  // namespace
 
 CameraReach::CameraReach(NetTables& tables, TemporaryAddresses& addresses, ArpNetwork& arp,
@@ -49,10 +66,8 @@ Reach CameraReach::Prepare(const CAMERA_INFO& row) {
     m_tables.GetIpAddrTable(rows);
 
     const std::lock_guard lock(m_mutex);
-    std::vector<std::uint32_t> own;
     for (const IpAddrRow& address : rows) {
         const std::uint32_t local = HostOrder(address.dwAddr);
-        own.push_back(local);
         if (address.dwIndex != ifIndex) continue;
         // The program's own temporary addresses come without a route to their subnet: they do
         // not make a camera reachable by themselves.
@@ -68,11 +83,14 @@ Reach CameraReach::Prepare(const CAMERA_INFO& row) {
     const std::uint32_t gatewayNet = InetAddr(row.szGateway);
     const std::uint32_t gateway =
         gatewayNet == INADDR_NONE_VALUE || row.szGateway[0] == '\0' ? 0 : HostOrder(gatewayNet);
-    return Borrow(ifIndex, camera, prefixLength, gateway, own);
+    return Borrow(ifIndex, camera, prefixLength, gateway, rows);
 }
 
 Reach CameraReach::Borrow(std::uint32_t ifIndex, std::uint32_t camera, int prefixLength,
-                          std::uint32_t gateway, const std::vector<std::uint32_t>& ownAddresses) {
+                          std::uint32_t gateway, const std::vector<IpAddrRow>& pcAddresses) {
+    std::vector<std::uint32_t> ownAddresses;
+    ownAddresses.reserve(pcAddresses.size());
+    for (const IpAddrRow& address : pcAddresses) ownAddresses.push_back(HostOrder(address.dwAddr));
     TemporaryAddressQuestion question;
     question.camera = camera;
     question.prefixLength = prefixLength;
@@ -106,12 +124,28 @@ Reach CameraReach::Borrow(std::uint32_t ifIndex, std::uint32_t camera, int prefi
     std::unique_ptr<ArpSocket> socket = m_arp.Open(ifIndex);
     if (!socket) return refuse(ReachOutcome::Failed);
     question.seed = SeedOf(socket->InterfaceMac());
+    // Another interface whose subnet overlaps the camera's (the uplink holding 192.168.0.0/24,
+    // say) has the candidates as neighbours too: an address a device there holds, its router
+    // most of all, would become the PC's own and cut the PC off from it. The candidates are
+    // probed on those interfaces as well (an interface whose ARP socket cannot be opened is left
+    // out).
+    std::vector<std::unique_ptr<ArpSocket>> overlapping;
+    for (const std::uint32_t other :
+         OverlappingInterfaces(pcAddresses, ifIndex, network, addressPrefix)) {
+        if (std::unique_ptr<ArpSocket> s = m_arp.Open(other)) overlapping.push_back(std::move(s));
+    }
     // Any device that answers for a candidate holds it; the camera's own MAC is no exception.
     const MacAddress anyDevice{};
+    const auto heldOn = [&](ArpSocket& on, std::uint32_t candidate) {
+        return FindAddressHolder(on, m_clock, candidate, anyDevice, m_bStopped, m_timing.probe)
+            .has_value();
+    };
     const std::optional<std::uint32_t> chosen =
         ChooseTemporaryAddress(question, m_timing.candidateLimit, [&](std::uint32_t candidate) {
-            return !m_bStopped.load() && !FindAddressHolder(*socket, m_clock, candidate, anyDevice,
-                                                            m_bStopped, m_timing.probe);
+            if (m_bStopped.load() || heldOn(*socket, candidate)) return false;
+            return std::none_of(overlapping.begin(), overlapping.end(), [&](const auto& other) {
+                return m_bStopped.load() || heldOn(*other, candidate);
+            });
         });
     if (m_bStopped.load()) return {ReachOutcome::Failed, 0};
     if (!chosen) return refuse(ReachOutcome::NoFreeAddress);

@@ -81,7 +81,7 @@ class CameraReach {
     };
 
     Reach Borrow(std::uint32_t ifIndex, std::uint32_t camera, int prefixLength,
-                 std::uint32_t gateway, const std::vector<std::uint32_t>& ownAddresses);
+                 std::uint32_t gateway, const std::vector<IpAddrRow>& pcAddresses);
     ReachOutcome Route(Lease& lease, std::uint32_t camera);
     void Renew(Lease& lease);
     void Release(Lease& lease);

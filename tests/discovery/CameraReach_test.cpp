@@ -72,15 +72,31 @@ TEST_F(CameraReachTest, CamerasOfAForeignSubnetShareOneAddressAndEachGetsItsRout
                                      "add-route 2 192.168.0.90 via 192.168.0.254",
                                      "add-route 2 192.168.0.91 via 192.168.0.254",
                                  }));
-    // One probe run (three probes) for the subnet, not one per camera.
-    EXPECT_EQ(arp.Sent().size(), 3u);
+    // One probe run (three probes) for the subnet, not one per camera, on the camera's
+    // interface and on the uplink that holds the subnet too.
+    EXPECT_EQ(arp.Sent().size(), 6u);
+    EXPECT_EQ(arp.Opened(), (std::vector<std::uint32_t>{kCameraNic, kUplink}));
 
     reach.ReleaseAll();
     EXPECT_TRUE(addresses.addresses.empty());
     EXPECT_TRUE(addresses.routes.empty());
     // Released, the next search probes afresh.
     EXPECT_EQ(reach.Prepare(Camera("192.168.0.90", 24)).outcome, ReachOutcome::Temporary);
-    EXPECT_EQ(arp.Sent().size(), 6u);
+    EXPECT_EQ(arp.Sent().size(), 12u);
+}
+
+// The uplink's router at the top of the subnet, unseen on the camera's segment: taken as the
+// PC's own, it would cut the PC off from its router, so it is passed over. A subnet no other
+// interface overlaps is probed on the camera's interface alone.
+TEST_F(CameraReachTest, AnAddressHeldOnAnOverlappingInterfaceIsPassedOver) {
+    arp.HoldOn(kUplink, HostIp("192.168.0.254"), {0x02, 0, 0x5e, 0, 0x53, 0x7e});
+    EXPECT_EQ(reach.Prepare(Camera("192.168.0.90", 24)).from, InetAddr("192.168.0.253"));
+    EXPECT_EQ(addresses.Calls().front(), "add-address 2 192.168.0.253/24 120");
+
+    const std::size_t opened = arp.Opened().size();
+    EXPECT_EQ(reach.Prepare(Camera("169.254.23.7", 16)).outcome, ReachOutcome::Temporary);
+    EXPECT_EQ(arp.Opened().size(), opened + 1);
+    EXPECT_EQ(arp.Opened().back(), kCameraNic);
 }
 
 TEST_F(CameraReachTest, ATakenCandidateIsPassedOverAndLinkLocalGetsASlash16) {
@@ -169,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
             ReachOutcome::Temporary,
             "192.168.0.91",
             {"add-address 2 192.168.0.91/31 120", "add-route 2 192.168.0.90 via 192.168.0.91"},
-            3,
+            6,  // on the camera's interface and the uplink, whose /24 holds the /31
             false}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -179,6 +179,25 @@ TEST_F(ForeignSubnet, FactoryAndLinkLocalCamerasGiveTheirDetailsAndThePcIsLeftAs
     EXPECT_EQ(AddressesAndRoutes(lan->PcNamespace()), before);
 }
 
+// A device of the office network at the top of the factory subnet (a second router, say) is
+// seen from the uplink, though not from the camera segment: the PC does not take its address
+// for its own.
+TEST_F(ForeignSubnet, AnAddressHeldOnTheUplinksNetworkIsLeftToIt) {
+    Up({kFactory});
+    ASSERT_EQ(
+        nt_test::RunCommand("ip addr add 192.168.0.254/24 dev wan0", lan->UplinkNamespace()).status,
+        0);
+    lan->RunInPc([&] { Program(table, sink).Search(); });
+
+    EXPECT_TRUE(sink.Failures().empty()) << sink.FailureTexts().front();
+    const CAMERA_INFO* factory = RowOf(table, "192.168.0.90");
+    ASSERT_TRUE(factory);
+    EXPECT_STREQ(factory->szVersion, "2.10");
+    EXPECT_EQ(InetNtoa(factory->dwReachedFrom), "192.168.0.253");
+    EXPECT_EQ(HttpSource("192.168.0.90"), "192.168.0.253");
+    EXPECT_EQ(AddressesAndRoutes(lan->PcNamespace()), before);
+}
+
 TEST_F(ForeignSubnet, TheFactoryCameraIsSetIntoThePcsSubnetAndFoundThere) {
     Up({kFactory});
     std::optional<SettingOutcome> outcome;

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ArpSocket.h"
@@ -28,6 +29,11 @@ class FakeArpNetwork : public ArpNetwork {
     void Hold(std::uint32_t address, const MacAddress& mac) {
         std::lock_guard lock(m_mutex);
         m_holders[address] = mac;
+    }
+    // `mac` answers probes for `address` sent on the interface `ifIndex` alone.
+    void HoldOn(std::uint32_t ifIndex, std::uint32_t address, const MacAddress& mac) {
+        std::lock_guard lock(m_mutex);
+        m_holdersOn[{ifIndex, address}] = mac;
     }
     void Release(std::uint32_t address) {
         std::lock_guard lock(m_mutex);
@@ -81,7 +87,8 @@ class FakeArpNetwork : public ArpNetwork {
     }
 
     // A probe: broadcast ARP request, sender 0.0.0.0; its target address from bytes 38-41.
-    bool Probe(const std::vector<std::uint8_t>& frame, std::deque<std::vector<std::uint8_t>>& in) {
+    bool Probe(std::uint32_t ifIndex, const std::vector<std::uint8_t>& frame,
+               std::deque<std::vector<std::uint8_t>>& in) {
         std::function<void(std::uint32_t)> onProbe;
         std::uint32_t target = 0;
         {
@@ -94,6 +101,8 @@ class FakeArpNetwork : public ArpNetwork {
                      static_cast<std::uint32_t>(frame[40]) << 8 | frame[41];
             const auto holder = m_holders.find(target);
             if (holder != m_holders.end()) in.push_back(ReplyFrame(target, holder->second));
+            const auto holderOn = m_holdersOn.find({ifIndex, target});
+            if (holderOn != m_holdersOn.end()) in.push_back(ReplyFrame(target, holderOn->second));
             onProbe = m_onProbe;
         }
         // Outside the lock: the callback may change the holders.
@@ -105,6 +114,7 @@ class FakeArpNetwork : public ArpNetwork {
     MacAddress m_own;
     std::mutex m_mutex;
     std::map<std::uint32_t, MacAddress> m_holders;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, MacAddress> m_holdersOn;
     std::vector<std::vector<std::uint8_t>> m_unasked;
     std::vector<std::vector<std::uint8_t>> m_sent;
     std::vector<std::uint32_t> m_opened;
@@ -114,11 +124,12 @@ class FakeArpNetwork : public ArpNetwork {
 
 class FakeArpNetwork::Socket : public ArpSocket {
   public:
-    Socket(FakeArpNetwork& network, std::deque<std::vector<std::uint8_t>> in)
-        : m_network(network), m_in(std::move(in)) {}
+    Socket(FakeArpNetwork& network, std::uint32_t ifIndex, std::deque<std::vector<std::uint8_t>> in)
+        : m_network(network), m_ifIndex(ifIndex), m_in(std::move(in)) {}
     MacAddress InterfaceMac() const override { return m_network.m_own; }
     bool Send(std::span<const std::uint8_t> frame) override {
-        return m_network.Probe(std::vector<std::uint8_t>(frame.begin(), frame.end()), m_in);
+        return m_network.Probe(m_ifIndex, std::vector<std::uint8_t>(frame.begin(), frame.end()),
+                               m_in);
     }
     int Receive(std::span<std::uint8_t> buffer, int timeoutMs) override {
         if (m_in.empty()) {
@@ -134,6 +145,7 @@ class FakeArpNetwork::Socket : public ArpSocket {
 
   private:
     FakeArpNetwork& m_network;
+    std::uint32_t m_ifIndex;
     std::deque<std::vector<std::uint8_t>> m_in;
 };
 
@@ -142,5 +154,5 @@ inline std::unique_ptr<ArpSocket> FakeArpNetwork::Open(std::uint32_t ifIndex) {
     m_opened.push_back(ifIndex);
     if (m_failOpen) return nullptr;
     return std::make_unique<Socket>(
-        *this, std::deque<std::vector<std::uint8_t>>(m_unasked.begin(), m_unasked.end()));
+        *this, ifIndex, std::deque<std::vector<std::uint8_t>>(m_unasked.begin(), m_unasked.end()));
 }

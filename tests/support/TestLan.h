@@ -120,6 +120,8 @@ class TestLan {
     const std::string& Name() const { return m_name; }
     std::string PcNamespace() const { return m_name + "-pc"; }
     std::string CamNamespace() const { return m_name + "-cam"; }
+    // The far end of the laptop's uplink: its router, where no camera is.
+    std::string UplinkNamespace() const { return m_name + "-up"; }
     std::string StateDir() const { return "/tmp/nt-lan-" + m_name; }
     std::string RecordPath() const { return StateDir() + "/record.log"; }
 

@@ -155,9 +155,20 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
 
     AnswerReader reader(settingWrite);
     char piece[kAnswerCapacity];
+    // Not a byte for the whole receive wait: the camera takes connections but does not answer.
+    // (One that answered and keeps the connection open without a stop text is not silent.)
+    bool fellSilent = false;
+    bool answered = false;
     while (sent && reader.Room() > 0) {
+        const auto asked = std::chrono::steady_clock::now();
         const long received = TcpRecv(s, piece, reader.Room(), wait);
-        if (received <= 0) break;
+        if (received <= 0) {
+            fellSilent = !answered && received == 0 &&
+                         std::chrono::steady_clock::now() - asked + std::chrono::milliseconds(2) >=
+                             std::chrono::milliseconds(m_options.receiveTimeoutMs);
+            break;
+        }
+        answered = true;
         if (!reader.Take(std::string_view(piece, static_cast<std::size_t>(received)))) break;
     }
     if (reader.Failure() != SettingFailure::None) {
@@ -165,12 +176,12 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
         if (refused != nullptr) *refused = true;
     }
     if (s != INVALID_SOCKET) CloseSocket(s);
-    // A camera that cannot be reached, or that used up the whole exchange, would cost as much
-    // again for each of its other keys. (The waits count in whole milliseconds, so the last one
-    // may end just short of the deadline.)
+    // A camera that cannot be reached, that used up the whole exchange or that fell silent for
+    // a whole receive wait would cost as much again for each of its other keys. (The waits count
+    // in whole milliseconds, so the last one may end just short of its time.)
     const bool outOfTime =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(2) >= wait.deadline;
-    if (detailQuery && !Stopped(detailQuery) && (!connected || outOfTime))
+    if (detailQuery && !Stopped(detailQuery) && (!connected || outOfTime || fellSilent))
         m_bGivenUp[cameraIndex] = true;
 
     return Conclude(ClassifyAnswer(model, param, reader.Held()), destination, capacity);

@@ -311,4 +311,31 @@ TEST_F(QueriesTest, ACameraOutOfTimeIsAskedNothingMoreInThePass) {
     EXPECT_STREQ(row->szRevLens, "");
 }
 
+// A camera that takes the connection and then says nothing is given up after its first silent
+// wait, as one out of time is: one request, not one receive wait per revision, mode, gateway and
+// DHCP state. A camera that closes at once without a word is asked its other keys as before.
+TEST_F(QueriesTest, ACameraThatFallsSilentIsAskedNothingMoreInThePass) {
+    ScriptedPeer silent([](const std::string&) {
+        Reply reply;
+        reply.silent = true;
+        return reply;
+    });
+    row = &PutCamera(table, 0, "TR-T303H");
+    CameraApi plain(table, sink, clock,
+                    CameraApiOptions{.httpPort = silent.Port(), .receiveTimeoutMs = 200});
+    plain.SetPassword("secret");
+    EXPECT_FALSE(plain.QueryVersion(0));
+    EXPECT_FALSE(plain.QueryGateway(0));
+    EXPECT_FALSE(plain.QueryDhcpStatus(0));
+    EXPECT_EQ(silent.Requests().size(), 1u);
+    EXPECT_TRUE(sink.Failures().empty());
+
+    ScriptedPeer closing([](const std::string&) { return Reply{}; });
+    CameraApi again(table, sink, clock,
+                    CameraApiOptions{.httpPort = closing.Port(), .receiveTimeoutMs = 200});
+    again.SetPassword("secret");
+    EXPECT_FALSE(again.QueryVersion(0));
+    EXPECT_GT(closing.Requests().size(), 1u);
+}
+
 }  // namespace

@@ -12,7 +12,7 @@
 // optionally followed by a path, which the launcher opens as http.
 std::string BuildWebPageTarget(const char* model, const char* ip);
 
-// Writes the static ARP entry (IPv4 text, MAC text "00-11-22-aa-bb-cc", the interface the
+// Writes the static ARP entry (IPv4 text, MAC text "02-11-22-aa-bb-cc", the interface the
 // camera answered on) for a camera before the browser talks to it: the search's interface
 // table's AddStaticArpEntry.
 using ArpWriter =

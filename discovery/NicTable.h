@@ -33,7 +33,7 @@ class NicTable {
     bool AddStaticArpEntry(std::uint32_t address, const MacAddress& mac, std::uint32_t ifIndex,
                            Flush flush = Flush::InterfaceFirst);
     // The same for a row's texts: ipText a dotted address, macText as the list shows it
-    // ("00-11-22-aa-bb-cc"); malformed texts write nothing.
+    // ("02-11-22-aa-bb-cc"); malformed texts write nothing.
     bool AddStaticArpEntry(const char* ipText, const char* macText, std::uint32_t ifIndex,
                            Flush flush = Flush::InterfaceFirst);
     // The MAC text the ARP cache holds for ipText (the last matching row), or "".

@@ -12,7 +12,7 @@
 // Blanks before each number are skipped; at most `size` bytes are read.
 std::array<std::uint32_t, 4> ReadIpv4Key(const char* text, std::size_t size);
 
-// The six bytes of a MAC text "00-11-22-aa-bb-cc"; a malformed text reads as all zero.
+// The six bytes of a MAC text "02-11-22-aa-bb-cc"; a malformed text reads as all zero.
 std::array<std::uint8_t, 6> ReadMacKey(const char* text, std::size_t size);
 
 // Positive when row a comes after row b in ascending order of the column, negative when

@@ -491,7 +491,7 @@ class WindowBehaviourTest : public QObject {
         QFETCH(bool, copies);
         WindowUnderTest window;
         ShowAndActivate(window.dialog.get());
-        AddCamera(*window, 0, "TR-S54", "192.168.0.20", "00-11-22-aa-bb-cc");
+        AddCamera(*window, 0, "TR-S54", "192.168.0.20", "02-11-22-aa-bb-cc");
         window->ListControl()->setFocus();
         QTest::keyClick(window->ListControl(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         if (!copies) {
@@ -510,8 +510,8 @@ class WindowBehaviourTest : public QObject {
     void headerClickSorts() {
         WindowUnderTest window;
         ShowAndActivate(window.dialog.get());
-        AddCamera(*window, 0, "TR-S54", "192.168.0.30", "00-11-22-aa-bb-01");
-        AddCamera(*window, 1, "TR-S54", "192.168.0.4", "00-11-22-aa-bb-02");
+        AddCamera(*window, 0, "TR-S54", "192.168.0.30", "02-11-22-aa-bb-01");
+        AddCamera(*window, 1, "TR-S54", "192.168.0.4", "02-11-22-aa-bb-02");
         // As after a search: the sort states are 0 (before the first search they are -1 and a
         // click only refreshes).
         QHeaderView* header = window->ListControl()->header();
@@ -539,7 +539,7 @@ class WindowBehaviourTest : public QObject {
         ShowAndActivate(window.dialog.get());
         window->Core()->Interfaces().RefreshNicTable();
         window.net.created.clear();
-        AddCamera(*window, 0, "TR-S54", "192.168.0.20", "00-11-22-aa-bb-cc");
+        AddCamera(*window, 0, "TR-S54", "192.168.0.20", "02-11-22-aa-bb-cc");
         window->ListControl()->topLevelItem(0)->setSelected(true);
         QStringList items;
         QTimer::singleShot(0, [&] {

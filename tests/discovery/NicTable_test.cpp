@@ -251,26 +251,26 @@ TEST_F(NicTableFake, UnreadableTablesEmptyEverySlot) {
 TEST_F(NicTableFake, StaticEntryGoesToTheCamerasOwnInterfaceOnly) {
     m_nic.m_nicTable[0] = NIC_INFO{3, "10.1.1.1", "eth0"};
     m_nic.m_nicTable[1] = NIC_INFO{4, "10.2.1.1", "eth1"};
-    EXPECT_TRUE(m_nic.AddStaticArpEntry("10.2.1.50", "00-11-22-aa-bb-cc", 4));
+    EXPECT_TRUE(m_nic.AddStaticArpEntry("10.2.1.50", "02-11-22-aa-bb-cc", 4));
     EXPECT_EQ(m_tables.calls, (std::vector<std::string>{"flush 4", "create 4"}));
     ASSERT_EQ(m_tables.created.size(), 1u);
     const IpNetRow& row = m_tables.created[0];
     EXPECT_EQ(row.dwIndex, 4u);
     EXPECT_EQ(row.dwAddr, Addr("10.2.1.50"));
     EXPECT_EQ(row.dwPhysAddrLen, 6u);
-    const std::uint8_t expected[8] = {0x00, 0x11, 0x22, 0xaa, 0xbb, 0xcc, 0, 0};
+    const std::uint8_t expected[8] = {0x02, 0x11, 0x22, 0xaa, 0xbb, 0xcc, 0, 0};
     EXPECT_TRUE(std::equal(expected, expected + 8, row.bPhysAddr));
     EXPECT_EQ(row.dwType, IPNET_TYPE_STATIC);
 }
 
 TEST_F(NicTableFake, TheSettingsNumbersWriteTheSameEntryAsTheRowsTexts) {
     m_nic.m_nicTable[0] = NIC_INFO{4, "10.2.1.1", "eth1"};
-    EXPECT_TRUE(m_nic.AddStaticArpEntry(0x0A020132u, MacAddress{0x00, 0x11, 0x22, 0xaa, 0xbb, 0xcc},
+    EXPECT_TRUE(m_nic.AddStaticArpEntry(0x0A020132u, MacAddress{0x02, 0x11, 0x22, 0xaa, 0xbb, 0xcc},
                                         4, NicTable::Flush::Keep));
     EXPECT_TRUE(
-        m_nic.AddStaticArpEntry("10.2.1.50", "00-11-22-aa-bb-cc", 4, NicTable::Flush::Keep));
+        m_nic.AddStaticArpEntry("10.2.1.50", "02-11-22-aa-bb-cc", 4, NicTable::Flush::Keep));
     EXPECT_FALSE(m_nic.AddStaticArpEntry(
-        0xFFFFFFFFu, MacAddress{0x00, 0x11, 0x22, 0xaa, 0xbb, 0xcc}, 4, NicTable::Flush::Keep));
+        0xFFFFFFFFu, MacAddress{0x02, 0x11, 0x22, 0xaa, 0xbb, 0xcc}, 4, NicTable::Flush::Keep));
     ASSERT_EQ(m_tables.created.size(), 2u);
     EXPECT_EQ(m_tables.created[0].dwAddr, Addr("10.2.1.50"));
     EXPECT_EQ(m_tables.created[1].dwAddr, Addr("10.2.1.50"));
@@ -280,7 +280,7 @@ TEST_F(NicTableFake, TheSettingsNumbersWriteTheSameEntryAsTheRowsTexts) {
 
 TEST_F(NicTableFake, UpperCaseMacGivesTheSameBytes) {
     m_nic.m_nicTable[0] = NIC_INFO{3, "10.1.1.1", "eth0"};
-    m_nic.AddStaticArpEntry("10.1.1.50", "00-11-22-AA-BB-CC", 3);
+    m_nic.AddStaticArpEntry("10.1.1.50", "02-11-22-AA-BB-CC", 3);
     ASSERT_EQ(m_tables.created.size(), 1u);
     EXPECT_EQ(m_tables.created[0].bPhysAddr[3], 0xaa);
     EXPECT_EQ(m_tables.created[0].bPhysAddr[5], 0xcc);
@@ -289,7 +289,7 @@ TEST_F(NicTableFake, UpperCaseMacGivesTheSameBytes) {
 TEST_F(NicTableFake, AnInterfaceTheSearchDidNotTakeIsNeverTouched) {
     m_nic.m_nicTable[0] = NIC_INFO{3, "10.1.1.1", "eth0"};
     for (const std::uint32_t index : {0u, 2u, 4u}) {
-        EXPECT_FALSE(m_nic.AddStaticArpEntry("10.1.1.50", "00-11-22-aa-bb-cc", index));
+        EXPECT_FALSE(m_nic.AddStaticArpEntry("10.1.1.50", "02-11-22-aa-bb-cc", index));
     }
     EXPECT_TRUE(m_tables.calls.empty());
 }
@@ -311,14 +311,14 @@ TEST_P(NicTableMalformed, WritesNothingAndFlushesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NicTableMalformed,
-    ::testing::Values(MalformedCase{"ShortIp", "10.1.1", "00-11-22-aa-bb-cc"},
-                      MalformedCase{"EmptyIp", "", "00-11-22-aa-bb-cc"},
-                      MalformedCase{"NullIp", nullptr, "00-11-22-aa-bb-cc"},
-                      MalformedCase{"IpWithText", "10.1.1.50x", "00-11-22-aa-bb-cc"},
-                      MalformedCase{"BroadcastIp", "255.255.255.255", "00-11-22-aa-bb-cc"},
-                      MalformedCase{"ShortMac", "10.1.1.50", "00-11-22-aa-bb"},
-                      MalformedCase{"LongMac", "10.1.1.50", "00-11-22-aa-bb-cc-dd"},
-                      MalformedCase{"ColonMac", "10.1.1.50", "00:11:22:aa:bb:cc"},
+    ::testing::Values(MalformedCase{"ShortIp", "10.1.1", "02-11-22-aa-bb-cc"},
+                      MalformedCase{"EmptyIp", "", "02-11-22-aa-bb-cc"},
+                      MalformedCase{"NullIp", nullptr, "02-11-22-aa-bb-cc"},
+                      MalformedCase{"IpWithText", "10.1.1.50x", "02-11-22-aa-bb-cc"},
+                      MalformedCase{"BroadcastIp", "255.255.255.255", "02-11-22-aa-bb-cc"},
+                      MalformedCase{"ShortMac", "10.1.1.50", "02-11-22-aa-bb"},
+                      MalformedCase{"LongMac", "10.1.1.50", "02-11-22-aa-bb-cc-dd"},
+                      MalformedCase{"ColonMac", "10.1.1.50", "02:11:22:aa:bb:cc"},
                       MalformedCase{"NotHex", "10.1.1.50", "0g-11-22-aa-bb-cc"},
                       MalformedCase{"EmptyMac", "10.1.1.50", ""},
                       MalformedCase{"NullMac", "10.1.1.50", nullptr}),
@@ -510,11 +510,11 @@ TEST_F(NicTableNetns, OneInterfaceOnlyLeavesTheOtherSlotsEmpty) {
     const unsigned first = IfIndex(m_ns, m_first);
     const unsigned second = IfIndex(m_ns, m_second);
     InNs([&](NicTable& nic) {
-        nic.AddStaticArpEntry("10.83.1.50", "00-11-22-aa-bb-cc", first);
-        nic.AddStaticArpEntry("10.83.1.51", "00-11-22-aa-bb-cd", second);
+        nic.AddStaticArpEntry("10.83.1.50", "02-11-22-aa-bb-cc", first);
+        nic.AddStaticArpEntry("10.83.1.51", "02-11-22-aa-bb-cd", second);
     });
     EXPECT_EQ(Neighbours(m_first),
-              std::vector<std::string>{"10.83.1.50 lladdr 00:11:22:aa:bb:cc PERMANENT"});
+              std::vector<std::string>{"10.83.1.50 lladdr 02:11:22:aa:bb:cc PERMANENT"});
     EXPECT_EQ(Neighbours(m_second),
               std::vector<std::string>{"10.83.1.9 lladdr 02:00:00:00:00:09 PERMANENT"});
 }
@@ -541,9 +541,9 @@ TEST_F(NicTableNetns, StaticEntryLeavesOnlyTheLastCameraOnItsInterface) {
     ASSERT_TRUE(Ip(
         m_ns, "neigh add 10.83.2.72 lladdr 02:00:00:00:00:72 dev " + m_second + " nud permanent"));
     const std::vector<std::string> untouched{"10.83.2.72 lladdr 02:00:00:00:00:72 PERMANENT"};
-    InNs([&](NicTable& nic) { nic.AddStaticArpEntry("10.83.1.50", "00-11-22-aa-bb-cc", first); });
+    InNs([&](NicTable& nic) { nic.AddStaticArpEntry("10.83.1.50", "02-11-22-aa-bb-cc", first); });
     EXPECT_EQ(Neighbours(m_first),
-              std::vector<std::string>{"10.83.1.50 lladdr 00:11:22:aa:bb:cc PERMANENT"});
+              std::vector<std::string>{"10.83.1.50 lladdr 02:11:22:aa:bb:cc PERMANENT"});
     EXPECT_EQ(Neighbours(m_second), untouched);
 
     std::string found;
@@ -552,7 +552,7 @@ TEST_F(NicTableNetns, StaticEntryLeavesOnlyTheLastCameraOnItsInterface) {
         found = nic.LookupArpMac("10.83.1.50");
         unknown = nic.LookupArpMac("10.83.1.99");
     });
-    EXPECT_EQ(found, "00-11-22-aa-bb-cc");
+    EXPECT_EQ(found, "02-11-22-aa-bb-cc");
     EXPECT_EQ(unknown, "");
 
     // The next camera's entry removes the first one.
@@ -606,8 +606,8 @@ TEST_F(NicTableNetns, MalformedTextsWriteNothing) {
     ASSERT_TRUE(Ip(
         m_ns, "neigh add 10.83.1.70 lladdr 02:00:00:00:00:70 dev " + m_first + " nud permanent"));
     InNs([&](NicTable& nic) {
-        nic.AddStaticArpEntry("10.83.1", "00-11-22-aa-bb-cc", first);
-        nic.AddStaticArpEntry("10.83.1.50", "00:11:22:aa:bb:cc", first);
+        nic.AddStaticArpEntry("10.83.1", "02-11-22-aa-bb-cc", first);
+        nic.AddStaticArpEntry("10.83.1.50", "02:11:22:aa:bb:cc", first);
     });
     EXPECT_EQ(Neighbours(m_first),
               std::vector<std::string>{"10.83.1.70 lladdr 02:00:00:00:00:70 PERMANENT"});

@@ -9,7 +9,7 @@
 
 namespace {
 
-const std::array<std::uint8_t, 6> kMac = {0x00, 0x11, 0x22, 0xaa, 0xbb, 0xcc};
+const std::array<std::uint8_t, 6> kMac = {0x02, 0x11, 0x22, 0xaa, 0xbb, 0xcc};
 const std::array<std::uint8_t, 4> kIp = {192, 168, 0, 10};
 
 struct FrameCase {
@@ -34,7 +34,7 @@ TEST_P(ParseFrameCases, EntersOnlyCompleteReplies) {
         const CAMERA_INFO& row = table.m_cameraTable[0];
         EXPECT_STREQ(row.szModel, c.model);
         EXPECT_EQ(row.nPrefixLen, c.prefix);
-        EXPECT_STREQ(row.szMac, "00-11-22-aa-bb-cc");
+        EXPECT_STREQ(row.szMac, "02-11-22-aa-bb-cc");
         EXPECT_STREQ(row.szIp, "192.168.0.10");
     }
 }
@@ -120,11 +120,11 @@ TEST(ParseFrame, RecognisesCamerasByAddressAndMacTogether) {
     enter(kMac, kIp);
     enter(kMac, kIp);                                  // the same camera again
     enter(kMac, {192, 168, 0, 11});                    // same MAC, other address
-    enter({0x00, 0x11, 0x22, 0xaa, 0xbb, 0xcd}, kIp);  // same address, other MAC
+    enter({0x02, 0x11, 0x22, 0xaa, 0xbb, 0xcd}, kIp);  // same address, other MAC
     EXPECT_TRUE(table.m_cameraTable[2].IsValid());
     EXPECT_FALSE(table.m_cameraTable[3].IsValid());
     EXPECT_STREQ(table.m_cameraTable[1].szIp, "192.168.0.11");
-    EXPECT_STREQ(table.m_cameraTable[2].szMac, "00-11-22-aa-bb-cd");
+    EXPECT_STREQ(table.m_cameraTable[2].szMac, "02-11-22-aa-bb-cd");
 }
 
 // The window's copy passes the CSV through the toolkit's UTF-8 text; the tool writes its bytes.

@@ -91,7 +91,7 @@ TEST_F(NetTablesNetns, StaticEntryIsWrittenReplacedAndReadBack) {
     row.dwIndex = m_va;
     row.dwAddr = Addr("10.81.1.50");
     row.dwPhysAddrLen = 6;
-    const std::uint8_t mac[6] = {0x00, 0x11, 0x22, 0xaa, 0xbb, 0xcc};
+    const std::uint8_t mac[6] = {0x02, 0x11, 0x22, 0xaa, 0xbb, 0xcc};
     std::copy(mac, mac + 6, row.bPhysAddr);
     row.dwType = IPNET_TYPE_STATIC;
 
@@ -99,7 +99,7 @@ TEST_F(NetTablesNetns, StaticEntryIsWrittenReplacedAndReadBack) {
     ASSERT_NO_THROW(RunInNetns(m_ns, [&] { ok = m_tables.CreateIpNetEntry(row); }));
     ASSERT_TRUE(ok);
     EXPECT_EQ(Neighbours("va"),
-              std::vector<std::string>{"10.81.1.50 lladdr 00:11:22:aa:bb:cc PERMANENT"});
+              std::vector<std::string>{"10.81.1.50 lladdr 02:11:22:aa:bb:cc PERMANENT"});
 
     std::vector<IpNetRow> rows;
     ASSERT_NO_THROW(RunInNetns(m_ns, [&] { ok = m_tables.GetIpNetTable(rows); }));
@@ -116,7 +116,7 @@ TEST_F(NetTablesNetns, StaticEntryIsWrittenReplacedAndReadBack) {
     ASSERT_NO_THROW(RunInNetns(m_ns, [&] { ok = m_tables.CreateIpNetEntry(row); }));
     EXPECT_TRUE(ok);
     EXPECT_EQ(Neighbours("va"),
-              std::vector<std::string>{"10.81.1.50 lladdr 00:11:22:aa:bb:cd PERMANENT"});
+              std::vector<std::string>{"10.81.1.50 lladdr 02:11:22:aa:bb:cd PERMANENT"});
 }
 
 TEST_F(NetTablesNetns, LearnedEntriesReadAsDynamic) {

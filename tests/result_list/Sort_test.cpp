@@ -96,7 +96,7 @@ const SortCase kSortCases[] = {
      "cabd"},
     {"MacBytes",
      4,
-     {Tagged("a", {.mac = "00-11-22-33-44-ff"}), Tagged("b", {.mac = "00-11-22-33-44-0a"}),
+     {Tagged("a", {.mac = "02-11-22-33-44-ff"}), Tagged("b", {.mac = "02-11-22-33-44-0a"}),
       Tagged("c", {.mac = "aa-00-00-00-00-00"}), Tagged("d", {.mac = "0a-ff-ff-ff-ff-ff"})},
      "badc",
      "cdab"},

@@ -17,8 +17,6 @@
 #include <string>
 #include <thread>
 
-#include "res/Messages.h"
-#include "res/Texts.h"
 #include "windows/BoxAnswerer.h"
 #include "windows/WindowDriver.h"
 #include "windows/WindowPicture.h"
@@ -134,9 +132,9 @@ TEST_F(WindowOnLan, ASearchWithThePasswordListsEveryCameraWithItsDetailsAndCopie
     // that a version could not be read.
     EXPECT_EQ(withoutDetails, 1);
     EXPECT_EQ(CellText(list, RowOfAddress("10.77.0.16"), 7), "");
-    EXPECT_EQ(
-        WindowText(dialog->Control(IDC_STATUS)).rfind(Text(TXT_VERSION_FAILED, LANG_ENGLISH), 0),
-        0u)
+    EXPECT_EQ(WindowText(dialog->Control(IDC_STATUS))
+                  .rfind("There is product that failed in the Version acquisition.", 0),
+              0u)
         << WindowText(dialog->Control(IDC_STATUS));
     for (const auto& box : boxes.Take()) ADD_FAILURE() << "box: " << box.text;
 
@@ -205,10 +203,7 @@ TEST_F(WindowOnLan, ASettingMovesTheSelectedCamera) {
         kSettingTimeoutMs));
     Pump(*dialog, 100);
     // The camera answered at its new address: the status line says so.
-    CoreStatus answered;
-    answered.code = StatusCode::CameraAnswers;
-    answered.address = "10.77.0.50";
-    EXPECT_EQ(WindowText(dialog->Control(IDC_STATUS)), StatusText(answered, LANG_ENGLISH));
+    EXPECT_EQ(WindowText(dialog->Control(IDC_STATUS)), "The camera answers at 10.77.0.50.");
     for (const auto& box : boxes.Take()) ADD_FAILURE() << "box: " << box.text;
 
     // A new search finds the camera at its new address.

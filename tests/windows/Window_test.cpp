@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "res/Messages.h"
 #include "res/Texts.h"
 #include "result_list/Csv.h"
 #include "result_list/ListText.h"
@@ -26,6 +25,11 @@ int ExpectedLanguage() {
     const char* expected = std::getenv("NT_EXPECT_LANGUAGE");
     return expected != nullptr && std::string(expected) == "Japanese" ? LANG_JAPANESE
                                                                       : LANG_ENGLISH;
+}
+
+// The text the user reads in the test's language, written out in both.
+std::string InLanguage(const char* english, const char* japanese) {
+    return ExpectedLanguage() == LANG_JAPANESE ? japanese : english;
 }
 
 class WindowTest : public ::testing::Test {
@@ -141,26 +145,41 @@ TEST_F(WindowTest, ComesUpWithTheTemplatesControlsWhereTheLayoutPutsThem) {
 TEST_F(WindowTest, TextsAreInTheUsersLanguage) {
     const int lang = ExpectedLanguage();
     EXPECT_EQ(dialog->m_nLang, lang);
-    EXPECT_EQ(WindowText(window), Text(TXT_APP_NAME, lang));
+    EXPECT_EQ(WindowText(window), "Nalder Tarvex");
     const struct {
         int id;
-        int text;
-    } kTexts[] = {{IDOK, TXT_CLOSE},
-                  {IDC_SEARCH, TXT_SEARCH},
-                  {IDC_CANCEL_SEARCH, TXT_CANCEL},
-                  {IDC_IP_LABEL, TXT_IP_ADDRESS},
-                  {IDC_MASK_LABEL, TXT_SUBNET_MASK},
-                  {IDC_GATEWAY_LABEL, TXT_DEFAULT_GATEWAY},
-                  {IDC_SETTING, TXT_SETTING},
-                  {IDC_STATUS, TXT_HINT_PASSWORD},
-                  {IDC_HINT, TXT_HINT_CSV}};
+        const char* english;
+        const char* japanese;
+    } kTexts[] = {
+        {IDOK, "Close", "閉じる"},
+        {IDC_SEARCH, "Search", "検索"},
+        {IDC_CANCEL_SEARCH, "Cancel", "中断"},
+        {IDC_IP_LABEL, "IP Address", "IPアドレス"},
+        {IDC_MASK_LABEL, "Subnet Mask", "サブネットマスク"},
+        {IDC_GATEWAY_LABEL, "Default Gateway", "デフォルトゲートウェイ"},
+        {IDC_SETTING, "Setting", "設定"},
+        {IDC_STATUS, "Please input admin password, and push the search button.",
+         "admin passwordを入力して検索ボタンを押してください。"},
+        {IDC_HINT,
+         "[CTRL+C]: The contents of a list are changed into CSV and it copies to a clipboard.",
+         "[CTRL+C]: リストの内容をCSV形式でクリップボードにコピーします。"},
+    };
     for (const auto& text : kTexts)
-        EXPECT_EQ(WindowText(dialog->Control(text.id)), Text(text.text, lang)) << text.id;
+        EXPECT_EQ(WindowText(dialog->Control(text.id)), InLanguage(text.english, text.japanese))
+            << text.id;
     // The template's own text of the password label stays.
     EXPECT_EQ(WindowText(dialog->Control(IDC_PASSWORD_LABEL)), "admin password");
-    ASSERT_EQ(dialog->Ui().ListColumnCount(), kListColumnCount);
-    for (int column = 0; column < kListColumnCount; ++column)
-        EXPECT_EQ(dialog->Ui().ListHeaderText(column), ListHeaderTextFor(column, lang));
+    const std::vector<std::string> headers =
+        lang == LANG_JAPANESE ? std::vector<std::string>{"No.",         "機種名",
+                                                         "IPアドレス",  "サブネットマスク",
+                                                         "MACアドレス", "デフォルトゲートウェイ",
+                                                         "IP設定",      "    バージョン"}
+                              : std::vector<std::string>{
+                                    "No.",         "Model",           "IP Address", "Subnet Mask",
+                                    "MAC Address", "Default Gateway", "IP Setting", "    Version"};
+    ASSERT_EQ(dialog->Ui().ListColumnCount(), static_cast<int>(headers.size()));
+    for (int column = 0; column < static_cast<int>(headers.size()); ++column)
+        EXPECT_EQ(dialog->Ui().ListHeaderText(column), headers[column]);
 
     // The system menu ends with a separator, Help and About.
     const HMENU menu = GetSystemMenu(window, FALSE);
@@ -175,9 +194,9 @@ TEST_F(WindowTest, TextsAreInTheUsersLanguage) {
     EXPECT_EQ(separator.fType & MFT_SEPARATOR, static_cast<UINT>(MFT_SEPARATOR));
     wchar_t item[128] = {};
     GetMenuStringW(menu, IDM_HELP, item, 128, MF_BYCOMMAND);
-    EXPECT_EQ(Utf8FromWide(item), Text(TXT_MENU_HELP, lang));
+    EXPECT_EQ(Utf8FromWide(item), InLanguage("View Help", "ヘルプの表示"));
     GetMenuStringW(menu, IDM_ABOUTBOX, item, 128, MF_BYCOMMAND);
-    EXPECT_EQ(Utf8FromWide(item), Text(TXT_MENU_ABOUT, lang));
+    EXPECT_EQ(Utf8FromWide(item), InLanguage("About Nalder Tarvex", "Nalder Tarvex について"));
 }
 
 TEST_F(WindowTest, TheSinkReachesTheControlsFromAWorkerThread) {
@@ -260,7 +279,8 @@ TEST_F(WindowTest, AStatusFromAWorkerIsShownAndAQuestionAskedInABox) {
     CoreStatus status;
     status.code = StatusCode::CamerasDetected;
     status.count = 3;
-    EXPECT_EQ(WindowText(dialog->Control(IDC_STATUS)), StatusText(status, dialog->m_nLang));
+    EXPECT_EQ(WindowText(dialog->Control(IDC_STATUS)),
+              InLanguage("Detected 3 products.", "3台の機器を検出しました。"));
     // The question: OK and Cancel, without an icon.
     const auto shown = boxes.Take();
     ASSERT_EQ(shown.size(), 1u);
@@ -268,6 +288,29 @@ TEST_F(WindowTest, AStatusFromAWorkerIsShownAndAQuestionAskedInABox) {
     EXPECT_TRUE(shown[0].cancel);
     EXPECT_EQ(shown[0].icon, BoxAnswerer::Icon::None);
     EXPECT_EQ(shown[0].owner, window);
+}
+
+// The sink's states and status line on the dialog's own controls: a setting switches off
+// Search, Setting, Cancel and the list, its progress takes the line, and the line from before
+// the setting comes back at its end.
+TEST_F(WindowTest, ASettingHoldsTheControlsAndGivesTheStatusLineBack) {
+    WindowSink& sink = *dialog->Sink();
+    const HWND status = dialog->Control(IDC_STATUS);
+    sink.Status({StatusCode::CamerasDetected, 3, {}});
+    const std::string detected = InLanguage("Detected 3 products.", "3台の機器を検出しました。");
+    EXPECT_EQ(WindowText(status), detected);
+
+    sink.StateChanged(CoreState::Setting);
+    for (const int id : {IDC_SEARCH, IDC_SETTING, IDC_CANCEL_SEARCH, IDC_LIST})
+        EXPECT_FALSE(IsWindowEnabled(dialog->Control(id))) << id;
+    sink.Status({StatusCode::SettingProgress, 2, "10.77.0.50"});
+    EXPECT_EQ(WindowText(status), InLanguage("Setting 2 of 5 ...", "設定中 2 / 5 ..."));
+    sink.Status({StatusCode::Restore, 0, {}});
+    EXPECT_EQ(WindowText(status), detected);
+    sink.StateChanged(CoreState::Idle);
+    for (const int id : {IDC_SEARCH, IDC_SETTING, IDC_LIST})
+        EXPECT_TRUE(IsWindowEnabled(dialog->Control(id))) << id;
+    EXPECT_FALSE(IsWindowEnabled(dialog->Control(IDC_CANCEL_SEARCH)));
 }
 
 const std::vector<RowFields> kThreeCameras = {
@@ -401,7 +444,6 @@ TEST_F(WindowTest, ARightClickOnACameraOffersItsPageInTheUsersLanguageAndOpensIt
 }
 
 TEST_F(WindowTest, AboutShowsTheProgramsNameInTheUsersLanguageOverTheWindow) {
-    const int lang = ExpectedLanguage();
     std::string caption;
     std::string name;
     HWND owner = nullptr;
@@ -424,8 +466,8 @@ TEST_F(WindowTest, AboutShowsTheProgramsNameInTheUsersLanguageOverTheWindow) {
     });
     SendMessageW(window, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
     user.join();
-    EXPECT_EQ(caption, Text(TXT_APP_NAME, lang));
-    EXPECT_EQ(name, Text(TXT_APP_NAME, lang));
+    EXPECT_EQ(caption, "Nalder Tarvex");
+    EXPECT_EQ(name, "Nalder Tarvex");
     EXPECT_EQ(owner, window);
 }
 
@@ -509,11 +551,12 @@ TEST_F(WindowTest, HelpWithoutItsFileNamesThePlaceItLooked) {
     const auto shown = boxes.Take();
     ASSERT_EQ(shown.size(), 1u);
     const std::string& text = shown[0].text;
-    EXPECT_EQ(text.rfind(Text(TXT_FILE_NOT_FOUND, dialog->m_nLang), 0), 0u) << text;
+    EXPECT_EQ(text.rfind(InLanguage("File not found.", "ファイルが見つかりませんでした。"), 0), 0u)
+        << text;
     EXPECT_NE(text.find("windows_window_testReadme.txt)"), std::string::npos) << text;
     EXPECT_TRUE(shell.textFiles.empty());
     // A warning with OK alone, over the window, under the program's name.
-    EXPECT_EQ(shown[0].caption, Text(TXT_APP_NAME, dialog->m_nLang));
+    EXPECT_EQ(shown[0].caption, "Nalder Tarvex");
     EXPECT_EQ(shown[0].icon, BoxAnswerer::Icon::Exclamation);
     EXPECT_TRUE(shown[0].ok);
     EXPECT_FALSE(shown[0].cancel);

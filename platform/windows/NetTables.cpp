@@ -119,9 +119,14 @@ class IpHelperTables final : public NetTables {
 bool ReadNetAdapters(std::vector<NetAdapter>& adapters) {
     constexpr ULONG kFlags =
         GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER;
+    // Without any IPv4 adapter the system answers "no data": the list is empty, not missing.
+    ULONG none = 0;
+    if (::GetAdaptersAddresses(AF_INET, kFlags, nullptr, nullptr, &none) == ERROR_NO_DATA) {
+        adapters.clear();
+        return true;
+    }
     auto buffer = ReadSizedTable<IP_ADAPTER_ADDRESSES>([](IP_ADAPTER_ADDRESSES* list, ULONG* size) {
         const ULONG result = ::GetAdaptersAddresses(AF_INET, kFlags, nullptr, list, size);
-        // Without any IPv4 adapter the list is empty, not missing.
         return result == ERROR_BUFFER_OVERFLOW ? static_cast<ULONG>(ERROR_INSUFFICIENT_BUFFER)
                                                : result;
     });

@@ -65,7 +65,7 @@ Reach CameraReach::Prepare(const CAMERA_INFO& row) {
     std::vector<IpAddrRow> rows;
     m_tables.GetIpAddrTable(rows);
 
-    const std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     for (const IpAddrRow& address : rows) {
         const std::uint32_t local = HostOrder(address.dwAddr);
         if (address.dwIndex != ifIndex) continue;
@@ -83,11 +83,12 @@ Reach CameraReach::Prepare(const CAMERA_INFO& row) {
     const std::uint32_t gatewayNet = InetAddr(row.szGateway);
     const std::uint32_t gateway =
         gatewayNet == INADDR_NONE_VALUE || row.szGateway[0] == '\0' ? 0 : HostOrder(gatewayNet);
-    return Borrow(ifIndex, camera, prefixLength, gateway, rows);
+    return Borrow(lock, ifIndex, camera, prefixLength, gateway, rows);
 }
 
-Reach CameraReach::Borrow(std::uint32_t ifIndex, std::uint32_t camera, int prefixLength,
-                          std::uint32_t gateway, const std::vector<IpAddrRow>& pcAddresses) {
+Reach CameraReach::Borrow(std::unique_lock<std::mutex>& lock, std::uint32_t ifIndex,
+                          std::uint32_t camera, int prefixLength, std::uint32_t gateway,
+                          const std::vector<IpAddrRow>& pcAddresses) {
     std::vector<std::uint32_t> ownAddresses;
     ownAddresses.reserve(pcAddresses.size());
     for (const IpAddrRow& address : pcAddresses) ownAddresses.push_back(HostOrder(address.dwAddr));
@@ -101,19 +102,23 @@ Reach CameraReach::Borrow(std::uint32_t ifIndex, std::uint32_t camera, int prefi
     // probed for or added.
     if (addressPrefix < 1 || addressPrefix > 32) return {ReachOutcome::NoFreeAddress, 0};
     const std::uint32_t network = camera & MaskOf(addressPrefix);
+    const auto ofThisSubnet = [&](const auto& entry) {
+        return entry.ifIndex == ifIndex && entry.network == network &&
+               entry.prefixLength == addressPrefix;
+    };
 
+    // The other cameras of a subnet being probed for wait for its end and share its address;
+    // cameras elsewhere go on meanwhile.
+    m_probeEnded.wait(
+        lock, [&] { return std::none_of(m_probing.begin(), m_probing.end(), ofThisSubnet); });
     for (Lease& lease : m_leases) {
-        if (lease.ifIndex != ifIndex || lease.network != network ||
-            lease.prefixLength != addressPrefix)
-            continue;
+        if (!ofThisSubnet(lease)) continue;
         Renew(lease);
         const ReachOutcome outcome = Route(lease, camera);
         return {outcome, outcome == ReachOutcome::Temporary ? NetworkOrder(lease.address) : 0};
     }
     for (const Refusal& refusal : m_refusals) {
-        if (refusal.ifIndex == ifIndex && refusal.network == network &&
-            refusal.prefixLength == addressPrefix)
-            return {refusal.outcome, 0};
+        if (ofThisSubnet(refusal)) return {refusal.outcome, 0};
     }
     const auto refuse = [&](ReachOutcome outcome) {
         m_refusals.push_back({ifIndex, network, addressPrefix, outcome});
@@ -121,33 +126,18 @@ Reach CameraReach::Borrow(std::uint32_t ifIndex, std::uint32_t camera, int prefi
     };
     if (m_bStopped.load()) return {ReachOutcome::Failed, 0};
 
-    std::unique_ptr<ArpSocket> socket = m_arp.Open(ifIndex);
-    if (!socket) return refuse(ReachOutcome::Failed);
-    question.seed = SeedOf(socket->InterfaceMac());
-    // Another interface whose subnet overlaps the camera's (the uplink holding 192.168.0.0/24,
-    // say) has the candidates as neighbours too: an address a device there holds, its router
-    // most of all, would become the PC's own and cut the PC off from it. The candidates are
-    // probed on those interfaces as well (an interface whose ARP socket cannot be opened is left
-    // out).
-    std::vector<std::unique_ptr<ArpSocket>> overlapping;
-    for (const std::uint32_t other :
-         OverlappingInterfaces(pcAddresses, ifIndex, network, addressPrefix)) {
-        if (std::unique_ptr<ArpSocket> s = m_arp.Open(other)) overlapping.push_back(std::move(s));
-    }
-    // Any device that answers for a candidate holds it; the camera's own MAC is no exception.
-    const MacAddress anyDevice{};
-    const auto heldOn = [&](ArpSocket& on, std::uint32_t candidate) {
-        return FindAddressHolder(on, m_clock, candidate, anyDevice, m_bStopped, m_timing.probe)
-            .has_value();
-    };
+    // The probe takes a second or more: it runs without the lock.
+    m_probing.push_back({ifIndex, network, addressPrefix});
+    lock.unlock();
+    bool opened = false;
     const std::optional<std::uint32_t> chosen =
-        ChooseTemporaryAddress(question, m_timing.candidateLimit, [&](std::uint32_t candidate) {
-            if (m_bStopped.load() || heldOn(*socket, candidate)) return false;
-            return std::none_of(overlapping.begin(), overlapping.end(), [&](const auto& other) {
-                return m_bStopped.load() || heldOn(*other, candidate);
-            });
-        });
+        ProbeForAddress(question, ifIndex, network, addressPrefix, pcAddresses, opened);
+    lock.lock();
+    m_probing.erase(std::find_if(m_probing.begin(), m_probing.end(), ofThisSubnet));
+    m_probeEnded.notify_all();
+
     if (m_bStopped.load()) return {ReachOutcome::Failed, 0};
+    if (!opened) return refuse(ReachOutcome::Failed);
     if (!chosen) return refuse(ReachOutcome::NoFreeAddress);
 
     const AddressChange added = m_addresses.AddAddress(ifIndex, NetworkOrder(*chosen),
@@ -166,6 +156,39 @@ Reach CameraReach::Borrow(std::uint32_t ifIndex, std::uint32_t camera, int prefi
     m_leases.push_back(lease);
     const ReachOutcome outcome = Route(m_leases.back(), camera);
     return {outcome, outcome == ReachOutcome::Temporary ? NetworkOrder(*chosen) : 0};
+}
+
+std::optional<std::uint32_t> CameraReach::ProbeForAddress(TemporaryAddressQuestion question,
+                                                          std::uint32_t ifIndex,
+                                                          std::uint32_t network, int prefixLength,
+                                                          const std::vector<IpAddrRow>& pcAddresses,
+                                                          bool& opened) {
+    std::unique_ptr<ArpSocket> socket = m_arp.Open(ifIndex);
+    opened = socket != nullptr;
+    if (!socket) return std::nullopt;
+    question.seed = SeedOf(socket->InterfaceMac());
+    // Another interface whose subnet overlaps the camera's (the uplink holding 192.168.0.0/24,
+    // say) has the candidates as neighbours too: an address a device there holds, its router
+    // most of all, would become the PC's own and cut the PC off from it. The candidates are
+    // probed on those interfaces as well (an interface whose ARP socket cannot be opened is left
+    // out).
+    std::vector<std::unique_ptr<ArpSocket>> overlapping;
+    for (const std::uint32_t other :
+         OverlappingInterfaces(pcAddresses, ifIndex, network, prefixLength)) {
+        if (std::unique_ptr<ArpSocket> s = m_arp.Open(other)) overlapping.push_back(std::move(s));
+    }
+    // Any device that answers for a candidate holds it; the camera's own MAC is no exception.
+    const MacAddress anyDevice{};
+    const auto heldOn = [&](ArpSocket& on, std::uint32_t candidate) {
+        return FindAddressHolder(on, m_clock, candidate, anyDevice, m_bStopped, m_timing.probe)
+            .has_value();
+    };
+    return ChooseTemporaryAddress(question, m_timing.candidateLimit, [&](std::uint32_t candidate) {
+        if (m_bStopped.load() || heldOn(*socket, candidate)) return false;
+        return std::none_of(overlapping.begin(), overlapping.end(), [&](const auto& other) {
+            return m_bStopped.load() || heldOn(*other, candidate);
+        });
+    });
 }
 
 ReachOutcome CameraReach::Route(Lease& lease, std::uint32_t camera) {
@@ -202,7 +225,10 @@ void CameraReach::Release(Lease& lease) {
 }
 
 void CameraReach::ReleaseAll() {
-    const std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
+    // A probe under way would add its address after the release: it is let end first (closing
+    // has stopped it already).
+    m_probeEnded.wait(lock, [&] { return m_probing.empty(); });
     for (Lease& lease : m_leases) Release(lease);
     m_leases.clear();
     m_refusals.clear();

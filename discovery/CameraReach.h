@@ -2,11 +2,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "discovery/AddressWatch.h"
+#include "discovery/TemporaryAddressChoice.h"
 #include "model/CameraInfo.h"
 #include "platform/ArpSocket.h"
 #include "platform/Clock.h"
@@ -39,7 +42,7 @@ struct ReachTiming {
 // Makes cameras on a subnet the PC has no address in reachable from the interface their answer
 // came in on: one temporary address per interface and subnet, shared by the cameras there, and
 // one host route per camera through it. Any thread; cameras of a subnet that is being probed
-// wait for the probe's end.
+// wait for the probe's end, the others go on meanwhile.
 class CameraReach {
   public:
     CameraReach(NetTables& tables, TemporaryAddresses& addresses, ArpNetwork& arp, Clock& clock);
@@ -80,8 +83,17 @@ class CameraReach {
         ReachOutcome outcome = ReachOutcome::Failed;
     };
 
-    Reach Borrow(std::uint32_t ifIndex, std::uint32_t camera, int prefixLength,
-                 std::uint32_t gateway, const std::vector<IpAddrRow>& pcAddresses);
+    // With `lock` held on m_mutex; it is let go for the probe.
+    Reach Borrow(std::unique_lock<std::mutex>& lock, std::uint32_t ifIndex, std::uint32_t camera,
+                 int prefixLength, std::uint32_t gateway,
+                 const std::vector<IpAddrRow>& pcAddresses);
+    // A free address for the camera's subnet, probed for on its interface and on those whose
+    // subnets overlap it; `opened` false when the interface cannot be probed at all.
+    std::optional<std::uint32_t> ProbeForAddress(TemporaryAddressQuestion question,
+                                                 std::uint32_t ifIndex, std::uint32_t network,
+                                                 int prefixLength,
+                                                 const std::vector<IpAddrRow>& pcAddresses,
+                                                 bool& opened);
     ReachOutcome Route(Lease& lease, std::uint32_t camera);
     void Renew(Lease& lease);
     void Release(Lease& lease);
@@ -93,7 +105,16 @@ class CameraReach {
     std::atomic<bool> m_bEnabled{true};
     std::atomic<bool> m_bStopped{false};
 
+    // An interface and subnet whose address is being probed for.
+    struct ProbeUnderWay {
+        std::uint32_t ifIndex = 0;
+        std::uint32_t network = 0;
+        int prefixLength = 0;
+    };
+
     std::mutex m_mutex;
+    std::condition_variable m_probeEnded;
     std::vector<Lease> m_leases;
     std::vector<Refusal> m_refusals;
+    std::vector<ProbeUnderWay> m_probing;
 };

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -217,6 +219,46 @@ TEST_F(CameraReachTest, CamerasAskedAtOnceShareOneAddress) {
     for (const Reach& r : results) EXPECT_EQ(r.from, InetAddr("192.168.0.254"));
     EXPECT_EQ(addresses.addresses.size(), 1u);
     EXPECT_EQ(addresses.routes.size(), 8u);
+}
+
+// A probe takes a second or more: meanwhile a camera on the PC's own subnet, or on another
+// foreign subnet, is prepared at once, and a second camera of the probed subnet waits for the
+// probe and shares its address.
+TEST_F(CameraReachTest, AProbeHoldsUpOnlyTheCamerasOfItsOwnSubnet) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool othersDone = false;
+    bool probing = false;
+    bool heldUp = false;  // the probe's time ran out before the other cameras were prepared
+    arp.OnProbe([&](std::uint32_t target) {
+        if (target != HostIp("192.168.0.254")) return;
+        std::unique_lock lock(mutex);
+        probing = true;
+        changed.notify_all();
+        if (!changed.wait_for(lock, std::chrono::seconds(5), [&] { return othersDone; }))
+            heldUp = true;
+    });
+    Reach first;
+    std::thread prober([&] { first = reach.Prepare(Camera("192.168.0.90", 24)); });
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return probing; }));
+    }
+    EXPECT_EQ(reach.Prepare(Camera("10.77.0.42", 24)).outcome, ReachOutcome::OnLink);
+    EXPECT_EQ(reach.Prepare(Camera("169.254.23.7", 16)).outcome, ReachOutcome::Temporary);
+    Reach second;
+    std::thread sameSubnet([&] { second = reach.Prepare(Camera("192.168.0.91", 24)); });
+    {
+        const std::lock_guard lock(mutex);
+        othersDone = true;
+    }
+    changed.notify_all();
+    prober.join();
+    sameSubnet.join();
+    EXPECT_FALSE(heldUp);
+    EXPECT_EQ(first.from, InetAddr("192.168.0.254"));
+    EXPECT_EQ(second.from, InetAddr("192.168.0.254"));
+    EXPECT_EQ(addresses.addresses.size(), 2u) << "one for each foreign subnet";
 }
 
 }  // namespace

@@ -2,14 +2,15 @@
 # The Windows window under Wine, end to end, on the laptop-shaped test LAN of simulated cameras
 # on two segments (tests/e2e/cli-cameras.conf), on an X server of its own inside the PC's
 # namespace: a search with the password lists every camera with its details, its Ctrl+C copy
-# equals the Linux copy of the same LAN (the CSV of the same list, as the Linux window and tool
-# make it), a column click sorts, a setting moves a camera, and Cancel and Close end a search
-# early, Close with no thread left waiting (WindowLan_test.cpp).
+# equals the Linux copies of the same LAN (the Linux tool's CSV, and the Qt window's own Ctrl+C
+# copy on Xvfb through tools/demo.sh), a column click sorts, a setting moves a camera, and
+# Cancel and Close end a search early, Close with no thread left waiting (WindowLan_test.cpp).
 #
 # The window after its search is photographed into SHOT_PNG (the README's picture).
 #
 #   windows_window_e2e_test.sh WINDOW_LAN_TEST LINUX_CLI CAMERA_SIM WINEPREFIX SHOT_PNG
-# Skipped (exit 77; a failure under CI) without root, wine, Xvfb or python3.
+# Skipped (exit 77; a failure under CI) without root, wine, Xvfb, python3 or the Qt window's
+# test tools (xdotool, xclip, ImageMagick's import).
 set -uo pipefail
 src=${NT_SOURCE_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
 . "$src/tests/support/skip.sh"
@@ -24,7 +25,7 @@ conf=$src/tests/e2e/cli-cameras.conf
 if [[ $EUID -ne 0 ]]; then
     skip "needs root for the camera LAN's network namespaces"
 fi
-for tool in wine wineserver python3 Xvfb; do
+for tool in wine wineserver python3 Xvfb xdotool xclip import; do
     command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
 done
 for file in "$test_exe" "$linuxcli" "$sim"; do
@@ -68,13 +69,22 @@ echo "the window's tests under Wine took $(($(date +%s) - start)) s (Wine's star
 ((rc == 124 || rc == 137)) && fail "the window's tests did not end within 420 s"
 ((rc == 0)) || fail "the window's tests on the LAN failed ($rc): $(grep -E 'Failure|FAILED|Which|box:|Expected|actual' "$work/window.log" | head -40)"
 
-python3 - "$work/linux.csv" "$work/window.csv" "$cameras" <<'PY' || fail "the window's copy differs from the Linux copy"
+wineserver -k >/dev/null 2>&1 || true
+bash "$src/tools/testlan.sh" down "$name" >/dev/null 2>&1
+# The Qt window's copy of the same cameras, on a LAN of its own made from the same file: its
+# search, its Ctrl+C and its clipboard, as a person would use them.
+linuxbuild=$(cd "$(dirname "$linuxcli")/.." && pwd)
+"$src/tools/demo.sh" --headless --lang en --build "$linuxbuild" --out "$work/qt" --name "${name}q" \
+    --conf "$conf" >"$work/qt.log" 2>&1 || fail "the Qt window did not copy its list: $(tail -20 "$work/qt.log")"
+
+python3 - "$work/linux.csv" "$work/window.csv" "$cameras" "$work/qt/cameras.csv" <<'PY' || fail "the window's copy differs from the Linux copies"
 import sys
 linux = open(sys.argv[1], "rb").read()
 try:
     window = open(sys.argv[2], "rb").read()
-except OSError:
-    print("the window copied nothing")
+    qt = open(sys.argv[4], "rb").read()
+except OSError as e:
+    print("a window copied nothing: %s" % e)
     sys.exit(1)
 def rows(data):
     lines = data.split(b"\r\n")
@@ -87,7 +97,9 @@ if b"\r\r\n" in window or not window.endswith(b"\r\n"):
 if len(rows(window)[1]) != int(sys.argv[3]):
     problems.append("the window copied %d cameras of %s" % (len(rows(window)[1]), sys.argv[3]))
 if rows(linux) != rows(window):
-    problems.append("Linux %r\nWindow %r" % (linux, window))
+    problems.append("Linux tool %r\nWindow %r" % (linux, window))
+if rows(qt) != rows(window):
+    problems.append("Qt window %r\nWindow %r" % (qt, window))
 for p in problems:
     print(p)
 sys.exit(1 if problems else 0)

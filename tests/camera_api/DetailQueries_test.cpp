@@ -44,6 +44,20 @@ class QueriesTest : public ::testing::Test {
         run.CompleteSearch(true);
     }
 
+    // The requests one pass of the details sends a TR-T303H (four revisions, then the mode,
+    // the gateway and the DHCP state) that answers as `respond` says; nothing is read.
+    std::size_t RequestsOfOnePass(ScriptedPeer::Responder respond, CameraApiOptions options) {
+        ScriptedPeer peer(std::move(respond));
+        row = &PutCamera(table, 0, "TR-T303H");
+        options.httpPort = peer.Port();
+        CameraApi pass(table, sink, clock, options);
+        pass.SetPassword("secret");
+        EXPECT_FALSE(pass.QueryVersion(0));
+        EXPECT_FALSE(pass.QueryGateway(0));
+        EXPECT_FALSE(pass.QueryDhcpStatus(0));
+        return peer.Requests().size();
+    }
+
     CameraTable table;
     RecordingSink sink;
     FakeClock clock{FakeClock::Time::Still};
@@ -291,51 +305,31 @@ TEST_F(QueriesTest, UnreachableMultiRevisionIsAskedOnceAPass) {
     EXPECT_STREQ(row->szRevSys, "");
 }
 
-// A camera that trickles its answer runs out the exchange's deadline on its first key and is
-// asked nothing more: one request reaches it, not four revisions and the mode.
-TEST_F(QueriesTest, ACameraOutOfTimeIsAskedNothingMoreInThePass) {
-    ScriptedPeer trickler([](const std::string&) {
+// A camera that trickles its answer runs out the exchange's deadline on its first key, and one
+// that takes the connection and then says nothing runs out its first receive wait: either is
+// asked nothing more in the pass, one request instead of one wait for each of its keys. A
+// camera that closes at once without a word is asked its other keys as before.
+TEST_F(QueriesTest, ACameraOutOfTimeOrSilentIsAskedNothingMoreInThePass) {
+    const auto trickle = [](const std::string&) {
         Reply reply;
         for (int i = 0; i < 40; ++i) reply.pieces.push_back({"x", 50});
         return reply;
-    });
-    row = &PutCamera(table, 0, "TR-T303H");
-    CameraApi plain(table, sink, clock,
-                    CameraApiOptions{.httpPort = trickler.Port(), .exchangeDeadlineMs = 300});
-    plain.SetPassword("secret");
-    EXPECT_FALSE(plain.QueryVersion(0));
-    EXPECT_FALSE(plain.QueryGateway(0));
-    EXPECT_EQ(trickler.Requests().size(), 1u);
+    };
+    EXPECT_EQ(RequestsOfOnePass(trickle, {.exchangeDeadlineMs = 300}), 1u);
     EXPECT_TRUE(sink.Failures().empty()) << "the camera answered; it was only too slow";
     EXPECT_STREQ(row->szVersion, "");
     EXPECT_STREQ(row->szRevLens, "");
-}
 
-// A camera that takes the connection and then says nothing is given up after its first silent
-// wait, as one out of time is: one request, not one receive wait per revision, mode, gateway and
-// DHCP state. A camera that closes at once without a word is asked its other keys as before.
-TEST_F(QueriesTest, ACameraThatFallsSilentIsAskedNothingMoreInThePass) {
-    ScriptedPeer silent([](const std::string&) {
+    const auto silent = [](const std::string&) {
         Reply reply;
         reply.silent = true;
         return reply;
-    });
-    row = &PutCamera(table, 0, "TR-T303H");
-    CameraApi plain(table, sink, clock,
-                    CameraApiOptions{.httpPort = silent.Port(), .receiveTimeoutMs = 200});
-    plain.SetPassword("secret");
-    EXPECT_FALSE(plain.QueryVersion(0));
-    EXPECT_FALSE(plain.QueryGateway(0));
-    EXPECT_FALSE(plain.QueryDhcpStatus(0));
-    EXPECT_EQ(silent.Requests().size(), 1u);
+    };
+    EXPECT_EQ(RequestsOfOnePass(silent, {.receiveTimeoutMs = 200}), 1u);
     EXPECT_TRUE(sink.Failures().empty());
 
-    ScriptedPeer closing([](const std::string&) { return Reply{}; });
-    CameraApi again(table, sink, clock,
-                    CameraApiOptions{.httpPort = closing.Port(), .receiveTimeoutMs = 200});
-    again.SetPassword("secret");
-    EXPECT_FALSE(again.QueryVersion(0));
-    EXPECT_GT(closing.Requests().size(), 1u);
+    const auto closeAtOnce = [](const std::string&) { return Reply{}; };
+    EXPECT_GT(RequestsOfOnePass(closeAtOnce, {.receiveTimeoutMs = 200}), 1u);
 }
 
 }  // namespace

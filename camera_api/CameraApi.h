@@ -39,9 +39,6 @@ struct CameraApiOptions {
 // to the sink.
 class CameraApi : public DetailQueries {
   public:
-    static constexpr int kDefaultConnectTimeoutMs = CameraApiOptions{}.connectTimeoutMs;
-    static constexpr int kDefaultReceiveTimeoutMs = CameraApiOptions{}.receiveTimeoutMs;
-    static constexpr int kExchangeDeadlineMs = CameraApiOptions{}.exchangeDeadlineMs;
     // All bytes of one answer that are looked at.
     static constexpr std::size_t kAnswerCapacity = AnswerReader::kCapacity;
     // The longest request text sent; a longer one (a password beyond kMaxPasswordBytes) is not

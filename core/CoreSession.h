@@ -35,9 +35,9 @@ struct CoreServices {
 // The bounds of the core's waits. The defaults are the program's; a test LAN answers within
 // milliseconds and shortens them.
 struct CoreTiming {
-    int connectTimeoutMs = CameraApi::kDefaultConnectTimeoutMs;
-    int receiveTimeoutMs = CameraApi::kDefaultReceiveTimeoutMs;
-    int exchangeDeadlineMs = CameraApi::kExchangeDeadlineMs;
+    int connectTimeoutMs = CameraApiOptions{}.connectTimeoutMs;
+    int receiveTimeoutMs = CameraApiOptions{}.receiveTimeoutMs;
+    int exchangeDeadlineMs = CameraApiOptions{}.exchangeDeadlineMs;
     // How long a moved camera is waited for at its new address.
     int cameraReturnWaitMs = kCameraReturnWaitMs;
     // The lifetime of a temporary address, renewed while it is in use.

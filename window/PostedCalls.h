@@ -27,7 +27,7 @@ class PostedCalls {
     // the window is closing or cannot take the call.
     template <class R>
     R Call(std::function<R()> work, R neutral) {
-        if (m_closing.load()) return neutral;
+        if (m_closing->load()) return neutral;
         auto result = std::make_shared<R>(neutral);
         auto call = std::make_shared<Pending>();
         // The work owns copies of everything it uses, because an abandoned caller returns
@@ -35,7 +35,7 @@ class PostedCalls {
         call->work = [result, work = std::move(work)] { *result = work(); };
         {
             std::lock_guard lock(m_mutex);
-            if (m_closing.load()) return neutral;
+            if (m_closing->load()) return neutral;
             m_pending.insert(call);
         }
         if (!m_post([call] { Run(call); })) {
@@ -61,8 +61,8 @@ class PostedCalls {
     // call posted after it, waiting or not), and never once the window has begun closing. False
     // when the window cannot take it.
     bool Post(std::function<void()> work) {
-        if (m_closing.load()) return false;
-        return m_post([closed = m_closed, work = std::move(work)] {
+        if (m_closing->load()) return false;
+        return m_post([closed = m_closing, work = std::move(work)] {
             if (!closed->load()) work();
         });
     }
@@ -70,8 +70,7 @@ class PostedCalls {
     // Window thread, first step of closing: every waiting caller is released, and work that has
     // not run yet never will.
     void BeginClosing() {
-        m_closing.store(true);
-        m_closed->store(true);
+        m_closing->store(true);
         std::set<std::shared_ptr<Pending>> pending;
         {
             std::lock_guard lock(m_mutex);
@@ -83,7 +82,7 @@ class PostedCalls {
             call->cv.notify_all();
         }
     }
-    bool IsClosing() const { return m_closing.load(); }
+    bool IsClosing() const { return m_closing->load(); }
     // Callers now waiting for the window thread.
     int PendingCount() {
         std::lock_guard lock(m_mutex);
@@ -113,10 +112,9 @@ class PostedCalls {
     }
 
     Poster m_post;
-    std::atomic<bool> m_closing{false};
-    // The same, for posted work that no caller waits for: it may come to run after this object
-    // is gone, so it holds the flag itself.
-    std::shared_ptr<std::atomic<bool>> m_closed = std::make_shared<std::atomic<bool>>(false);
+    // Shared with posted work that no caller waits for: it may come to run after this object is
+    // gone, so it holds the flag itself.
+    std::shared_ptr<std::atomic<bool>> m_closing = std::make_shared<std::atomic<bool>>(false);
     std::mutex m_mutex;
     std::set<std::shared_ptr<Pending>> m_pending;
 };

@@ -118,6 +118,15 @@ inline void SelectItem(HWND list, int item) {
                  reinterpret_cast<LPARAM>(&state));
 }
 
+// A point inside the item's row, near its left end, as a mouse message carries it.
+inline LPARAM ItemPoint(HWND list, int item) {
+    RECT bounds{};
+    bounds.left = LVIR_BOUNDS;
+    SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(item),
+                 reinterpret_cast<LPARAM>(&bounds));
+    return MAKELPARAM(bounds.left + 10, (bounds.top + bounds.bottom) / 2);
+}
+
 inline void Click(HWND button) {
     SendMessageW(button, BM_CLICK, 0, 0);
 }

@@ -32,6 +32,17 @@ std::string InLanguage(const char* english, const char* japanese) {
     return ExpectedLanguage() == LANG_JAPANESE ? japanese : english;
 }
 
+// A camera of the search that refused the connection: one line of the search's box.
+CoreFailure RefusedConnection() {
+    CoreFailure failure;
+    failure.code = FailureCode::ConnectFailed;
+    failure.row = 0;
+    failure.ip = "10.77.0.16";
+    failure.model = "TR-T58";
+    failure.errorName = "WSAECONNREFUSED";
+    return failure;
+}
+
 class WindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -218,13 +229,7 @@ TEST_F(WindowTest, TheSinkReachesTheControlsFromAWorkerThread) {
         step = 1;
         while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         sink.StateChanged(CoreState::Completing);
-        CoreFailure failure;
-        failure.code = FailureCode::ConnectFailed;
-        failure.row = 0;
-        failure.ip = "10.77.0.16";
-        failure.model = "TR-T58";
-        failure.errorName = "WSAECONNREFUSED";
-        sink.Failure(failure);
+        sink.Failure(RefusedConnection());
         CopyText(table.m_cameraTable[1].szVersion, std::string("2.5.1"));
         sink.RowChanged(1, table.m_cameraTable[1]);
         sink.StateChanged(CoreState::Idle);
@@ -365,10 +370,7 @@ TEST_F(WindowTest, ControlCCopiesTheListAsCsvToTheClipboard) {
 TEST_F(WindowTest, ADoubleClickOpensTheSelectedCamerasPage) {
     ShowRows(kThreeCameras);
     SelectItem(list, 1);
-    RECT item{};
-    item.left = LVIR_BOUNDS;
-    SendMessageW(list, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
-    const LPARAM at = MAKELPARAM(item.left + 10, (item.top + item.bottom) / 2);
+    const LPARAM at = ItemPoint(list, 1);
     SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
     SendMessageW(list, WM_LBUTTONUP, 0, at);
     SendMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
@@ -426,10 +428,7 @@ TEST_F(WindowTest, ARightClickOnACameraOffersItsPageInTheUsersLanguageAndOpensIt
     });
     // The right button down and up over the second camera, as the mouse gives them: the list
     // selects the camera and tells the window of the click.
-    RECT item{};
-    item.left = LVIR_BOUNDS;
-    SendMessageW(list, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
-    const LPARAM at = MAKELPARAM(item.left + 10, (item.top + item.bottom) / 2);
+    const LPARAM at = ItemPoint(list, 1);
     PostMessageW(list, WM_RBUTTONDOWN, MK_RBUTTON, at);
     PostMessageW(list, WM_RBUTTONUP, 0, at);
     PumpUntil(
@@ -672,13 +671,7 @@ TEST_P(WindowClosesWhileABoxIsOpen, AndTheBoxAndItsCallerGo) {
     std::thread worker;
     if (param.fromWorker) {
         worker = std::thread([&] {
-            CoreFailure failure;
-            failure.code = FailureCode::ConnectFailed;
-            failure.row = 0;
-            failure.ip = "10.77.0.16";
-            failure.model = "TR-T58";
-            failure.errorName = "WSAECONNREFUSED";
-            dialog->Sink()->Failure(failure);
+            dialog->Sink()->Failure(RefusedConnection());
             callerReturned = true;
         });
     } else {

@@ -300,14 +300,21 @@ TEST_F(ForeignSubnet, KilledDuringTheFinalPassTheAddressGoesWithItsLifetime) {
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_NE(AddressesAndRoutes(lan->PcNamespace()), before) << "killed, nothing was removed";
 
-    // Nobody renews it any more: the kernel takes the address and its route away.
+    // Nobody renews it any more: the kernel takes the address and its route away. It does so at
+    // its next check of address lifetimes, which a loaded machine runs seconds late, so the wait
+    // is long beside the three-second lifetime; it ends as soon as the address is gone.
     std::string after;
-    for (int i = 0; i < 60; ++i) {
+    const auto killedAt = std::chrono::steady_clock::now();
+    const auto deadline = killedAt + std::chrono::seconds(30);
+    do {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         after = AddressesAndRoutes(lan->PcNamespace());
-        if (after == before) break;
-    }
-    EXPECT_EQ(after, before);
+    } while (after != before && std::chrono::steady_clock::now() < deadline);
+    EXPECT_EQ(after, before) << "still there "
+                             << std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - killedAt)
+                                    .count()
+                             << " ms after the kill";
 }
 
 // Closed while the final pass still asks through the temporary address: Close takes the address

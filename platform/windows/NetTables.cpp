@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/windows/NetAdapters.h"
@@ -15,29 +16,46 @@
 namespace {
 
 // A table read by the usual two calls: the first gives the size, the second the rows. The table
-// may grow in between; it is asked again then.
+// may grow in between; it is asked again then. An empty table is no failure: some calls answer
+// "no data" rather than a size.
+struct SizedTable {
+    std::unique_ptr<std::uint8_t[]> bytes;  // the table, null when it is empty or unread
+    bool empty = false;                     // the system has no entries to give
+    bool Read() const { return bytes != nullptr || empty; }
+};
+
 template <typename Table, typename Read>
-std::unique_ptr<std::uint8_t[]> ReadSizedTable(Read read) {
+SizedTable ReadSizedTable(Read read) {
+    SizedTable table;
     ULONG size = 0;
     for (int attempt = 0; attempt < 4; ++attempt) {
         std::unique_ptr<std::uint8_t[]> buffer;
         if (size > 0) buffer = std::make_unique<std::uint8_t[]>(size);
         const DWORD result = read(reinterpret_cast<Table*>(buffer.get()), &size);
-        if (result == NO_ERROR && buffer) return buffer;
-        if (result != ERROR_INSUFFICIENT_BUFFER) return nullptr;
+        if (result == NO_ERROR && buffer) {
+            table.bytes = std::move(buffer);
+            return table;
+        }
+        if (result == ERROR_NO_DATA) {
+            table.empty = true;
+            return table;
+        }
+        if (result != ERROR_INSUFFICIENT_BUFFER) return table;
     }
-    return nullptr;
+    return table;
 }
 
 class IpHelperTables final : public NetTables {
   public:
     bool GetIpAddrTable(std::vector<IpAddrRow>& rows) override {
-        auto buffer = ReadSizedTable<MIB_IPADDRTABLE>([](MIB_IPADDRTABLE* table, ULONG* size) {
-            return ::GetIpAddrTable(table, size, FALSE);
-        });
-        if (!buffer) return false;
-        const auto* table = reinterpret_cast<const MIB_IPADDRTABLE*>(buffer.get());
+        const SizedTable read =
+            ReadSizedTable<MIB_IPADDRTABLE>([](MIB_IPADDRTABLE* table, ULONG* size) {
+                return ::GetIpAddrTable(table, size, FALSE);
+            });
+        if (!read.Read()) return false;
         rows.clear();
+        if (read.empty) return true;
+        const auto* table = reinterpret_cast<const MIB_IPADDRTABLE*>(read.bytes.get());
         for (DWORD i = 0; i < table->dwNumEntries; ++i) {
             const MIB_IPADDRROW& entry = table->table[i];
             // The mask's leading ones; a mask with holes counts as unknown.
@@ -87,19 +105,12 @@ class IpHelperTables final : public NetTables {
     }
 
     bool GetIpNetTable(std::vector<IpNetRow>& rows) override {
-        auto buffer = ReadSizedTable<MIB_IPNETTABLE>(
+        const SizedTable read = ReadSizedTable<MIB_IPNETTABLE>(
             [](MIB_IPNETTABLE* table, ULONG* size) { return ::GetIpNetTable(table, size, FALSE); });
-        if (!buffer) {
-            // An empty table is no failure: some systems answer "no data" rather than size 0.
-            ULONG size = 0;
-            if (::GetIpNetTable(nullptr, &size, FALSE) == ERROR_NO_DATA) {
-                rows.clear();
-                return true;
-            }
-            return false;
-        }
-        const auto* table = reinterpret_cast<const MIB_IPNETTABLE*>(buffer.get());
+        if (!read.Read()) return false;
         rows.clear();
+        if (read.empty) return true;
+        const auto* table = reinterpret_cast<const MIB_IPNETTABLE*>(read.bytes.get());
         for (DWORD i = 0; i < table->dwNumEntries; ++i) {
             const MIB_IPNETROW& entry = table->table[i];
             IpNetRow row;
@@ -120,20 +131,16 @@ bool ReadNetAdapters(std::vector<NetAdapter>& adapters) {
     constexpr ULONG kFlags =
         GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER;
     // Without any IPv4 adapter the system answers "no data": the list is empty, not missing.
-    ULONG none = 0;
-    if (::GetAdaptersAddresses(AF_INET, kFlags, nullptr, nullptr, &none) == ERROR_NO_DATA) {
-        adapters.clear();
-        return true;
-    }
-    auto buffer = ReadSizedTable<IP_ADAPTER_ADDRESSES>([](IP_ADAPTER_ADDRESSES* list, ULONG* size) {
-        const ULONG result = ::GetAdaptersAddresses(AF_INET, kFlags, nullptr, list, size);
-        return result == ERROR_BUFFER_OVERFLOW ? static_cast<ULONG>(ERROR_INSUFFICIENT_BUFFER)
-                                               : result;
-    });
-    if (!buffer) return false;
+    const SizedTable read =
+        ReadSizedTable<IP_ADAPTER_ADDRESSES>([](IP_ADAPTER_ADDRESSES* list, ULONG* size) {
+            const ULONG result = ::GetAdaptersAddresses(AF_INET, kFlags, nullptr, list, size);
+            return result == ERROR_BUFFER_OVERFLOW ? static_cast<ULONG>(ERROR_INSUFFICIENT_BUFFER)
+                                                   : result;
+        });
+    if (!read.Read()) return false;
     adapters.clear();
-    for (const auto* a = reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(buffer.get()); a != nullptr;
-         a = a->Next) {
+    for (const auto* a = reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(read.bytes.get());
+         a != nullptr; a = a->Next) {
         NetAdapter adapter;
         adapter.ifIndex = a->IfIndex;
         adapter.guid = a->AdapterName != nullptr ? a->AdapterName : "";

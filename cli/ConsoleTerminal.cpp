@@ -1,5 +1,6 @@
 #include <atomic>
 #include <memory>
+#include <utility>
 
 #include "cli/CliTerminal.h"
 #include "cli/Password.h"
@@ -17,13 +18,7 @@ class ConsoleTerminal final : public CliTerminal {
         PasswordResult result;
         switch (line.status) {
             case ConsoleLineStatus::Ok:
-                // The credentials are text up to their first NUL: "pw\0x" would log in as "pw".
-                if (line.text.find('\0') != std::string::npos) {
-                    result.status = PasswordStatus::NulByte;
-                } else {
-                    result.status = PasswordStatus::Ok;
-                    result.password = std::move(line.text);
-                }
+                result = PasswordFromLine(std::move(line.text));
                 break;
             case ConsoleLineStatus::TooLong:
                 result.status = PasswordStatus::TooLong;

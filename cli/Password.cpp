@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 bool WriteAll(int fd, const std::string& text) {
     std::size_t done = 0;
@@ -42,6 +43,11 @@ PasswordResult ReadPasswordLine(int fd, const std::function<bool()>& waitForByte
         line.push_back(c);
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    return PasswordFromLine(std::move(line));
+}
+
+PasswordResult PasswordFromLine(std::string line) {
+    PasswordResult result;
     if (line.size() > kMaxPasswordBytes) {
         result.status = PasswordStatus::TooLong;
         return result;

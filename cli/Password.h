@@ -34,6 +34,10 @@ bool WriteAll(int fd, const std::string& text);
 // waits until one can be; false from it ends the reading as Failed.
 PasswordResult ReadPasswordLine(int fd, const std::function<bool()>& waitForByte = {});
 
+// A whole line read as the password (its line end taken off): refused when it holds more than
+// kMaxPasswordBytes bytes or a NUL byte.
+PasswordResult PasswordFromLine(std::string line);
+
 // Writes `prompt` to terminal `ttyFd` and reads one line from it with echo off. The terminal's
 // settings come back afterwards, also when the read fails or SIGINT, SIGTERM, SIGHUP or
 // SIGQUIT ends the program meanwhile; the line end typed (which the terminal did not echo) is

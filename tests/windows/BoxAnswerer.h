@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app_win32/Win32.h"
-#include "platform/windows/WinText.h"
+#include "windows/WindowDriver.h"
 
 class BoxAnswerer {
   public:
@@ -111,8 +111,8 @@ class BoxAnswerer {
 
     static Box Read(HWND window) {
         Box box;
-        box.caption = Text(window);
-        const std::string text = Text(GetDlgItem(window, 0xFFFF));
+        box.caption = WindowText(window);
+        const std::string text = WindowText(GetDlgItem(window, 0xFFFF));
         for (std::size_t i = 0; i < text.size(); ++i)
             if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
                 box.text += text[i];
@@ -135,13 +135,6 @@ class BoxAnswerer {
             }
         }
         return box;
-    }
-
-    static std::string Text(HWND window) {
-        const int length = GetWindowTextLengthW(window);
-        std::vector<wchar_t> text(static_cast<std::size_t>(length) + 1, L'\0');
-        GetWindowTextW(window, text.data(), length + 1);
-        return Utf8FromWide(text.data());
     }
 
     static inline BoxAnswerer* s_current = nullptr;

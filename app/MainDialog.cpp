@@ -385,23 +385,7 @@ bool CTr_g2_ip_searchDlg::OnInitDialog() {
 }
 
 void CTr_g2_ip_searchDlg::SetUpList() {
-    m_listCtrl->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_listCtrl->setAllColumnsShowFocus(true);
-    m_listCtrl->setSelectionMode(QAbstractItemView::SingleSelection);
-    // The widths are drawn for the classic dialog font. An address or MAC cell is never cut:
-    // where the font here is wider, its column grows to hold the longest such text.
-    const QFontMetrics metrics(m_listCtrl->font());
-    const int addressWidth = metrics.horizontalAdvance(QStringLiteral("255.255.255.255")) + 16;
-    const int macWidth = metrics.horizontalAdvance(QStringLiteral("88-88-88-88-88-88")) + 16;
-    for (int column = 0; column < kListColumnCount; ++column) {
-        const ListColumn& layout = kListColumns[column];
-        int width = layout.width;
-        if (column == 2 || column == 3 || column == 5) width = std::max(width, addressWidth);
-        if (column == 4) width = std::max(width, macWidth);
-        m_ui->InsertColumn(column, ListHeaderTextFor(column, m_nLang), width,
-                           layout.align == ListAlignCenter ? Qt::AlignHCenter : Qt::AlignLeft);
-    }
-    m_listCtrl->header()->setSectionResizeMode(QHeaderView::Interactive);
+    m_ui->SetUpList(m_nLang);
 }
 
 void CTr_g2_ip_searchDlg::DoDataExchangeToWindow() {

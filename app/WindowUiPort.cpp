@@ -12,6 +12,7 @@
 #include "app/IpAddressEdit.h"
 #include "app/MessageBoxes.h"
 #include "app/Resource.h"
+#include "result_list/ListText.h"
 
 namespace {
 
@@ -238,4 +239,22 @@ void WindowUiPort::PostToWindow(std::function<void()> work) {
         return;
     }
     m_calls.Post(std::move(work));
+}
+
+void WindowUiPort::SetUpList(int lang) {
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    const QFontMetrics metrics(m_list->font());
+    const int addressWidth = metrics.horizontalAdvance(QStringLiteral("255.255.255.255")) + 16;
+    const int macWidth = metrics.horizontalAdvance(QStringLiteral("88-88-88-88-88-88")) + 16;
+    for (int column = 0; column < kListColumnCount; ++column) {
+        const ListColumn& layout = kListColumns[column];
+        int width = layout.width;
+        if (column == 2 || column == 3 || column == 5) width = std::max(width, addressWidth);
+        if (column == 4) width = std::max(width, macWidth);
+        InsertColumn(column, ListHeaderTextFor(column, lang), width,
+                     layout.align == ListAlignCenter ? Qt::AlignHCenter : Qt::AlignLeft);
+    }
+    m_list->header()->setSectionResizeMode(QHeaderView::Interactive);
 }

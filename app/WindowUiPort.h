@@ -59,6 +59,11 @@ class WindowUiPort : public UiPort {
     // Inserting a column (window thread): the list's header, its width and the alignment of
     // the header and of every cell of the column.
     void InsertColumn(int column, const std::string& header, int width, Qt::Alignment align);
+    // The result list as the window shows it (window thread): one row selected at a time, all
+    // of it, and the eight columns with their headers in `lang`. The widths are drawn for the
+    // classic dialog font; an address or MAC column grows where the list's font is wider, so
+    // that no such cell is ever cut.
+    void SetUpList(int lang);
 
   private:
     // Runs work on the window thread and hands back its result, or `neutral` when closing.

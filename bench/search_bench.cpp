@@ -796,8 +796,8 @@ void OnWindowThread(std::function<void()> work) {
 }
 
 // The window at its smallest, shown on the offscreen screen: its result list where the window
-// puts it, with the window's font and columns, its status line and search buttons, behind the
-// stamping port. Made and taken down on the window's thread.
+// puts it, in the window's font and set up as the window sets it up, its status line and search
+// buttons, behind the stamping port. Made and taken down on the window's thread.
 class BenchWindow {
   public:
     BenchWindow() {
@@ -813,8 +813,6 @@ class BenchWindow {
             m_list->setParent(m_window.get());
             m_list->setGeometry(20, 29, kWidth - 218, kHeight - 48);
             m_list->setRootIsDecorated(false);
-            m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-            m_list->setAllColumnsShowFocus(true);
             m_status = new QLabel(m_window.get());
             m_status->setGeometry(20, kHeight - 16, kWidth - 218, 14);
             auto* search = new QPushButton(QStringLiteral("Search"), m_window.get());
@@ -827,21 +825,7 @@ class BenchWindow {
                                         {kControlStatus, m_status},
                                         {kControlSearch, search},
                                         {kControlCancelSearch, cancel}});
-            const QFontMetrics metrics(m_list->font());
-            const int addressWidth =
-                metrics.horizontalAdvance(QStringLiteral("255.255.255.255")) + 16;
-            const int macWidth =
-                metrics.horizontalAdvance(QStringLiteral("88-88-88-88-88-88")) + 16;
-            for (int column = 0; column < kListColumnCount; ++column) {
-                const ListColumn& layout = kListColumns[column];
-                int width = layout.width;
-                if (column == 2 || column == 3 || column == 5)
-                    width = std::max(width, addressWidth);
-                if (column == 4) width = std::max(width, macWidth);
-                m_port->InsertColumn(
-                    column, ListHeaderTextFor(column, LANG_ENGLISH), width,
-                    layout.align == ListAlignCenter ? Qt::AlignHCenter : Qt::AlignLeft);
-            }
+            m_port->SetUpList(LANG_ENGLISH);
             m_window->show();
         });
     }

@@ -4,7 +4,6 @@
 // so, and nothing is added.
 #include "platform/TemporaryAddresses.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sys/syscall.h>
@@ -12,18 +11,13 @@
 
 #include <string>
 
+#include "platform/Sockets.h"
 #include "support/NetnsTest.h"
 
 namespace {
 
 using nt_test::NetnsTest;
 using nt_test::RunInNetns;
-
-std::uint32_t Addr(const char* text) {
-    in_addr a{};
-    inet_pton(AF_INET, text, &a);
-    return a.s_addr;
-}
 
 // Capabilities belong to a thread: the calling thread alone loses CAP_NET_ADMIN, as a program
 // started without it would have it.
@@ -56,14 +50,16 @@ class TemporaryAddressesNetns : public NetnsTest {
 TEST_F(TemporaryAddressesNetns, AnAddressAndItsHostRouteComeWithTheirLifetimeAndGoAgain) {
     const std::string routesBefore = Routes();
     RunInNetns(m_ns, [&] {
-        EXPECT_EQ(m_addresses.AddAddress(m_va, Addr("192.168.0.254"), 24, 120),
+        EXPECT_EQ(m_addresses.AddAddress(m_va, InetAddr("192.168.0.254"), 24, 120),
                   AddressChange::Done);
-        EXPECT_EQ(m_addresses.AddHostRoute(m_va, Addr("192.168.0.90"), Addr("192.168.0.254"), 120),
+        EXPECT_EQ(m_addresses.AddHostRoute(m_va, InetAddr("192.168.0.90"),
+                                           InetAddr("192.168.0.254"), 120),
                   AddressChange::Done);
         // Added again while they are there, they are renewed.
-        EXPECT_EQ(m_addresses.AddAddress(m_va, Addr("192.168.0.254"), 24, 120),
+        EXPECT_EQ(m_addresses.AddAddress(m_va, InetAddr("192.168.0.254"), 24, 120),
                   AddressChange::Done);
-        EXPECT_EQ(m_addresses.AddHostRoute(m_va, Addr("192.168.0.90"), Addr("192.168.0.254"), 120),
+        EXPECT_EQ(m_addresses.AddHostRoute(m_va, InetAddr("192.168.0.90"),
+                                           InetAddr("192.168.0.254"), 120),
                   AddressChange::Done);
     });
     const std::string held = Addresses();
@@ -77,10 +73,11 @@ TEST_F(TemporaryAddressesNetns, AnAddressAndItsHostRouteComeWithTheirLifetimeAnd
     EXPECT_EQ(routes.find("192.168.0.0/24"), std::string::npos) << "no route to the subnet";
 
     RunInNetns(m_ns, [&] {
-        EXPECT_TRUE(m_addresses.RemoveHostRoute(m_va, Addr("192.168.0.90"), Addr("192.168.0.254")));
-        EXPECT_TRUE(m_addresses.RemoveAddress(m_va, Addr("192.168.0.254"), 24));
+        EXPECT_TRUE(
+            m_addresses.RemoveHostRoute(m_va, InetAddr("192.168.0.90"), InetAddr("192.168.0.254")));
+        EXPECT_TRUE(m_addresses.RemoveAddress(m_va, InetAddr("192.168.0.254"), 24));
         // Gone already (its lifetime passed, say): that is no failure.
-        EXPECT_TRUE(m_addresses.RemoveAddress(m_va, Addr("192.168.0.254"), 24));
+        EXPECT_TRUE(m_addresses.RemoveAddress(m_va, InetAddr("192.168.0.254"), 24));
     });
     EXPECT_EQ(Addresses().find("192.168.0.254"), std::string::npos) << Addresses();
     EXPECT_EQ(Routes(), routesBefore);
@@ -89,10 +86,11 @@ TEST_F(TemporaryAddressesNetns, AnAddressAndItsHostRouteComeWithTheirLifetimeAnd
 TEST_F(TemporaryAddressesNetns, WithoutTheRightTheAnswerSaysSoAndNothingIsAdded) {
     RunInNetns(m_ns, [&] {
         ASSERT_TRUE(DropNetAdminHere());
-        EXPECT_EQ(m_addresses.AddAddress(m_va, Addr("192.168.0.254"), 24, 120),
+        EXPECT_EQ(m_addresses.AddAddress(m_va, InetAddr("192.168.0.254"), 24, 120),
                   AddressChange::NotAllowed);
-        EXPECT_EQ(m_addresses.AddHostRoute(m_va, Addr("192.168.0.90"), Addr("10.0.0.1"), 120),
-                  AddressChange::NotAllowed);
+        EXPECT_EQ(
+            m_addresses.AddHostRoute(m_va, InetAddr("192.168.0.90"), InetAddr("10.0.0.1"), 120),
+            AddressChange::NotAllowed);
     });
     EXPECT_EQ(Addresses().find("192.168.0.254"), std::string::npos) << Addresses();
     EXPECT_EQ(Routes().find("192.168.0.90"), std::string::npos) << Routes();

@@ -79,6 +79,14 @@ wait_for() {
     done
     return 1
 }
+# all_five_written WHAT IP: every one of the setting's five writes for the new address IP (mask
+# 255.255.255.0, gateway 10.78.0.1) reached the camera.
+all_five_written() {
+    for write in 'dhcp.status=off' "interface.ip=$2" 'subnetmask=255.255.255.0' \
+        'gateway(ipv4)=10.78.0.1' 'interface.status=restart'; do
+        grep -qF -- "$write" "$record" || fail "$1: the write $write never reached the camera"
+    done
+}
 
 # --- UDP port 80 held on the first segment's address ------------------------------------------
 ip netns exec "$name-pc" python3 -c '
@@ -195,10 +203,7 @@ wait_for 'network.interface.dhcp.status=off' 1 || fail "set: the first write nev
 kill -TERM "$cli_pid"
 finish
 ((rc == 143)) || fail "set: exit status $rc after SIGTERM, not 143: $(cat "$work/set.err")"
-for write in 'dhcp.status=off' 'interface.ip=10.78.0.40' 'subnetmask=255.255.255.0' \
-    'gateway(ipv4)=10.78.0.1' 'interface.status=restart'; do
-    grep -qF -- "$write" "$record" || fail "set: the write $write never reached the camera"
-done
+all_five_written set 10.78.0.40
 grep -qF "SIGTERM received while the camera is being written" "$work/set.err" ||
     fail "set: the tool did not say why it waited: $(cat "$work/set.err")"
 grep -qF "Setting 5 of 5" "$work/set.err" || fail "set: the fifth write was not under way"
@@ -222,10 +227,7 @@ reader_pid=""
 finish
 ((rc != 141)) || fail "pipe: SIGPIPE ended the tool between the writes"
 ((rc == 0)) || fail "pipe: exit status $rc, not 0"
-for write in 'dhcp.status=off' 'interface.ip=10.78.0.41' 'subnetmask=255.255.255.0' \
-    'gateway(ipv4)=10.78.0.1' 'interface.status=restart'; do
-    grep -qF -- "$write" "$record" || fail "pipe: the write $write never reached the camera"
-done
+all_five_written pipe 10.78.0.41
 grep -qF "Setting 1 of 5" "$work/pipe.err" ||
     fail "pipe: the reader did not see the first write's progress: $(cat "$work/pipe.err")"
 ! grep -qF "Setting 2 of 5" "$work/pipe.err" || fail "pipe: the reader went too late"

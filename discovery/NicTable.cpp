@@ -16,6 +16,16 @@ bool IsConnectedEthernet(const NetInterfaceRow& link) {
     return link.up && link.running && link.ethernet && !link.loopback;
 }
 
+// The MAC text of the device a neighbour row names; nothing for a row that names none: one the
+// system marks invalid (an address it asked for and no device has answered), or one without a
+// hardware address. Such a row says nothing of who holds the address.
+std::optional<std::string> DeviceMacText(const IpNetRow& row) {
+    if (row.dwType == IPNET_TYPE_INVALID || row.dwPhysAddrLen == 0) return std::nullopt;
+    MacAddress mac{};
+    std::copy(row.bPhysAddr, row.bPhysAddr + mac.size(), mac.begin());
+    return MacText(mac);
+}
+
 }  // namespace
 
 void NicTable::RefreshNicTable(std::span<const std::string> onlyNames) {
@@ -108,9 +118,8 @@ std::string NicTable::LookupArpMac(const char* ipText) {
 
     for (const IpNetRow& row : rows) {
         if (InetNtoa(row.dwAddr) != ipText) continue;
-        MacAddress mac{};
-        std::copy(row.bPhysAddr, row.bPhysAddr + mac.size(), mac.begin());
-        result = MacText(mac);  // every row is examined; the last match decides
+        // every row is examined; the last match that names a device decides
+        if (const auto mac = DeviceMacText(row)) result = *mac;
     }
     return result;
 }
@@ -120,9 +129,8 @@ std::map<std::string, std::string> NicTable::ReadArpMacs() {
     std::vector<IpNetRow> rows;
     if (!m_tables.GetIpNetTable(rows)) return macs;
     for (const IpNetRow& row : rows) {
-        MacAddress mac{};
-        std::copy(row.bPhysAddr, row.bPhysAddr + mac.size(), mac.begin());
-        macs[InetNtoa(row.dwAddr)] = MacText(mac);  // the last row of an address decides
+        // the last row of an address that names a device decides
+        if (const auto mac = DeviceMacText(row)) macs[InetNtoa(row.dwAddr)] = *mac;
     }
     return macs;
 }

@@ -23,6 +23,9 @@ struct NetInterfaceRow {
     bool ethernet = false;  // an Ethernet link layer (wired, Wi-Fi, bridges, USB adapters)
 };
 
+// A neighbour row's kinds, the IP Helper's values: INVALID is an entry the system holds for an
+// address that no device has answered for (yet), without a hardware address.
+inline constexpr std::uint32_t IPNET_TYPE_INVALID = 2;
 inline constexpr std::uint32_t IPNET_TYPE_STATIC = 4;
 
 // A row of the IPv4 neighbour (ARP) table.

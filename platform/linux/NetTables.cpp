@@ -24,7 +24,6 @@
 namespace {
 
 constexpr std::uint32_t IPNET_TYPE_OTHER = 1;
-constexpr std::uint32_t IPNET_TYPE_INVALID = 2;
 constexpr std::uint32_t IPNET_TYPE_DYNAMIC = 3;
 
 // A dump interrupted by a concurrent change is asked for again this many times.

@@ -335,6 +335,18 @@ IpNetRow NetRow(std::uint32_t index, const char* ip, std::uint8_t last) {
     return row;
 }
 
+// The row the system holds for an address it asked for and no device answered: marked invalid,
+// without a hardware address (Linux's INCOMPLETE or FAILED), or marked invalid with an all-zero
+// one (as Windows lists it).
+IpNetRow UnansweredRow(std::uint32_t index, const char* ip, bool withZeroMac) {
+    IpNetRow row;
+    row.dwIndex = index;
+    row.dwAddr = Addr(ip);
+    row.dwPhysAddrLen = withZeroMac ? 6 : 0;
+    row.dwType = IPNET_TYPE_INVALID;
+    return row;
+}
+
 TEST_F(NicTableFake, LookupTakesTheLastMatchingRow) {
     m_tables.netRows = {NetRow(3, "10.1.1.50", 0x01), NetRow(3, "10.1.1.51", 0x02),
                         NetRow(4, "10.1.1.50", 0xef)};
@@ -343,6 +355,21 @@ TEST_F(NicTableFake, LookupTakesTheLastMatchingRow) {
     EXPECT_EQ(m_nic.LookupArpMac("10.1.1.52"), "");
     EXPECT_EQ(m_nic.LookupArpMac(""), "");
     EXPECT_EQ(m_nic.LookupArpMac(nullptr), "");
+}
+
+// A row that names no device never decides: the camera's own entry stands, also when the
+// system lists an unanswered one for the address after it (on another interface, say).
+TEST_F(NicTableFake, ARowThatNamesNoDeviceDecidesNothing) {
+    for (const bool withZeroMac : {false, true}) {
+        SCOPED_TRACE(withZeroMac ? "invalid, zero MAC" : "invalid, no MAC");
+        m_tables.netRows = {NetRow(3, "10.1.1.50", 0x01),
+                            UnansweredRow(4, "10.1.1.50", withZeroMac),
+                            UnansweredRow(3, "10.1.1.51", withZeroMac)};
+        EXPECT_EQ(m_nic.LookupArpMac("10.1.1.50"), "02-00-00-0a-bc-01");
+        EXPECT_EQ(m_nic.LookupArpMac("10.1.1.51"), "");
+        EXPECT_EQ(m_nic.ReadArpMacs(),
+                  (std::map<std::string, std::string>{{"10.1.1.50", "02-00-00-0a-bc-01"}}));
+    }
 }
 
 TEST_F(NicTableFake, UnreadableNeighbourTableGivesEmptyText) {

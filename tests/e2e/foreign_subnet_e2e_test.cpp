@@ -300,21 +300,36 @@ TEST_F(ForeignSubnet, KilledDuringTheFinalPassTheAddressGoesWithItsLifetime) {
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_NE(AddressesAndRoutes(lan->PcNamespace()), before) << "killed, nothing was removed";
 
-    // Nobody renews it any more: the kernel takes the address and its route away. It does so at
-    // its next check of address lifetimes, which a loaded machine runs seconds late, so the wait
-    // is long beside the three-second lifetime; it ends as soon as the address is gone.
-    std::string after;
+    // Nobody renews it any more: its lifetime runs out, and the kernel takes the address and its
+    // route away at its next check of lifetimes. That check waits on a timer that an idle CPU
+    // defers, for half a minute and more, but it also runs whenever an address of the namespace
+    // is added; so once the lifetime shows spent, a throwaway address on loopback has the kernel
+    // check at once.
     const auto killedAt = std::chrono::steady_clock::now();
-    const auto deadline = killedAt + std::chrono::seconds(30);
+    const auto msSinceKill = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - killedAt)
+            .count();
+    };
+    std::string held;
     do {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        held = nt_test::RunCommand("ip -4 addr show to 192.168.0.254", lan->PcNamespace()).output;
+    } while (held.find("inet ") != std::string::npos &&
+             held.find("valid_lft 0sec") == std::string::npos && msSinceKill() < 10000);
+    EXPECT_TRUE(held.find("inet ") == std::string::npos ||
+                held.find("valid_lft 0sec") != std::string::npos)
+        << "renewed after the kill: " << held;
+    std::string after;
+    do {
+        ASSERT_TRUE(nt_test::RunCommand(
+                        "ip addr add 192.0.2.1/32 dev lo && ip addr del 192.0.2.1/32 dev lo",
+                        lan->PcNamespace())
+                        .Ok());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         after = AddressesAndRoutes(lan->PcNamespace());
-    } while (after != before && std::chrono::steady_clock::now() < deadline);
-    EXPECT_EQ(after, before) << "still there "
-                             << std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    std::chrono::steady_clock::now() - killedAt)
-                                    .count()
-                             << " ms after the kill";
+    } while (after != before && msSinceKill() < 20000);
+    EXPECT_EQ(after, before) << "still there " << msSinceKill() << " ms after the kill";
 }
 
 // Closed while the final pass still asks through the temporary address: Close takes the address

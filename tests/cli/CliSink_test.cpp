@@ -70,13 +70,8 @@ TEST(Sink, ProgressLineEndsBeforeAFailureAndAtTheEnd) {
     std::ostringstream err;
     CliSink sink(err, terminal, LANG_ENGLISH, false);
     sink.Status({StatusCode::CamerasDetected, 1, {}});
-    CoreFailure failure;
-    failure.code = FailureCode::ConnectFailed;
-    failure.row = 2;
-    failure.model = "TR-T58";
-    failure.ip = "10.0.0.3";
-    failure.errorName = "WSAECONNREFUSED";
-    sink.Failure(failure);
+    sink.Failure(
+        {FailureCode::ConnectFailed, 2, "TR-T58", "10.0.0.3", "WSAECONNREFUSED", {}, {}, 0});
     sink.Status({StatusCode::CamerasDetected, 2, {}});
     sink.StateChanged(CoreState::Idle);
     sink.EndProgressLine();  // nothing more: the line is closed

@@ -34,13 +34,7 @@ std::string InLanguage(const char* english, const char* japanese) {
 
 // A camera of the search that refused the connection: one line of the search's box.
 CoreFailure RefusedConnection() {
-    CoreFailure failure;
-    failure.code = FailureCode::ConnectFailed;
-    failure.row = 0;
-    failure.ip = "10.77.0.16";
-    failure.model = "TR-T58";
-    failure.errorName = "WSAECONNREFUSED";
-    return failure;
+    return {FailureCode::ConnectFailed, 0, "TR-T58", "10.77.0.16", "WSAECONNREFUSED", {}, {}, 0};
 }
 
 class WindowTest : public ::testing::Test {

@@ -390,20 +390,22 @@ TEST_F(NicTableFake, LookupWithAnInterfaceTakesOnlyItsRows) {
 
 TEST(AddressTurns, OneTurnPerInterfaceAndAddress) {
     AddressTurns turns;
-    AddressTurns::Turn held = turns.Take(2, 0xC0A8005Au);  // 192.168.0.90 on interface 2
-    EXPECT_TRUE(held.Held());
+    AddressTurns::Turn moved;
+    {
+        AddressTurns::Turn held = turns.Take(2, 0xC0A8005Au);  // 192.168.0.90 on interface 2
+        EXPECT_TRUE(held.Held());
+        EXPECT_TRUE(turns.IsHeld(2, 0xC0A8005Au));
+        EXPECT_FALSE(moved.Held());
+        moved = std::move(held);
+    }
+    // Moved, the turn is still held, once: the end of the turn it was moved from let nothing go.
+    EXPECT_TRUE(moved.Held());
     EXPECT_TRUE(turns.IsHeld(2, 0xC0A8005Au));
     // Another interface or another address is another camera: taken at once, beside it.
-    AddressTurns::Turn otherInterface = turns.Take(3, 0xC0A8005Au);
-    AddressTurns::Turn otherAddress = turns.Take(2, 0xC0A8005Bu);
+    const AddressTurns::Turn otherInterface = turns.Take(3, 0xC0A8005Au);
+    const AddressTurns::Turn otherAddress = turns.Take(2, 0xC0A8005Bu);
     EXPECT_TRUE(turns.IsHeld(3, 0xC0A8005Au));
     EXPECT_TRUE(turns.IsHeld(2, 0xC0A8005Bu));
-    // Moved, the turn is still held, once.
-    AddressTurns::Turn moved = std::move(held);
-    EXPECT_FALSE(held.Held());  // NOLINT(bugprone-use-after-move): the moved-from turn is empty
-    EXPECT_TRUE(moved.Held());
-    held.Release();
-    EXPECT_TRUE(turns.IsHeld(2, 0xC0A8005Au));
     moved.Release();
     EXPECT_FALSE(moved.Held());
     EXPECT_FALSE(turns.IsHeld(2, 0xC0A8005Au));

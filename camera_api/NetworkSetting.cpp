@@ -99,7 +99,11 @@ SettingPreparation PrepareNetworkSetting(CameraTable& table, CoreSink& sink, Nic
 
     // The camera keeps its present address until the last write, so the PC must reach it there
     // by its MAC address; the entry stays even when the user cancels.
-    if (current && cameraMac) nics.AddStaticArpEntry(*current, *cameraMac, info.dwIfIndex);
+    // Written in the camera's turn: never while another camera of the same address is asked.
+    if (current && cameraMac) {
+        const AddressTurns::Turn turn = nics.Turns().Take(info.dwIfIndex, *current);
+        nics.AddStaticArpEntry(*current, *cameraMac, info.dwIfIndex);
+    }
 
     SettingQuestion question;
     question.row = row;
@@ -174,7 +178,15 @@ SettingOutcome ExecuteNetworkSetting(const SettingPlan& plan, CameraTable& table
     }
 
     // The writes go to the camera's present address, from its own interface; whatever was
-    // added for them goes when they are done, however they end.
+    // added for them goes when they are done, however they end. From here to the last write
+    // the camera holds its turn, and its entry is written again in it: another camera of the
+    // same address may have been asked while the question was open.
+    AddressTurns::Turn turn;
+    if (ports.nics != nullptr && plan.currentAddress != 0) {
+        turn = ports.nics->Turns().Take(plan.ifIndex, plan.currentAddress);
+        ports.nics->AddStaticArpEntry(plan.currentAddress, plan.cameraMac, plan.ifIndex,
+                                      NicTable::Flush::Keep);
+    }
     struct ReachForWrites {
         CameraReach* reach;
         ~ReachForWrites() {
@@ -207,6 +219,8 @@ SettingOutcome ExecuteNetworkSetting(const SettingPlan& plan, CameraTable& table
         }
     }
     if (ports.reach != nullptr) ports.reach->ReleaseAll();
+    // The camera has left its present address.
+    turn.Release();
 
     CAMERA_INFO& info = table.m_cameraTable[plan.row];
     CopyText(info.szIp, ipText);
@@ -262,6 +276,7 @@ SettingOutcome RunNetworkSetting(CameraApi& api, CameraTable& table, CoreSink& s
     SettingPorts ports{sink, arp, watchClock, CameraWriter(api, plan.row), stopping};
     ports.returnWaitMs = returnWaitMs;
     ports.reach = reach;
+    ports.nics = &nics;
     sink.StateChanged(CoreState::Setting);
     const SettingOutcome outcome = ExecuteNetworkSetting(plan, table, ports);
     sink.StateChanged(CoreState::Idle);

@@ -82,6 +82,9 @@ struct SettingPorts {
     // is written through a temporary address) and lets go of that afterwards. Null: as the
     // routes say.
     CameraReach* reach = nullptr;
+    // The search's interfaces: the camera's entry is written again, and its turn held, from
+    // just before the first write to the last. Null: neither.
+    NicTable* nics = nullptr;
 };
 
 // The second half, on any thread: the conflict probe when the address changes, the five writes

@@ -20,6 +20,7 @@ CoreSession::CoreSession(CameraTable& table, CoreSink& sink, CoreServices servic
     m_search.SetCameraReach(&m_reach);
     m_setting.m_nReturnWaitMs = timing.cameraReturnWaitMs;
     m_setting.m_reach = &m_reach;
+    m_setting.m_nics = &m_nics;
 }
 
 CoreSession::~CoreSession() {

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "catalogue/ModelRules.h"
 #include "discovery/WorkerPool.h"
+#include "model/AddressText.h"
 #include "platform/DebugLog.h"
 #include "res/Messages.h"
 
@@ -312,16 +315,48 @@ struct SearchRun::PassState {
         return found->second;
     }
 
+    // Cameras that share an interface and an address are asked one after the other, each
+    // between its own entry and its own neighbour check, since each entry replaces the one
+    // before it. The first camera of a key starts the key's chain; the others wait in the
+    // chain, on no thread, and the task that ends one camera goes on with the next of its key.
+    using Key = std::pair<std::uint32_t, std::string>;  // interface, address text
+    // True when row d starts its key's chain; false when it waits behind another camera.
+    bool JoinChain(const Key& key, int d) {
+        std::lock_guard lock(mutex);
+        const auto [chain, started] = chains.try_emplace(key);
+        if (!started) chain->second.push_back(d);
+        return started;
+    }
+    // The next camera of the key once one has ended; none ends the chain.
+    std::optional<int> NextInChain(const Key& key) {
+        std::lock_guard lock(mutex);
+        const auto chain = chains.find(key);
+        if (chain->second.empty()) {
+            chains.erase(chain);
+            return std::nullopt;
+        }
+        const int d = chain->second.front();
+        chain->second.pop_front();
+        return d;
+    }
+
   private:
     std::mutex mutex;
     std::map<std::string, std::string> neighbours;
     bool neighboursRead = false;
+    std::map<Key, std::deque<int>> chains;
 };
 
 void SearchRun::CompleteCamera(int d, bool withDetails, PassState& pass) {
     CAMERA_INFO& row = m_table.m_cameraTable[d];
     std::optional<std::string> neighbourMac;
     if (m_bCancel.load() == 0 && withDetails) {
+        // The camera's turn from its entry to its neighbour check. The pass never asks two
+        // cameras of one key at once, so this waits only for a setting or a page launch of
+        // another camera at the same address.
+        AddressTurns::Turn turn;
+        if (const auto address = ParseIpv4(FieldText(row.szIp)))
+            turn = m_nics.Turns().Take(row.dwIfIndex, *address);
         // Reachable from its own interface before its first question (any worker, at once).
         ReachCamera(d);
         // The entries of the cameras asked at once stand side by side on their interfaces;
@@ -334,7 +369,7 @@ void SearchRun::CompleteCamera(int d, bool withDetails, PassState& pass) {
             pass.versionFailed.store(true);
         // Looked up afresh after the questions: another device may have taken the address
         // while the camera was being asked.
-        neighbourMac = m_nics.LookupArpMac(row.szIp);
+        neighbourMac = m_nics.LookupArpMac(row.szIp, row.dwIfIndex);
     } else {
         neighbourMac = pass.NeighbourOf(m_nics, row.szIp);
     }
@@ -365,8 +400,9 @@ void SearchRun::CompletePass(bool withDetails, bool finalPass) {
     PassState pass;
     bool done[kCameraRows] = {};
     {
-        // Each camera's questions take their own thread; the list keeps its order, because
-        // every row was reported, in order, before its camera is asked.
+        // Each camera's questions take a thread of their own, except that the cameras of one
+        // interface and address take one thread together, one after the other; the list keeps
+        // its order, because every row was reported, in order, before its camera is asked.
         WorkerPool pool(kCamerasAskedAtOnce);
         for (;;) {
             for (int d = 0; d < kCameraRows; ++d) {
@@ -376,7 +412,13 @@ void SearchRun::CompletePass(bool withDetails, bool finalPass) {
                 if (m_bCancel.load() == 0 && withDetails) {
                     // What is known so far shows while the camera is asked.
                     Publish(d);
-                    pool.Run([this, d, &pass] { CompleteCamera(d, true, pass); });
+                    const CAMERA_INFO& row = m_table.m_cameraTable[d];
+                    PassState::Key key{row.dwIfIndex, FieldText(row.szIp)};
+                    if (!pass.JoinChain(key, d)) continue;
+                    pool.Run([this, d, key = std::move(key), &pass] {
+                        for (std::optional<int> next = d; next; next = pass.NextInChain(key))
+                            CompleteCamera(*next, true, pass);
+                    });
                 } else {
                     CompleteCamera(d, false, pass);
                 }

@@ -28,7 +28,8 @@ enum class SearchOutcome { Completed, Partial, Failed };
 class SearchRun {
   public:
     // The final pass asks this many cameras at once at the most; each camera's own questions
-    // keep their order.
+    // keep their order, and cameras that share an interface and an address are asked one after
+    // the other, in the order of their rows.
     static constexpr int kCamerasAskedAtOnce = 16;
 
     SearchRun(CameraTable& table, NicTable& nics, CoreSink& sink, CaptureDriver& driver,

@@ -534,7 +534,12 @@ TEST(WinsockErrorName, NamesTheKnownCodesAndNoOthers) {
     EXPECT_STREQ(WinsockErrorName(10061), "WSAECONNREFUSED");
     EXPECT_STREQ(WinsockErrorName(10065), "WSAEHOSTUNREACH");
     EXPECT_STREQ(WinsockErrorName(10093), "WSANOTINITIALISED");
-    EXPECT_STREQ(WinsockErrorName(10054), "UNKNOWN");
+    // A connection the far end resets (a second device on the camera's address answers the
+    // handshake's last step) is named, like its neighbours.
+    EXPECT_STREQ(WinsockErrorName(10053), "WSAECONNABORTED");
+    EXPECT_STREQ(WinsockErrorName(10054), "WSAECONNRESET");
+    EXPECT_STREQ(WinsockErrorName(10057), "WSAENOTCONN");
+    EXPECT_STREQ(WinsockErrorName(10058), "UNKNOWN");
     EXPECT_STREQ(WinsockErrorName(0), "UNKNOWN");
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "platform/DebugLog.h"
@@ -975,5 +976,198 @@ TEST_F(SearchTest, ClosingDuringASearchCancelsItAndWaitsForBothThreads) {
     EXPECT_FALSE(driver.IsOpen(0));
     EXPECT_FALSE(driver.IsOpen(1));
 }
+
+}  // namespace
+
+namespace {
+
+// Cameras that share an address, each with its own MAC: every request follows the neighbour
+// entry written last, so each camera's questions must run between its own entry and its own
+// neighbour check, and no two cameras of one interface and address may be asked at once.
+struct SharedAddressCamera {
+    std::uint8_t last;  // of the address 10.77.0.x
+    int slot;           // the capture slot it answers on: 0 is interface 2, 1 interface 3
+};
+
+struct SharedAddressCase {
+    const char* name;
+    // Camera n (from 1) has the MAC 02-00-00-00-00-0n.
+    std::vector<SharedAddressCamera> cameras;
+    // What each key (address@interface) saw, in order: the entries written (by MAC) and the
+    // questions (by camera).
+    std::map<std::string, std::vector<std::string>> perKey;
+};
+
+void PrintTo(const SharedAddressCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// The neighbour table of the fakes, logging each entry written with its key.
+class KeyLoggingTables : public FakeNetTables {
+  public:
+    using FakeNetTables::FakeNetTables;
+    std::function<void(const std::string& key, const std::string& event)> log;
+    bool CreateIpNetEntry(const IpNetRow& row) override {
+        MacAddress mac{};
+        std::copy(row.bPhysAddr, row.bPhysAddr + mac.size(), mac.begin());
+        if (log)
+            log(InetNtoa(row.dwAddr) + "@" + std::to_string(row.dwIndex), "entry " + MacText(mac));
+        return FakeNetTables::CreateIpNetEntry(row);
+    }
+};
+
+// What one key sees of cameras asked one after the other: each camera's entry, then its
+// three questions (camera n has the MAC 02-00-00-00-00-nn, n in hex).
+std::vector<std::string> OneAfterTheOther(std::initializer_list<const char*> cameras) {
+    std::vector<std::string> events;
+    for (const std::string camera : cameras) {
+        events.push_back("entry 02-00-00-00-00-" + camera);
+        for (const char* question : {"version ", "gateway ", "dhcp "})
+            events.push_back(question + camera);
+    }
+    return events;
+}
+
+class SharedAddress : public SearchTest, public ::testing::WithParamInterface<SharedAddressCase> {};
+
+TEST_P(SharedAddress, CamerasOfOneKeyAreAskedOneAfterTheOtherAndTheRestSideBySide) {
+    const SharedAddressCase& c = GetParam();
+    KeyLoggingTables tables({{InetAddr("10.77.0.1"), 2}, {InetAddr("10.78.0.1"), 3}});
+    NicTable keyedNics(tables);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::map<std::string, std::vector<std::string>> perKey;
+    std::map<std::string, int> inFlight, most;
+    std::set<std::string> keysAsked;
+    bool gaveUp = false;
+    tables.log = [&](const std::string& key, const std::string& event) {
+        std::lock_guard lock(mutex);
+        perKey[key].push_back(event);
+    };
+    const auto keyOf = [this](int row) {
+        const CAMERA_INFO& info = table.m_cameraTable[row];
+        return FieldText(info.szIp) + "@" + std::to_string(info.dwIfIndex);
+    };
+    // The camera's number: the last byte of its MAC.
+    const auto cameraOf = [this](int row) {
+        const std::string mac = FieldText(table.m_cameraTable[row].szMac);
+        return mac.substr(mac.size() - 2);
+    };
+
+    int cameras = 0;
+    for (const SharedAddressCamera& camera : c.cameras) {
+        ++cameras;
+        driver.Push(camera.slot,
+                    UdpFrame(CameraMac(cameras), {10, 77, 0, camera.last}, Reply("TR-Y81", "24")));
+    }
+    expectedRows = cameras;
+    const std::size_t keys = c.perKey.size();
+    request.password = "secret";
+    queries.version = [&](int row) {
+        const std::string key = keyOf(row);
+        {
+            std::unique_lock lock(mutex);
+            perKey[key].push_back("version " + cameraOf(row));
+            most[key] = std::max(most[key], ++inFlight[key]);
+            keysAsked.insert(key);
+            changed.notify_all();
+            // Every key has a camera in flight before any of them answers: the keys are asked
+            // side by side, and a second camera of a key would be in flight now if it could.
+            if (!gaveUp && !changed.wait_for(lock, std::chrono::seconds(5),
+                                             [&] { return keysAsked.size() == keys; }))
+                gaveUp = true;
+        }
+        CopyText(table.m_cameraTable[row].szVersion, "1." + cameraOf(row));
+        return true;
+    };
+    queries.gateway = [&](int row) {
+        {
+            std::lock_guard lock(mutex);
+            perKey[keyOf(row)].push_back("gateway " + cameraOf(row));
+        }
+        CopyText(table.m_cameraTable[row].szGateway, "192.0.2." + cameraOf(row));
+        return true;
+    };
+    queries.dhcp = [&](int row) {
+        CopyText(table.m_cameraTable[row].szDhcp, "DHCP Enable");
+        std::lock_guard lock(mutex);
+        const std::string key = keyOf(row);
+        perKey[key].push_back("dhcp " + cameraOf(row));
+        --inFlight[key];
+        return true;
+    };
+    RunSearchOn(keyedNics, sink);
+
+    EXPECT_FALSE(gaveUp);
+    EXPECT_EQ(perKey, c.perKey);
+    for (const auto& [key, peak] : most) EXPECT_EQ(peak, 1) << key;
+    // Each camera's neighbour check came before the next camera's entry: every camera shows
+    // its own answers, none of them dashed.
+    const auto items = sink.Items();
+    ASSERT_EQ(items.size(), static_cast<std::size_t>(cameras));
+    for (std::size_t row = 0; row < items.size(); ++row) {
+        const auto& item = items[row];
+        const std::string camera = item[4].substr(item[4].size() - 2);
+        EXPECT_EQ(item[5], "192.0.2." + camera) << item[4];
+        EXPECT_EQ(item[7], "1." + camera) << item[4];
+        EXPECT_EQ(table.m_cameraTable[row].bNeighbourMismatch, 0) << item[4];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SharedAddress,
+    ::testing::Values(
+        SharedAddressCase{
+            "ThreeOnOneAddressOneOnAnother",
+            {{90, 0}, {90, 0}, {90, 0}, {91, 0}},
+            {{"10.77.0.90@2",
+              {"entry 02-00-00-00-00-01", "version 01", "gateway 01", "dhcp 01",
+               "entry 02-00-00-00-00-02", "version 02", "gateway 02", "dhcp 02",
+               "entry 02-00-00-00-00-03", "version 03", "gateway 03", "dhcp 03"}},
+             {"10.77.0.91@2", {"entry 02-00-00-00-00-04", "version 04", "gateway 04", "dhcp 04"}}}},
+        // The other address's camera comes between them in the list.
+        SharedAddressCase{
+            "TheOtherAddressBetweenThem",
+            {{90, 0}, {91, 0}, {90, 0}, {90, 0}},
+            {{"10.77.0.90@2",
+              {"entry 02-00-00-00-00-01", "version 01", "gateway 01", "dhcp 01",
+               "entry 02-00-00-00-00-03", "version 03", "gateway 03", "dhcp 03",
+               "entry 02-00-00-00-00-04", "version 04", "gateway 04", "dhcp 04"}},
+             {"10.77.0.91@2", {"entry 02-00-00-00-00-02", "version 02", "gateway 02", "dhcp 02"}}}},
+        // The same address behind two interfaces is two keys.
+        SharedAddressCase{
+            "TheSameAddressOnTwoInterfaces",
+            {{90, 0}, {90, 1}, {90, 0}, {91, 0}},
+            {{"10.77.0.90@2",
+              {"entry 02-00-00-00-00-01", "version 01", "gateway 01", "dhcp 01",
+               "entry 02-00-00-00-00-03", "version 03", "gateway 03", "dhcp 03"}},
+             {"10.77.0.90@3", {"entry 02-00-00-00-00-02", "version 02", "gateway 02", "dhcp 02"}},
+             {"10.77.0.91@2", {"entry 02-00-00-00-00-04", "version 04", "gateway 04", "dhcp 04"}}}},
+        // More cameras on one address than are asked at once: they take one thread, not all,
+        // and the camera on the other address is asked while the first of them is.
+        SharedAddressCase{"MoreOnOneAddressThanAreAskedAtOnce",
+                          {{90, 0},
+                           {90, 0},
+                           {90, 0},
+                           {90, 0},
+                           {90, 0},
+                           {90, 0},
+                           {90, 0},
+                           {90, 0},
+                           {90, 0},
+                           {90, 0},
+                           {90, 0},
+                           {90, 0},
+                           {90, 0},
+                           {90, 0},
+                           {90, 0},
+                           {90, 0},
+                           {90, 0},
+                           {91, 0}},
+                          {{"10.77.0.90@2",
+                            OneAfterTheOther({"01", "02", "03", "04", "05", "06", "07", "08", "09",
+                                              "0a", "0b", "0c", "0d", "0e", "0f", "10", "11"})},
+                           {"10.77.0.91@2", OneAfterTheOther({"12"})}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

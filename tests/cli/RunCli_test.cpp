@@ -1,6 +1,7 @@
 #include "cli/RunCli.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -537,6 +538,117 @@ INSTANTIATE_TEST_SUITE_P(EndSignals, SignalAtTheQuestion, testing::Values(SIGINT
                          [](const testing::TestParamInfo<int>& info) {
                              return std::string(EndSignalName(info.param)).substr(3);
                          });
+
+// Every signal sent from outside whose default ends the tool is held during the writes as SIGHUP
+// is: one row per kind (the keyboard's, the users', the timers', the limits', the power's, the
+// real-time ones), each named in the word the user hears.
+struct HeldSignalCase {
+    const char* name;
+    int signal;
+    const char* said;
+};
+
+class HeldDuringTheWrites : public EndSignalTest,
+                            public testing::WithParamInterface<HeldSignalCase> {};
+
+TEST_P(HeldDuringTheWrites, LetsAllFiveWritesGoAndSaysWhy) {
+    const int signal = GetParam().signal;
+    int writes = 0;
+    core.duringSetting = [this, signal, &writes](CliSink& sink) {
+        sink.Status({StatusCode::SettingProgress, 1, "10.0.0.5"});
+        ++writes;
+        ASSERT_EQ(::raise(signal), 0);
+        EXPECT_TRUE(core.WaitForStop());
+        for (int write = 2; write <= kSettingWriteCount; ++write) {
+            sink.Status({StatusCode::SettingProgress, write, "10.0.0.5"});
+            ++writes;
+        }
+    };
+    StandardInput("s3cret\n");
+    EXPECT_EQ(Run(SetArgs({"--password-stdin", "--yes"})), kExitDone) << err.str();
+    EXPECT_EQ(writes, 5);
+    EXPECT_EQ(EndSignals::Received(), signal);
+    const std::string said = err.str();
+    const std::size_t why = said.find(
+        std::string("nalder-tarvex-cli: ") + GetParam().said +
+        " received while the camera is being written: the tool ends after the last write's "
+        "answer, so that the camera is not left half set\n");
+    EXPECT_NE(why, std::string::npos) << said;
+    EXPECT_GT(said.find("Setting 5 of 5 ..."), why) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndSignals, HeldDuringTheWrites,
+    testing::Values(HeldSignalCase{"Quit", SIGQUIT, "SIGQUIT"},
+                    HeldSignalCase{"User1", SIGUSR1, "SIGUSR1"},
+                    HeldSignalCase{"User2", SIGUSR2, "SIGUSR2"},
+                    HeldSignalCase{"Alarm", SIGALRM, "SIGALRM"},
+                    HeldSignalCase{"VirtualTimer", SIGVTALRM, "SIGVTALRM"},
+                    HeldSignalCase{"Profiler", SIGPROF, "SIGPROF"},
+                    HeldSignalCase{"CpuLimit", SIGXCPU, "SIGXCPU"},
+                    HeldSignalCase{"FileSizeLimit", SIGXFSZ, "SIGXFSZ"},
+                    HeldSignalCase{"Poll", SIGPOLL, "SIGPOLL"},
+                    HeldSignalCase{"StackFault", SIGSTKFLT, "SIGSTKFLT"},
+                    HeldSignalCase{"Power", SIGPWR, "SIGPWR"},
+                    HeldSignalCase{"RealTimeFirst", SIGRTMIN, "a real-time signal"},
+                    HeldSignalCase{"RealTimeLast", SIGRTMAX, "a real-time signal"}),
+    [](const testing::TestParamInfo<HeldSignalCase>& info) { return info.param.name; });
+
+// Outside a hold the added signals still end the tool at once, each as its default does.
+class OutsideAHoldDeathTest : public testing::TestWithParam<HeldSignalCase> {};
+
+TEST_P(OutsideAHoldDeathTest, EndsTheToolAsItsDefaultDoes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const int signal = GetParam().signal;
+    EXPECT_EXIT(
+        {
+            // No core file from the death test's child.
+            rlimit noCore{};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            const EndSignals signals;
+            ::raise(signal);
+            std::_Exit(0);
+        },
+        testing::KilledBySignal(signal), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EndSignals, OutsideAHoldDeathTest,
+                         testing::Values(HeldSignalCase{"Quit", SIGQUIT, "SIGQUIT"},
+                                         HeldSignalCase{"User1", SIGUSR1, "SIGUSR1"},
+                                         HeldSignalCase{"Alarm", SIGALRM, "SIGALRM"},
+                                         HeldSignalCase{"RealTimeFirst", SIGRTMIN, ""}),
+                         [](const testing::TestParamInfo<HeldSignalCase>& info) {
+                             return info.param.name;
+                         });
+
+// A signal the tool was started with ignored (SIGHUP under nohup) stays ignored, and the faults
+// of the tool itself keep their default: an EndSignals changes neither, and leaves both as found.
+TEST(EndSignalDeathTest, LeavesIgnoredSignalsIgnoredAndFaultsAlone) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::signal(SIGHUP, SIG_IGN);
+            ::signal(SIGSEGV, SIG_DFL);
+            {
+                const EndSignals signals;
+                struct sigaction now {};
+                if (::sigaction(SIGHUP, nullptr, &now) != 0 || now.sa_handler != SIG_IGN)
+                    std::_Exit(3);
+                if (::sigaction(SIGSEGV, nullptr, &now) != 0 || now.sa_handler != SIG_DFL)
+                    std::_Exit(4);
+                if (::sigaction(SIGQUIT, nullptr, &now) != 0 || now.sa_handler == SIG_DFL)
+                    std::_Exit(5);
+                ::raise(SIGHUP);
+            }
+            struct sigaction after {};
+            if (::sigaction(SIGHUP, nullptr, &after) != 0 || after.sa_handler != SIG_IGN)
+                std::_Exit(6);
+            if (::sigaction(SIGQUIT, nullptr, &after) != 0 || after.sa_handler != SIG_DFL)
+                std::_Exit(7);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
 
 // Outside a command (reading the arguments, at a prompt) a signal ends the tool at once.
 TEST(EndSignalDeathTest, OutsideACommandEndsTheToolAtOnce) {

@@ -60,6 +60,7 @@ class RunCliTest : public testing::Test {
         argv.push_back(nullptr);
         CliServices services{core, terminal, out, err};
         services.stdinFd = m_stdin[0];
+        services.charset = charset;
         services.interfaceName = [](std::uint32_t) { return std::string("eth0"); };
         return RunCli(static_cast<int>(args.size()), argv.data(), services);
     }
@@ -71,6 +72,7 @@ class RunCliTest : public testing::Test {
     FakeCliTerminal terminal;
     std::ostringstream out;
     std::ostringstream err;
+    std::string charset = "UTF-8";
 
   private:
     int m_stdin[2] = {-1, -1};
@@ -453,6 +455,173 @@ TEST_F(RunCliTest, ASearchWithoutSomeInterfaceListsWhatItFoundAndFails) {
     EXPECT_EQ(Run(SetArgs({"--password-stdin", "--yes"})), kExitDone) << err.str();
     EXPECT_EQ(core.settings.size(), 1u);
 }
+
+// Each --interface name that no interface of the PC has is named, and the tool ends with the
+// usage status before it asks for a password or searches; names that all exist search.
+struct InterfaceNameCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::optional<std::vector<std::string>> pcNames;
+    int exitCode;
+    const char* said;
+    std::size_t searches;
+};
+
+class InterfaceNames : public RunCliTest, public testing::WithParamInterface<InterfaceNameCase> {};
+
+TEST_P(InterfaceNames, AreCheckedBeforeTheSearch) {
+    const InterfaceNameCase& c = GetParam();
+    core.interfaceNames = c.pcNames;
+    EXPECT_EQ(Run(c.args), c.exitCode);
+    EXPECT_EQ(err.str(), c.said);
+    EXPECT_EQ(core.searches.size(), c.searches);
+    if (c.exitCode != kExitDone) {
+        EXPECT_EQ(out.str(), "");
+        EXPECT_TRUE(terminal.prompts.empty());
+    }
+}
+
+const std::vector<std::string> kPcNames = {"lo", "eth0", "wlan0"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InterfaceNames,
+    testing::Values(
+        // The audit's case: a mistyped name beside a right one.
+        InterfaceNameCase{"OneMistypedBesideARightOne",
+                          {"search", "--interface", "eth0", "--interface", "eht0"},
+                          kPcNames,
+                          kExitUsage,
+                          "nalder-tarvex-cli: There is no network interface named \"eht0\".\n"
+                          "Try 'nalder-tarvex-cli --help'.\n",
+                          0},
+        InterfaceNameCase{"EachWrongNameNamed",
+                          {"search", "--interface", "eth9", "--interface", "wlan0",
+                           "--interface=usb0", "--details"},
+                          kPcNames,
+                          kExitUsage,
+                          "nalder-tarvex-cli: There is no network interface named \"eth9\".\n"
+                          "nalder-tarvex-cli: There is no network interface named \"usb0\".\n"
+                          "Try 'nalder-tarvex-cli --help'.\n",
+                          0},
+        // A name differs in case from the kernel's: no interface.
+        InterfaceNameCase{"CaseCounts",
+                          {"search", "--interface", "ETH0"},
+                          kPcNames,
+                          kExitUsage,
+                          "nalder-tarvex-cli: There is no network interface named \"ETH0\".\n"
+                          "Try 'nalder-tarvex-cli --help'.\n",
+                          0},
+        // An interface that exists but is not connected is the search's to tell.
+        InterfaceNameCase{"AllExist",
+                          {"search", "--interface", "lo", "--interface", "eth0"},
+                          kPcNames,
+                          kExitDone,
+                          "",
+                          1},
+        InterfaceNameCase{"NoneGiven", {"search"}, kPcNames, kExitDone, "", 1},
+        // The kernel's names could not be read: the search goes on and tells what it finds.
+        InterfaceNameCase{
+            "NamesUnreadable", {"search", "--interface", "eth9"}, std::nullopt, kExitDone, "", 1}),
+    [](const testing::TestParamInfo<InterfaceNameCase>& info) { return info.param.name; });
+
+// The address rules are checked before the password is asked and before the search: the
+// refusal the setting would give after a search of three seconds, at once.
+struct EarlyCheckCase {
+    const char* name;
+    const char* ip;
+    const char* mask;
+    const char* gateway;
+    const char* said;
+};
+
+class EarlyAddressChecks : public RunCliTest, public testing::WithParamInterface<EarlyCheckCase> {};
+
+TEST_P(EarlyAddressChecks, RefuseBeforeThePasswordAndTheSearch) {
+    const EarlyCheckCase& c = GetParam();
+    // No password on standard input: a refusal after the question would need one.
+    EXPECT_EQ(Run({"set", "--mac", "02:00:00:AB:CD:EF", "--ip", c.ip, "--mask", c.mask, "--gateway",
+                   c.gateway, "--yes", "--password-stdin"}),
+              kExitFailed);
+    EXPECT_EQ(err.str(), std::string("nalder-tarvex-cli: ") + c.said + "\n");
+    EXPECT_TRUE(core.searches.empty());
+    EXPECT_TRUE(core.settings.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EarlyAddressChecks,
+    testing::Values(EarlyCheckCase{"MaskWithHoles", "10.0.0.5", "255.0.255.0", "10.0.0.1",
+                                   "IP Address / Subnet Mask is wrong."},
+                    EarlyCheckCase{"MaskAllOnes", "10.0.0.5", "255.255.255.255", "10.0.0.1",
+                                   "IP Address / Subnet Mask is wrong."},
+                    EarlyCheckCase{"HostPartAllOnes", "10.255.255.255", "255.0.0.0", "10.0.0.1",
+                                   "IP Address / Subnet Mask is wrong."},
+                    EarlyCheckCase{"MulticastAddress", "224.0.0.5", "255.0.0.0", "224.0.0.1",
+                                   "IP Address is wrong."},
+                    EarlyCheckCase{"GatewayOnAnotherSubnet", "10.0.0.5", "255.255.255.0",
+                                   "10.0.1.1", "IP Address / Default Gateway is wrong."},
+                    EarlyCheckCase{"GatewayIsTheBroadcast", "10.0.0.5", "255.255.255.0",
+                                   "10.0.0.255", "Default Gateway / Subnet Mask is wrong."}),
+    [](const testing::TestParamInfo<EarlyCheckCase>& info) { return info.param.name; });
+
+// Under a locale of another character set than UTF-8 (or the C locale's ASCII) the tool
+// refuses, in ASCII, rather than write UTF-8 bytes that the terminal shows as garbage.
+struct CharsetCase {
+    const char* name;
+    const char* charset;
+    std::vector<std::string> args;
+    int exitCode;
+    const char* said;
+};
+
+class LocaleCharset : public RunCliTest, public testing::WithParamInterface<CharsetCase> {};
+
+TEST_P(LocaleCharset, IsUtf8OrRefused) {
+    const CharsetCase& c = GetParam();
+    charset = c.charset;
+    EXPECT_EQ(Run(c.args), c.exitCode);
+    EXPECT_EQ(err.str(), c.said);
+    if (c.exitCode == kExitUsage) {
+        EXPECT_TRUE(core.searches.empty());
+        EXPECT_EQ(out.str(), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LocaleCharset,
+    testing::Values(
+        CharsetCase{"EucJp",
+                    "EUC-JP",
+                    {"search"},
+                    kExitUsage,
+                    "nalder-tarvex-cli: the locale's character set is EUC-JP, but the tool "
+                    "writes UTF-8 only: run it under a UTF-8 locale (LANG=ja_JP.UTF-8 or "
+                    "LANG=en_US.UTF-8, say)\n"},
+        CharsetCase{"ShiftJisSet", "SHIFT_JIS", SetArgsFor({"--yes"}), kExitUsage,
+                    "nalder-tarvex-cli: the locale's character set is SHIFT_JIS, but the tool "
+                    "writes UTF-8 only: run it under a UTF-8 locale (LANG=ja_JP.UTF-8 or "
+                    "LANG=en_US.UTF-8, say)\n"},
+        CharsetCase{"Latin1Interfaces",
+                    "ISO-8859-1",
+                    {"interfaces"},
+                    kExitUsage,
+                    "nalder-tarvex-cli: the locale's character set is ISO-8859-1, but the tool "
+                    "writes UTF-8 only: run it under a UTF-8 locale (LANG=ja_JP.UTF-8 or "
+                    "LANG=en_US.UTF-8, say)\n"},
+        CharsetCase{"Utf8", "UTF-8", {"search"}, kExitDone, ""},
+        CharsetCase{"Utf8AsALocaleNameSpellsIt", "utf8", {"search"}, kExitDone, ""},
+        CharsetCase{"EucJpAsALocaleNameSpellsIt",
+                    "eucJP",
+                    {"search"},
+                    kExitUsage,
+                    "nalder-tarvex-cli: the locale's character set is eucJP, but the tool "
+                    "writes UTF-8 only: run it under a UTF-8 locale (LANG=ja_JP.UTF-8 or "
+                    "LANG=en_US.UTF-8, say)\n"},
+        // The C locale: the English texts are ASCII.
+        CharsetCase{"CLocaleAscii", "ANSI_X3.4-1968", {"search"}, kExitDone, ""},
+        // The help and the version are ASCII: they are given under any locale.
+        CharsetCase{"HelpUnderEucJp", "EUC-JP", {"--help"}, kExitDone, ""},
+        CharsetCase{"VersionUnderEucJp", "EUC-JP", {"--version"}, kExitDone, ""}),
+    [](const testing::TestParamInfo<CharsetCase>& info) { return info.param.name; });
 
 // The tool's end signals while it works, as the program runs it under EndSignals.
 class EndSignalTest : public RunCliTest {

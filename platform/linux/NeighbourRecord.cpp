@@ -134,6 +134,41 @@ std::string RandomSuffix() {
     return Hex(random, 16);
 }
 
+// The network namespaces that still exist, as far as root can see: those of every thread of
+// every process, and those bound to a name (ip netns add).
+std::vector<std::uint64_t> LiveNamespaces() {
+    std::vector<std::uint64_t> live;
+    const auto add = [&live](const std::string& path) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0) live.push_back(static_cast<std::uint64_t>(st.st_ino));
+    };
+    const auto each = [](const char* path, const auto& onName) {
+        DIR* dir = ::opendir(path);
+        if (dir == nullptr) return;
+        while (const dirent* d = ::readdir(dir)) {
+            if (d->d_name[0] != '.') onName(std::string(d->d_name));
+        }
+        ::closedir(dir);
+    };
+    each("/proc", [&](const std::string& pid) {
+        if (pid.find_first_not_of("0123456789") != std::string::npos) return;
+        const std::string tasks = "/proc/" + pid + "/task";
+        each(tasks.c_str(), [&](const std::string& tid) { add(tasks + "/" + tid + "/ns/net"); });
+    });
+    each("/run/netns", [&](const std::string& name) { add("/run/netns/" + name); });
+    std::sort(live.begin(), live.end());
+    return live;
+}
+
+// The namespace a record's name begins with ("4026532174.4417.67f9..."), or nothing.
+std::optional<std::uint64_t> NamespaceOfRecord(const std::string& name) {
+    const std::string_view text =
+        name.rfind(".new.", 0) == 0 ? std::string_view(name).substr(5) : std::string_view(name);
+    std::uint64_t netns = 0;
+    if (!ParseNumber(text.substr(0, text.find('.')), netns, 10)) return std::nullopt;
+    return netns;
+}
+
 }  // namespace
 
 std::string AddedLine(const RecordedNeighbour& entry) {
@@ -204,6 +239,21 @@ std::optional<std::uint64_t> ThreadNetworkNamespace() {
     struct stat st {};
     if (::stat("/proc/thread-self/ns/net", &st) != 0) return std::nullopt;
     return static_cast<std::uint64_t>(st.st_ino);
+}
+
+NeighbourRecord::~NeighbourRecord() {
+    const std::lock_guard lock(m_mutex);
+    if (m_files.empty()) return;
+    const std::vector<std::uint64_t> live =
+        ::geteuid() == 0 ? LiveNamespaces() : std::vector<std::uint64_t>{};
+    const int dir = OpenRecordDirectory();
+    for (auto& [netns, file] : m_files) {
+        if (dir >= 0 && ::geteuid() == 0 && !std::binary_search(live.begin(), live.end(), netns))
+            ::unlinkat(dir, file.name.c_str(), 0);
+        ::close(file.fd);
+    }
+    if (dir >= 0) ::close(dir);
+    m_files.clear();
 }
 
 NeighbourRecord::File* NeighbourRecord::Open(std::uint64_t netns) {
@@ -285,13 +335,27 @@ void NeighbourRecord::TakeBackEnded(const std::function<void(const RecordedNeigh
         ::close(dir);
         return;
     }
-    const std::string ours = std::to_string(*netns) + ".";
     std::vector<std::string> names;
+    std::vector<std::string> elsewhere;
     while (const dirent* d = ::readdir(entries)) {
         const std::string name = d->d_name;
-        if (name.rfind(ours, 0) == 0 || name.rfind(".new." + ours, 0) == 0) names.push_back(name);
+        const std::optional<std::uint64_t> of = NamespaceOfRecord(name);
+        if (!of) continue;
+        (*of == *netns ? names : elsewhere).push_back(name);
     }
     ::closedir(entries);
+    // The records of a namespace that is gone (a test network, a container) hold nothing any
+    // more: its neighbour table went with it. Only root sees every namespace there is.
+    if (!elsewhere.empty() && ::geteuid() == 0) {
+        const std::vector<std::uint64_t> live = LiveNamespaces();
+        for (const std::string& name : elsewhere) {
+            if (std::binary_search(live.begin(), live.end(), *NamespaceOfRecord(name))) continue;
+            const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) continue;
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlinkat(dir, name.c_str(), 0);
+            ::close(fd);
+        }
+    }
     const std::lock_guard lock(m_mutex);
     for (const std::string& name : names) {
         const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);

@@ -32,6 +32,13 @@ std::string FlushedLine(std::uint32_t ifIndex);
 
 class NeighbourRecord {
   public:
+    NeighbourRecord() = default;
+    // At the process's end: the records of namespaces that are gone meanwhile go too; the
+    // others stay for the next start.
+    ~NeighbourRecord();
+    NeighbourRecord(const NeighbourRecord&) = delete;
+    NeighbourRecord& operator=(const NeighbourRecord&) = delete;
+
     // Writes the entry into the calling thread's namespace's record before it is added. False
     // when no record could be written: the entry must then not be made permanent.
     bool Add(const RecordedNeighbour& entry);

@@ -4,6 +4,8 @@
 #     address and the reason on stderr, still lists the cameras of the other segment, and exits 1;
 #   - SIGTERM while the search asks a camera (a camera that trickles its answers): the tool ends
 #     at once with the signal's status and leaves no static neighbour entry behind;
+#   - SIGKILL while the search asks a camera: the static neighbour entries stay behind, and the
+#     next search, kept to the other interface, takes them back before it searches;
 #   - Ctrl+C at a setting's question (the tool on a terminal of its own): the question ends as a
 #     no, nothing is written, the tool ends with the signal's status and takes back the static
 #     neighbour entry it wrote for the camera before asking;
@@ -127,6 +129,25 @@ elapsed_ms=$((($(date +%s%N) - began) / 1000000))
 left=$(ip netns exec "$name-pc" ip -4 neigh show nud permanent)
 [[ -z "$left" ]] || fail "search: static neighbour entries left behind: $left"
 [[ ! -s "$work/search.out" ]] || fail "search: a list was printed after SIGTERM"
+
+# --- SIGKILL while the search asks a camera -----------------------------------------------------
+# Nothing can hold SIGKILL: the entries the search wrote stay, until the next start of the tool
+# takes them back from its record. That start searches pc1 alone, whose flush would not reach
+# them on pc0.
+: >"$record"
+start killed search --details --password-stdin
+wait_for '^http ' 1 || fail "killed: the camera was never asked"
+kill -KILL "$cli_pid"
+finish
+((rc == 137)) || fail "killed: exit status $rc, not 137"
+left=$(ip netns exec "$name-pc" ip -4 neigh show nud permanent dev pc0)
+[[ "$left" == *"10.77.0.11 lladdr 02:4e:54:00:02:11 PERMANENT"* ]] ||
+    fail "killed: no static neighbour entry was left to take back: $left"
+start next search --interface pc1
+finish
+((rc == 0)) || fail "next: exit status $rc, not 0: $(cat "$work/next.err")"
+left=$(ip netns exec "$name-pc" ip -4 neigh show nud permanent dev pc0)
+[[ -z "$left" ]] || fail "next: the killed run's neighbour entries are still there: $left"
 
 # --- Ctrl+C at the setting's question ------------------------------------------------------------
 # The tool on a pseudo-terminal of its own (the question is asked there), the password on stdin.

@@ -205,6 +205,23 @@ TEST_F(ForeignSubnet, FactoryAndLinkLocalCamerasGiveTheirDetailsAndThePcIsLeftAs
     EXPECT_EQ(AddressesAndRoutes(lan->PcNamespace()), before);
 }
 
+// A link-local camera that tells a /24 routes only 169.254.10.0/24: the PC's temporary address
+// is drawn within it, and the camera gives its details.
+TEST_F(ForeignSubnet, ALinkLocalCameraOnASlash24IsAskedFromWithinIt) {
+    Up({"model=TR-T58 mac=02:00:5e:00:53:0a ip=169.254.10.20 prefix=24 version=3.05 "
+        "password=secret boxed=on"});
+    lan->RunInPc([&] { Program(table, sink).Search(); });
+    EXPECT_TRUE(sink.Failures().empty()) << sink.FailureTexts().front();
+    const CAMERA_INFO* camera = RowOf(table, "169.254.10.20");
+    ASSERT_NE(camera, nullptr);
+    EXPECT_STREQ(camera->szVersion, "3.05");
+    const std::string from = InetNtoa(camera->dwReachedFrom);
+    EXPECT_EQ(from.rfind("169.254.10.", 0), 0u) << from;
+    EXPECT_NE(from, "169.254.10.20");
+    EXPECT_EQ(HttpSource("169.254.10.20"), from);
+    EXPECT_EQ(AddressesAndRoutes(lan->PcNamespace()), before);
+}
+
 // A device of the office network at the top of the factory subnet (a second router, say) is
 // seen from the uplink, though not from the camera segment: the PC does not take its address
 // for its own.

@@ -7,6 +7,7 @@
 
 #include "camera_api/AnswerClassifier.h"
 #include "camera_api/Base64.h"
+#include "camera_api/DetailAnswers.h"
 #include "catalogue/ModelRules.h"
 #include "discovery/CameraText.h"
 
@@ -209,6 +210,7 @@ bool CameraApi::QueryGateway(int row) {
     if (row < 0 || row >= kCameraRows) return false;
     CAMERA_INFO& info = m_table.m_cameraTable[row];
     Request(row, "network.gateway(ipv4)", info.szGateway, sizeof info.szGateway, 0, true);
+    CheckGatewayAnswer(info);
     return info.szGateway[0] != '\0';
 }
 
@@ -216,10 +218,7 @@ bool CameraApi::QueryDhcpStatus(int row) {
     if (row < 0 || row >= kCameraRows) return false;
     CAMERA_INFO& info = m_table.m_cameraTable[row];
     Request(row, "network.interface.dhcp.status", info.szDhcp, sizeof info.szDhcp, 0, true);
-    // The answer stays as the camera gave it; the state is what the front-ends show.
-    if (std::strncmp(info.szDhcp, "on", 2) == 0)
-        info.nDhcpState = CAMERA_INFO::kDhcpOn;
-    else if (std::strncmp(info.szDhcp, "off", 3) == 0)
-        info.nDhcpState = CAMERA_INFO::kDhcpOff;
+    // The state is what the front-ends show.
+    CheckDhcpAnswer(info);
     return info.szDhcp[0] != '\0';
 }

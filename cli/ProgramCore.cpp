@@ -68,6 +68,15 @@ class ProgramCore : public CliCore {
         return CliSettingOutcome::WriteFailed;
     }
 
+    std::optional<std::vector<std::string>> InterfaceNames() override {
+        std::vector<NetInterfaceRow> links;
+        if (!SystemNetTables().GetInterfaceTable(links)) return std::nullopt;
+        std::vector<std::string> names;
+        names.reserve(links.size());
+        for (const NetInterfaceRow& link : links) names.push_back(link.name);
+        return names;
+    }
+
     std::optional<std::vector<InterfaceReport>> Interfaces() override {
         std::vector<NetInterfaceRow> links;
         std::vector<IpAddrRow> addresses;

@@ -48,9 +48,14 @@ class NetTables {
     virtual bool GetInterfaceTable(std::vector<NetInterfaceRow>& rows) = 0;
     // Deletes every IPv4 neighbour entry of the interface, permanent ones included.
     virtual bool FlushIpNetTable(std::uint32_t ifIndex) = 0;
-    // Adds or replaces a permanent entry.
+    // Adds or replaces an entry; a STATIC row is a permanent entry, which the system ends when
+    // the program did not (killed, say): where it keeps a record of them, it writes the record
+    // first, and an entry it cannot record is added as a reachable one, which the kernel ages.
     virtual bool CreateIpNetEntry(const IpNetRow& row) = 0;
     virtual bool GetIpNetTable(std::vector<IpNetRow>& rows) = 0;
+    // At a start of the program: takes back the permanent entries that runs of the program which
+    // have ended without taking them back (killed) left in the calling thread's network.
+    virtual void TakeBackEntriesOfEndedRuns() {}
 };
 
 // The rtnetlink adapter.

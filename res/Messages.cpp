@@ -38,6 +38,14 @@ std::string Format(int textId, int lang, const Args&... args) {
     return FillText(Text(textId, lang), values);
 }
 
+}  // namespace
+
+std::string NoSuchInterfaceText(const std::string& name, int lang) {
+    return Format(TXT_NO_SUCH_INTERFACE, lang, name);
+}
+
+namespace {
+
 int FailureTextId(FailureCode code) {
     switch (code) {
         case FailureCode::ConnectFailed:

@@ -111,6 +111,57 @@ INSTANTIATE_TEST_SUITE_P(
                   0x7FFFFFFF}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every direction control is blanked alike, the marks as much as the overrides and isolates;
+// the characters beside them in the same blocks stay. One row per code point, written as its
+// UTF-8 bytes.
+struct BidiCase {
+    const char* name;
+    const char* bytes;
+    const char* expected;  // "a" + the character's replacement + "b"
+};
+
+class BidiControls : public ::testing::TestWithParam<BidiCase> {};
+
+TEST_P(BidiControls, AreBlankedAlikeInTheTable) {
+    const BidiCase& c = GetParam();
+    char field[32];
+    CopyCameraText(field, std::string("a") + c.bytes + "b");
+    EXPECT_STREQ(field, c.expected);
+    // The same through a camera's answer to the search.
+    CameraTable table;
+    ASSERT_EQ(
+        ParseFrame(table, UdpFrame(kMac, kIp,
+                                   std::string("system.id=a") + c.bytes + "b(a/24)&200 OK\r\n")),
+        0);
+    EXPECT_STREQ(table.m_cameraTable[0].szModel, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BidiControls,
+    ::testing::Values(BidiCase{"LeftToRightMark200E", "\xe2\x80\x8e", "a b"},
+                      BidiCase{"RightToLeftMark200F", "\xe2\x80\x8f", "a b"},
+                      BidiCase{"ArabicLetterMark061C", "\xd8\x9c", "a b"},
+                      BidiCase{"LeftToRightEmbedding202A", "\xe2\x80\xaa", "a b"},
+                      BidiCase{"RightToLeftEmbedding202B", "\xe2\x80\xab", "a b"},
+                      BidiCase{"PopDirectionalFormatting202C", "\xe2\x80\xac", "a b"},
+                      BidiCase{"LeftToRightOverride202D", "\xe2\x80\xad", "a b"},
+                      BidiCase{"RightToLeftOverride202E", "\xe2\x80\xae", "a b"},
+                      BidiCase{"LeftToRightIsolate2066", "\xe2\x81\xa6", "a b"},
+                      BidiCase{"RightToLeftIsolate2067", "\xe2\x81\xa7", "a b"},
+                      BidiCase{"FirstStrongIsolate2068", "\xe2\x81\xa8", "a b"},
+                      BidiCase{"PopDirectionalIsolate2069", "\xe2\x81\xa9", "a b"},
+                      // Their neighbours are no direction controls.
+                      BidiCase{"ZeroWidthJoiner200DStays", "\xe2\x80\x8d",
+                               "a\xe2\x80\x8d"
+                               "b"},
+                      BidiCase{"NarrowNoBreakSpace202FStays", "\xe2\x80\xaf",
+                               "a\xe2\x80\xaf"
+                               "b"},
+                      BidiCase{"ArabicSemicolon061BStays", "\xd8\x9b",
+                               "a\xd8\x9b"
+                               "b"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ParseFrame, RecognisesCamerasByAddressAndMacTogether) {
     CameraTable table;
     auto enter = [&](std::array<std::uint8_t, 6> mac, std::array<std::uint8_t, 4> ip) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "model/AddressText.h"
 #include "model/CameraInfo.h"
@@ -21,6 +22,8 @@ class NicTable {
     void RefreshNicTable(std::span<const std::string> onlyNames = {});
     // Interfaces taken by the last refresh; they fill slots 0 to count - 1.
     int SelectedCount() const;
+    // Every address of the PC (host order) as the last refresh read them, of every interface.
+    const std::vector<std::uint32_t>& PcAddresses() const { return m_pcAddresses; }
     // Interfaces the last refresh would have taken but found no slot for.
     int LeftOutCount() const { return m_nLeftOut; }
     // The slot of an interface taken by the last refresh, or null.
@@ -46,4 +49,5 @@ class NicTable {
   private:
     NetTables& m_tables;
     int m_nLeftOut = 0;
+    std::vector<std::uint32_t> m_pcAddresses;
 };

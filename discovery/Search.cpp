@@ -151,6 +151,8 @@ void SearchRun::OnSearch(const SearchRequest& request) {
         m_sockets.JoinGroup(m_sockNic[slot], kMemberGroup, local);
     }
 
+    // No camera answers from the PC's own addresses: such answers are dropped as they come.
+    m_capture.SetPcAddresses(m_nics.PcAddresses());
     // Without the capture nothing can be heard: the search runs its course, deaf.
     if (!m_capture.StartCapture(m_nics.m_nicTable)) m_lastOutcome.store(SearchOutcome::Failed);
 

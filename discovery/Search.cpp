@@ -286,9 +286,9 @@ void SearchRun::PublishStatus(const CoreStatus& status) {
     m_sink.Status(status);
 }
 
-void SearchRun::ReachCamera(int d) {
+bool SearchRun::ReachCamera(int d) {
     CAMERA_INFO& row = m_table.m_cameraTable[d];
-    if (m_reach == nullptr) return;
+    if (m_reach == nullptr) return true;
     const Reach reach = m_reach->Prepare(row);
     row.dwReachedFrom = reach.from;
     if (reach.outcome == ReachOutcome::NotAllowed && !m_bReachRefusalTold.exchange(true)) {
@@ -296,6 +296,21 @@ void SearchRun::ReachCamera(int d) {
         failure.code = FailureCode::TemporaryAddressNotAllowed;
         m_sink.Failure(failure);
     }
+    // A camera its own interface cannot reach is not asked: the routes would take its
+    // questions, and the password in them, out of another interface. A cancel or a close that
+    // ended the reach is no camera's failure.
+    const std::optional<NotReachedReason> reason = NotReachedReasonOf(reach.outcome);
+    if (!reason) return true;
+    if (m_bCancel.load() == 0) {
+        CoreFailure failure;
+        failure.code = FailureCode::CameraNotAsked;
+        failure.row = d;
+        failure.model = FieldText(row.szModel);
+        failure.ip = FieldText(row.szIp);
+        failure.notReached = *reason;
+        m_sink.Failure(failure);
+    }
+    return false;
 }
 
 // What the cameras of one pass share.
@@ -324,16 +339,18 @@ void SearchRun::CompleteCamera(int d, bool withDetails, PassState& pass) {
     CAMERA_INFO& row = m_table.m_cameraTable[d];
     std::optional<std::string> neighbourMac;
     if (m_bCancel.load() == 0 && withDetails) {
-        // Reachable from its own interface before its first question (any worker, at once).
-        ReachCamera(d);
-        // The entries of the cameras asked at once stand side by side on their interfaces;
-        // the search's start and the closing flush them.
-        m_nics.AddStaticArpEntry(row.szIp, row.szMac, row.dwIfIndex, NicTable::Flush::Keep);
-        const bool version = m_queries.QueryVersion(d);
-        if (version && m_queries.QueryGateway(d)) m_queries.QueryDhcpStatus(d);
-        // A query the user cancelled is no failure of the camera's.
-        if (!version && WarnsOnVersionFailure(row.szModel) && m_bCancel.load() == 0)
-            pass.versionFailed.store(true);
+        // Reachable from its own interface before its first question (any worker, at once);
+        // a camera that is not is listed, and not asked.
+        if (ReachCamera(d)) {
+            // The entries of the cameras asked at once stand side by side on their interfaces;
+            // the search's start and the closing flush them.
+            m_nics.AddStaticArpEntry(row.szIp, row.szMac, row.dwIfIndex, NicTable::Flush::Keep);
+            const bool version = m_queries.QueryVersion(d);
+            if (version && m_queries.QueryGateway(d)) m_queries.QueryDhcpStatus(d);
+            // A query the user cancelled is no failure of the camera's.
+            if (!version && WarnsOnVersionFailure(row.szModel) && m_bCancel.load() == 0)
+                pass.versionFailed.store(true);
+        }
         // Looked up afresh after the questions: another device may have taken the address
         // while the camera was being asked.
         neighbourMac = m_nics.LookupArpMac(row.szIp);

@@ -185,7 +185,9 @@ class LoopbackCameras {
 class ParallelPassTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        net.Connect({{InetAddr("127.0.0.1"), 2}});
+        // Index 1, as the kernel numbers its loopback: the questions are bound to the interface
+        // their camera's answer came in on.
+        net.Connect({{InetAddr("127.0.0.1"), 1}});
         driver.adapters = {{"lo", InetAddr("127.0.0.1")}};
         // The search runs in no time on the fake clock; its first cycle enters every camera.
         clock.onSleep = [this](long long slept) {
@@ -207,7 +209,7 @@ class ParallelPassTest : public ::testing::Test {
             CopyText(row.szMac, MacText({2, 0, 0, 0, 0, static_cast<std::uint8_t>(i)}));
             CopyText(row.szModel, "TR-Y81");
             row.nPrefixLen = 8;
-            row.dwIfIndex = 2;
+            row.dwIfIndex = 1;
             row.nValid.store(1, std::memory_order_release);
         }
     }

@@ -264,6 +264,10 @@ std::optional<std::uint32_t> CameraReach::ProbeForAddress(TemporaryAddressQuesti
 std::uint32_t CameraReach::HolderElsewhere(std::uint32_t ifIndex, std::uint32_t camera,
                                            const std::vector<IpAddrRow>& pcAddresses) {
     const std::uint32_t cameraNet = NetworkOrder(camera);
+    const std::vector<std::uint32_t> holding = InterfacesHolding(pcAddresses, ifIndex, camera);
+    const auto holds = [&](std::uint32_t other) {
+        return std::find(holding.begin(), holding.end(), other) != holding.end();
+    };
     // A router of the PC's: the next hop of any route out of another interface.
     std::vector<IpForwardRow> routes;
     if (m_tables.GetIpForwardTable(routes)) {
@@ -273,20 +277,21 @@ std::uint32_t CameraReach::HolderElsewhere(std::uint32_t ifIndex, std::uint32_t 
                 return route.dwForwardIfIndex;
         }
     }
-    // A device the PC knows there: a neighbour entry that names one (an entry no device
-    // answered for names none).
+    // A device the PC knows on another interface whose subnet holds the address: a neighbour
+    // entry that names one (an entry no device answered for names none). A camera of the same
+    // address on another camera segment, whose subnet is another, is no holder of this one's.
     std::vector<IpNetRow> neighbours;
-    if (m_tables.GetIpNetTable(neighbours)) {
+    if (!holding.empty() && m_tables.GetIpNetTable(neighbours)) {
         for (const IpNetRow& entry : neighbours) {
-            if (entry.dwAddr == cameraNet && entry.dwIndex != ifIndex && entry.dwIndex != 0 &&
+            if (entry.dwAddr == cameraNet && holds(entry.dwIndex) &&
                 entry.dwType != IPNET_TYPE_INVALID && entry.dwPhysAddrLen != 0)
                 return entry.dwIndex;
         }
     }
-    // A device that answers for the address on another interface whose subnet holds it; any
-    // device counts, the camera's own MAC too (the camera's segment bridged to that network).
+    // A device that answers for the address there; any device counts, the camera's own MAC too
+    // (the camera's segment bridged to that network).
     const MacAddress anyDevice{};
-    for (const std::uint32_t other : InterfacesHolding(pcAddresses, ifIndex, camera)) {
+    for (const std::uint32_t other : holding) {
         if (m_bStopped.load()) return 0;
         std::unique_ptr<ArpSocket> socket = m_arp.Open(other);
         // A network that cannot be probed cannot vouch that nobody there has the address.

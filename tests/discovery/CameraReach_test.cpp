@@ -358,6 +358,16 @@ INSTANTIATE_TEST_SUITE_P(
         // What says nothing of the address on another network: an entry no device answered
         // for, an entry or a route on the camera's own interface, the camera answering on its
         // own segment.
+        // A camera of the same address on a second camera segment (10.78.0.1/24), its entry
+        // written for its own questions: that segment's subnet does not hold this camera's.
+        HolderCase{"EntryOnASegmentWhoseSubnetIsAnother", "192.168.0.90", 24,
+                   [](FakeNetTables& t, FakeArpNetwork&) {
+                       t.Connect({{InetAddr("192.168.0.10"), kUplink, 24},
+                                  {InetAddr("10.77.0.1"), kCameraNic, 24},
+                                  {InetAddr("10.78.0.1"), 3, 24}});
+                       t.neighbours = {Neighbour("192.168.0.90", 3, IPNET_TYPE_STATIC)};
+                   },
+                   ReachOutcome::Temporary, 0},
         HolderCase{"EntryNoDeviceAnsweredFor", "192.168.0.90", 24,
                    [](FakeNetTables& t, FakeArpNetwork&) {
                        t.neighbours = {Neighbour("192.168.0.90", kUplink, IPNET_TYPE_INVALID)};

@@ -162,7 +162,7 @@ class ForgedAnswers : public ::testing::Test {
         if (!missing.empty()) GTEST_SKIP() << missing;
     }
 
-    void Up(std::vector<std::string> lines, TestLan::Options options = {}) {
+    void Up(std::vector<std::string> lines, const TestLan::Options& options = {}) {
         lan = std::make_unique<TestLan>(TestLan::UniqueName("fa"), std::move(lines), options);
         std::string error;
         ASSERT_TRUE(lan->Up(&error)) << error;

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -318,5 +319,52 @@ INSTANTIATE_TEST_SUITE_P(
                                  NotReachedReason::HeldElsewhere,
                                  "Not asked: its address is held on another network of the PC."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The camera's adapter unplugged (deleted) during a setting, after its first write: the routes
+// would now take the other writes, the password in each, out of the uplink to whoever holds the
+// camera's address beyond the router. Bound to the camera's interface, nothing leaves any more;
+// the setting ends with the write that failed.
+TEST_F(ForgedAnswers, AnAdapterUnpluggedDuringASettingSendsNothingOutOfTheUplink) {
+    Up({kAtHome});
+    // Beyond the uplink's router, a host that holds the camera's address.
+    ASSERT_TRUE(
+        nt_test::RunCommand("ip addr add 10.77.0.11/32 dev lo", lan->UplinkNamespace()).Ok());
+    const Fd host(
+        nt_test::RunInNetns(lan->UplinkNamespace(), [] { return ListenOnPort80("10.77.0.11"); }));
+    ASSERT_GE(host.fd, 0);
+
+    std::atomic<bool> setting{true};
+    bool unplugged = false;
+    // The first write seen by the camera, the adapter goes.
+    std::thread unplug([&] {
+        while (setting.load() && !unplugged) {
+            for (const RecordEntry& e : lan->RecordEntries("http")) {
+                if (e.data.find("?network.interface.dhcp.status=off") == std::string::npos)
+                    continue;
+                unplugged = nt_test::RunCommand("ip link del pc0", lan->PcNamespace()).Ok();
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    std::optional<SettingOutcome> outcome;
+    lan->RunInPc([&] {
+        CoreSession core(table, sink, MachineServices(), LanTiming());
+        SearchWithRealStack(core, "secret");
+        ASSERT_STREQ(table.m_cameraTable[0].szIp, "10.77.0.11");
+        SettingRequest request;
+        request.row = 0;
+        request.address = 0x0A4D004D;  // 10.77.0.77
+        request.mask = 0xFFFFFF00;
+        request.gateway = 0x0A4D0001;  // 10.77.0.1
+        request.password = "secret";
+        outcome = core.Setting(request);
+    });
+    setting.store(false);
+    unplug.join();
+    ASSERT_TRUE(unplugged);
+    EXPECT_EQ(outcome, SettingOutcome::WriteFailed);
+    EXPECT_EQ(Accepted(host.fd), 0) << "a write went out of the uplink";
+}
 
 }  // namespace

@@ -939,6 +939,51 @@ INSTANTIATE_TEST_SUITE_P(Table, ForeignCameras,
                                                        NotReachedReason::TemporaryAddressesOff}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// On a laptop (the uplink 192.0.2.10/24 with its default route via 192.0.2.1, the camera
+// interface 10.77.0.1/24), devices on the camera segment answer as the PC's uplink address and
+// as its router. The first is no camera at all: dropped, and told in the debug lines. The second
+// is listed, not asked and named with its reason, and the camera interface gets no address or
+// route for it. The camera beside them is asked as ever.
+TEST_F(SearchTest, AnswersAsThePcOrItsRouterAreDroppedOrLeftUnasked) {
+    net.Connect({{InetAddr("192.0.2.10"), 1, 24}, {InetAddr("10.77.0.1"), 2, 24}});
+    IpForwardRow defaultRoute;
+    defaultRoute.dwForwardIfIndex = 1;
+    defaultRoute.dwForwardNextHop = InetAddr("192.0.2.1");
+    net.routes = {defaultRoute};
+    FakeClock probeClock;
+    FakeArpNetwork arp{probeClock};
+    FakeTemporaryAddresses addresses;
+    CameraReach reach{net, addresses, arp, probeClock};
+    cameraReach = &reach;
+    expectedRows = 2;
+    // Slot 1 is the camera interface (index 2), in the order the answers came.
+    driver.Push(1, UdpFrame(CameraMac(1), {192, 0, 2, 10}, Reply("TR-Y81", "24")));
+    driver.Push(1, UdpFrame(CameraMac(2), {192, 0, 2, 1}, Reply("TR-Y81", "24")));
+    driver.Push(1, UdpFrame(CameraMac(3), {10, 77, 0, 11}, Reply("TR-Y81", "24")));
+    request.password = "secret";
+    RunSearch();
+    cameraReach = nullptr;
+
+    const auto items = sink.Items();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0][2], "192.0.2.1");
+    EXPECT_EQ(items[1][2], "10.77.0.11");
+    EXPECT_TRUE(addresses.Calls().empty());
+    EXPECT_TRUE(AskedOf(queries.asked, 0).empty());
+    EXPECT_EQ(AskedOf(queries.asked, 1).at(0), "version 1");
+    std::vector<std::string> notAsked;
+    for (const CoreFailure& failure : sink.Failures()) {
+        EXPECT_EQ(failure.code, FailureCode::CameraNotAsked);
+        EXPECT_EQ(failure.notReached, NotReachedReason::HeldElsewhere);
+        notAsked.push_back(failure.ip);
+    }
+    EXPECT_EQ(notAsked, std::vector<std::string>{"192.0.2.1"});
+    std::lock_guard lock(g_linesMutex);
+    EXPECT_EQ(std::count(g_lines.begin(), g_lines.end(),
+                         "capture: answer from 192.0.2.10 dropped: no camera has that address\n"),
+              1);
+}
+
 TEST_F(SearchTest, ASecondSearchClearsTheTableAndFindsTheCamerasAgain) {
     AddCamera(0, "TR-Y81");
     RunSearch();

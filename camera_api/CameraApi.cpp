@@ -14,6 +14,8 @@
 namespace {
 
 constexpr int kWsaENotSock = 10038;
+// The camera's interface is gone: nothing is sent.
+constexpr int kWsaENetDown = 10050;
 
 // Hands an outcome to the caller: the value, when there is one, cut to the destination and
 // with the camera's control characters blanked; the destination on success, null on failure.
@@ -136,7 +138,17 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
 
     const SOCKET s = TcpSocket();
     int connectError = kWsaENotSock;
-    if (s != INVALID_SOCKET) {
+    // Only the camera's own interface may carry its questions and the password in them: bound
+    // there, a connect fails rather than follow the routes out of another interface. With that
+    // interface gone (unplugged since the camera's reach was made) nothing is sent at all. A
+    // system that cannot bind a socket still has the reach's word that the camera lies on that
+    // interface.
+    bool interfaceGone = false;
+    if (s != INVALID_SOCKET && row.dwIfIndex != 0)
+        interfaceGone = TcpBindToInterface(s, row.dwIfIndex) == InterfaceBinding::Gone;
+    if (interfaceGone) {
+        connectError = kWsaENetDown;
+    } else if (s != INVALID_SOCKET) {
         wait.waitMs = m_options.connectTimeoutMs;
         connectError = TcpConnect(s, InetAddr(ip.c_str()),
                                   static_cast<std::uint16_t>(m_options.httpPort), wait);

@@ -193,12 +193,26 @@ SettingOutcome ExecuteNetworkSetting(const SettingPlan& plan, CameraTable& table
             if (reach != nullptr) reach->ReleaseAll();
         }
     } reachForWrites{ports.reach};
-    if (ports.reach != nullptr &&
-        ports.reach->Prepare(table.m_cameraTable[plan.row]).outcome == ReachOutcome::NotAllowed) {
-        CoreFailure failure;
-        failure.code = FailureCode::TemporaryAddressNotAllowed;
-        failure.row = plan.row;
-        sink.Failure(failure);
+    // A camera its own interface cannot reach gets no write at all: the routes would take the
+    // writes, and the password in them, out of another interface.
+    if (ports.reach != nullptr) {
+        const ReachOutcome reached = ports.reach->Prepare(table.m_cameraTable[plan.row]).outcome;
+        if (reached == ReachOutcome::NotAllowed) {
+            CoreFailure failure;
+            failure.code = FailureCode::TemporaryAddressNotAllowed;
+            failure.row = plan.row;
+            sink.Failure(failure);
+        }
+        if (const std::optional<NotReachedReason> reason = NotReachedReasonOf(reached)) {
+            status(StatusCode::Restore);
+            if (ports.stop.load()) return SettingOutcome::Abandoned;
+            CoreFailure failure;
+            failure.code = FailureCode::SettingNotReached;
+            failure.row = plan.row;
+            failure.notReached = *reason;
+            sink.Failure(failure);
+            return SettingOutcome::NotReached;
+        }
     }
 
     const std::string maskText = Ipv4Text(plan.mask);

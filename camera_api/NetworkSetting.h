@@ -44,6 +44,7 @@ enum class SettingOutcome {
     AddressInUse,       // another device answered for the new address; nothing written
     AddressNotChecked,  // the interface could not be probed; nothing written
     Abandoned,          // stopped before the first write; nothing written
+    NotReached,         // the camera's own interface cannot reach it; nothing written
     WriteRefused,       // the camera refused a write (its password, or another reason); the
                         // row keeps its values
     WriteFailed,        // a write got no answer (no connection, or none came); the row keeps

@@ -56,6 +56,7 @@ class ProgramCore : public CliCore {
             case SettingOutcome::WriteRefused:
                 return CliSettingOutcome::Refused;
             case SettingOutcome::WriteFailed:
+            case SettingOutcome::NotReached:
                 return CliSettingOutcome::WriteFailed;
             case SettingOutcome::Verified:
                 return CliSettingOutcome::Verified;

@@ -39,7 +39,10 @@ void NicTable::RefreshNicTable(std::span<const std::string> onlyNames) {
         entry.strName.clear();
     }
     m_nLeftOut = 0;
+    m_pcAddresses.clear();
     if (!read) return;
+    // Every address of the PC, of any interface: no camera answers from one of them.
+    for (const IpAddrRow& row : rows) m_pcAddresses.push_back(HostOrder(row.dwAddr));
 
     int n = 0;
     std::vector<std::uint32_t> leftOut;

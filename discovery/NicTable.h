@@ -4,6 +4,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "discovery/AddressTurns.h"
 #include "model/AddressText.h"
@@ -22,6 +23,8 @@ class NicTable {
     void RefreshNicTable(std::span<const std::string> onlyNames = {});
     // Interfaces taken by the last refresh; they fill slots 0 to count - 1.
     int SelectedCount() const;
+    // Every address of the PC (host order) as the last refresh read them, of every interface.
+    const std::vector<std::uint32_t>& PcAddresses() const { return m_pcAddresses; }
     // Interfaces the last refresh would have taken but found no slot for.
     int LeftOutCount() const { return m_nLeftOut; }
     // The slot of an interface taken by the last refresh, or null.
@@ -56,4 +59,5 @@ class NicTable {
     NetTables& m_tables;
     int m_nLeftOut = 0;
     AddressTurns m_turns;
+    std::vector<std::uint32_t> m_pcAddresses;
 };

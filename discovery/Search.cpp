@@ -154,6 +154,8 @@ void SearchRun::OnSearch(const SearchRequest& request) {
         m_sockets.JoinGroup(m_sockNic[slot], kMemberGroup, local);
     }
 
+    // No camera answers from the PC's own addresses: such answers are dropped as they come.
+    m_capture.SetPcAddresses(m_nics.PcAddresses());
     // Without the capture nothing can be heard: the search runs its course, deaf.
     if (!m_capture.StartCapture(m_nics.m_nicTable)) m_lastOutcome.store(SearchOutcome::Failed);
 
@@ -287,9 +289,9 @@ void SearchRun::PublishStatus(const CoreStatus& status) {
     m_sink.Status(status);
 }
 
-void SearchRun::ReachCamera(int d) {
+bool SearchRun::ReachCamera(int d) {
     CAMERA_INFO& row = m_table.m_cameraTable[d];
-    if (m_reach == nullptr) return;
+    if (m_reach == nullptr) return true;
     const Reach reach = m_reach->Prepare(row);
     row.dwReachedFrom = reach.from;
     if (reach.outcome == ReachOutcome::NotAllowed && !m_bReachRefusalTold.exchange(true)) {
@@ -297,6 +299,21 @@ void SearchRun::ReachCamera(int d) {
         failure.code = FailureCode::TemporaryAddressNotAllowed;
         m_sink.Failure(failure);
     }
+    // A camera its own interface cannot reach is not asked: the routes would take its
+    // questions, and the password in them, out of another interface. A cancel or a close that
+    // ended the reach is no camera's failure.
+    const std::optional<NotReachedReason> reason = NotReachedReasonOf(reach.outcome);
+    if (!reason) return true;
+    if (m_bCancel.load() == 0) {
+        CoreFailure failure;
+        failure.code = FailureCode::CameraNotAsked;
+        failure.row = d;
+        failure.model = FieldText(row.szModel);
+        failure.ip = FieldText(row.szIp);
+        failure.notReached = *reason;
+        m_sink.Failure(failure);
+    }
+    return false;
 }
 
 // What the cameras of one pass share.
@@ -357,16 +374,18 @@ void SearchRun::CompleteCamera(int d, bool withDetails, PassState& pass) {
         AddressTurns::Turn turn;
         if (const auto address = ParseIpv4(FieldText(row.szIp)))
             turn = m_nics.Turns().Take(row.dwIfIndex, *address);
-        // Reachable from its own interface before its first question (any worker, at once).
-        ReachCamera(d);
-        // The entries of the cameras asked at once stand side by side on their interfaces;
-        // the search's start and the closing flush them.
-        m_nics.AddStaticArpEntry(row.szIp, row.szMac, row.dwIfIndex, NicTable::Flush::Keep);
-        const bool version = m_queries.QueryVersion(d);
-        if (version && m_queries.QueryGateway(d)) m_queries.QueryDhcpStatus(d);
-        // A query the user cancelled is no failure of the camera's.
-        if (!version && WarnsOnVersionFailure(row.szModel) && m_bCancel.load() == 0)
-            pass.versionFailed.store(true);
+        // Reachable from its own interface before its first question (any worker, at once);
+        // a camera that is not is listed, and not asked.
+        if (ReachCamera(d)) {
+            // The entries of the cameras asked at once stand side by side on their interfaces;
+            // the search's start and the closing flush them.
+            m_nics.AddStaticArpEntry(row.szIp, row.szMac, row.dwIfIndex, NicTable::Flush::Keep);
+            const bool version = m_queries.QueryVersion(d);
+            if (version && m_queries.QueryGateway(d)) m_queries.QueryDhcpStatus(d);
+            // A query the user cancelled is no failure of the camera's.
+            if (!version && WarnsOnVersionFailure(row.szModel) && m_bCancel.load() == 0)
+                pass.versionFailed.store(true);
+        }
         // Looked up afresh after the questions: another device may have taken the address
         // while the camera was being asked.
         neighbourMac = m_nics.LookupArpMac(row.szIp, row.dwIfIndex);

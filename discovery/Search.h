@@ -89,8 +89,9 @@ class SearchRun {
     // search's final pass has gone over the table.
     void PublishFound(int d, const CAMERA_INFO& entered);
     void PublishStatus(const CoreStatus& status);
-    // The camera of row d reachable from its interface, before its first question.
-    void ReachCamera(int d);
+    // The camera of row d reachable from its interface, before its first question; false (and
+    // the sink told why) when it cannot be reached there and is not to be asked.
+    bool ReachCamera(int d);
 
     std::atomic<int> m_bCancel{0};
     FrameCapture m_capture;

@@ -90,8 +90,28 @@ int FailureTextId(FailureCode code) {
             return TXT_TEMPORARY_ADDRESS_NOT_ALLOWED;
         case FailureCode::DetailsNotRead:
             return TXT_DETAILS_NOT_READ;
+        case FailureCode::CameraNotAsked:
+            return TXT_CAMERA_NOT_ASKED;
+        case FailureCode::SettingNotReached:
+            return TXT_SETTING_NOT_REACHED;
     }
     return TXT_SETTING_FAILED;
+}
+
+int NotReachedTextId(NotReachedReason reason) {
+    switch (reason) {
+        case NotReachedReason::HeldElsewhere:
+            return TXT_REASON_HELD_ELSEWHERE;
+        case NotReachedReason::NoFreeAddress:
+            return TXT_REASON_NO_FREE_ADDRESS;
+        case NotReachedReason::InterfaceGone:
+            return TXT_REASON_INTERFACE_GONE;
+        case NotReachedReason::TemporaryAddressesOff:
+            return TXT_REASON_TEMPORARY_ADDRESSES_OFF;
+        case NotReachedReason::NoAddressAdded:
+            break;
+    }
+    return TXT_REASON_NO_ADDRESS_ADDED;
 }
 
 }  // namespace
@@ -196,6 +216,9 @@ std::string FailureText(const CoreFailure& failure, int lang) {
             return Format(id, lang, failure.address.c_str(), failure.mac.c_str());
         case FailureCode::CameraNotBack:
             return Format(id, lang, failure.address.c_str(), failure.seconds);
+        case FailureCode::CameraNotAsked:
+        case FailureCode::SettingNotReached:
+            return Format(id, lang, Text(NotReachedTextId(failure.notReached), lang));
         default:
             return Text(id, lang);
     }

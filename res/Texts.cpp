@@ -73,6 +73,20 @@ const char* const g_textTable[TXT_COUNT * 2] = {
     "The admin password is longer than %d bytes. Nothing was sent to the cameras.", "admin passwordが %d バイトを超えています。カメラには何も送信していません。",
     "%d more connected interfaces were not searched (%d at most). nalder-tarvex-cli search --interface NAME searches them.", "接続されたインターフェースのうち %d 個は検索していません (最大 %d 個)。nalder-tarvex-cli search --interface NAME で検索できます。",
     "There is no network interface named \"%s\".", "\"%s\" という名前のネットワークインターフェースはありません。",
+    "Not asked: %s.",
+    "問い合わせていません: %s。",
+    "The camera cannot be reached on its own network interface: %s. Nothing was written to the camera.",
+    "カメラのネットワークインターフェースからカメラに接続できません: %s。カメラには何も書き込んでいません。",
+    "its address is held on another network of the PC",
+    "そのアドレスはPCの別のネットワークで使われています",
+    "no free address on its subnet",
+    "そのサブネットに空きアドレスがありません",
+    "its interface is gone",
+    "そのネットワークインターフェースがありません",
+    "it needs a temporary address, and temporary addresses are switched off",
+    "一時アドレスが必要ですが、一時アドレスは無効になっています",
+    "no address could be added to its interface",
+    "そのネットワークインターフェースにアドレスを追加できませんでした",
 };
 // clang-format on
 

@@ -10,6 +10,8 @@
 #include <netlink/route/addr.h>
 #include <netlink/route/link.h>
 #include <netlink/route/neighbour.h>
+#include <netlink/route/nexthop.h>
+#include <netlink/route/route.h>
 #include <netlink/socket.h>
 #include <sys/socket.h>
 
@@ -249,6 +251,37 @@ class RtnetlinkTables final : public NetTables {
                 }
                 row.dwType = TypeFromState(rtnl_neigh_get_state(neigh));
                 out.push_back(row);
+            });
+    }
+
+    bool GetIpForwardTable(std::vector<IpForwardRow>& rows) override {
+        rtmsg header{};
+        header.rtm_family = AF_INET;
+        return DumpWithRetry(
+            RTM_GETROUTE, header, rows, [](nl_object* object, std::vector<IpForwardRow>& out) {
+                if (std::strcmp(nl_object_get_type(object), "route/route") != 0) return;
+                auto* route = reinterpret_cast<rtnl_route*>(object);
+                if (rtnl_route_get_family(route) != AF_INET) return;
+                IpForwardRow base;
+                if (nl_addr* dst = rtnl_route_get_dst(route);
+                    dst != nullptr && nl_addr_get_len(dst) == sizeof base.dwForwardDest) {
+                    std::memcpy(&base.dwForwardDest, nl_addr_get_binary_addr(dst),
+                                sizeof base.dwForwardDest);
+                    base.dwForwardPrefixLength = nl_addr_get_prefixlen(dst);
+                }
+                const int hops = rtnl_route_get_nnexthops(route);
+                for (int i = 0; i < hops; ++i) {
+                    rtnl_nexthop* hop = rtnl_route_nexthop_n(route, i);
+                    if (hop == nullptr) continue;
+                    IpForwardRow row = base;
+                    row.dwForwardIfIndex =
+                        static_cast<std::uint32_t>(rtnl_route_nh_get_ifindex(hop));
+                    if (nl_addr* via = rtnl_route_nh_get_gateway(hop);
+                        via != nullptr && nl_addr_get_len(via) == sizeof row.dwForwardNextHop)
+                        std::memcpy(&row.dwForwardNextHop, nl_addr_get_binary_addr(via),
+                                    sizeof row.dwForwardNextHop);
+                    out.push_back(row);
+                }
             });
     }
 

@@ -217,4 +217,75 @@ TEST(ParseFrame, DropsTheCameraBeyondTheLastRow) {
     for (const auto& row : table.m_cameraTable) EXPECT_STRNE(row.szIp, "10.0.1.6");
 }
 
+// A device on the camera segment may answer from any address it likes. One no camera can
+// have is dropped before it becomes a row: the PC would otherwise send its questions, the
+// password in them, to its own services or its own router. The PC here holds the laptop's
+// addresses: the camera interface, the uplink and a container bridge.
+struct SourceCase {
+    const char* name;
+    std::array<std::uint8_t, 4> source;
+    const char* prefix;  // as the reply claims it
+    bool dropped;
+};
+
+class ForgedSources : public ::testing::TestWithParam<SourceCase> {};
+
+TEST_P(ForgedSources, AnAnswerFromAnAddressNoCameraHasIsDropped) {
+    const SourceCase& c = GetParam();
+    const std::uint32_t pc[] = {0x0A4D0001u /* 10.77.0.1 */, 0xC000020Au /* 192.0.2.10 */,
+                                0xAC110001u /* 172.17.0.1 */};
+    CameraTable table;
+    std::uint32_t source = 0;
+    const int result =
+        ParseFrame(table, UdpFrame(kMac, c.source, Reply("TR-Y81", c.prefix)), 2, {}, pc, &source);
+    EXPECT_EQ(result, c.dropped ? kReplyImpossibleSource : 0);
+    EXPECT_EQ(table.m_cameraTable[0].IsValid(), !c.dropped);
+    const std::uint32_t expected = std::uint32_t{c.source[0]} << 24 |
+                                   std::uint32_t{c.source[1]} << 16 |
+                                   std::uint32_t{c.source[2]} << 8 | c.source[3];
+    EXPECT_EQ(source, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ForgedSources,
+    ::testing::Values(SourceCase{"ThisNetwork", {0, 0, 0, 7}, "24", true},
+                      SourceCase{"Loopback", {127, 0, 0, 53}, "8", true},
+                      SourceCase{"LoopbackWithAnotherPrefix", {127, 1, 2, 3}, "24", true},
+                      SourceCase{"Multicast", {224, 0, 0, 251}, "24", true},
+                      SourceCase{"TopOfMulticast", {239, 255, 255, 250}, "24", true},
+                      SourceCase{"Reserved", {240, 0, 0, 1}, "24", true},
+                      SourceCase{"LimitedBroadcast", {255, 255, 255, 255}, "32", true},
+                      SourceCase{"NetworkOfItsSubnet", {192, 168, 0, 0}, "24", true},
+                      SourceCase{"BroadcastOfItsSubnet", {192, 168, 0, 255}, "24", true},
+                      SourceCase{"BroadcastOfASlash30", {192, 168, 0, 3}, "30", true},
+                      SourceCase{"NetworkOfASlash16", {172, 20, 0, 0}, "16", true},
+                      SourceCase{"PcsCameraInterface", {10, 77, 0, 1}, "24", true},
+                      SourceCase{"PcsUplink", {192, 0, 2, 10}, "24", true},
+                      SourceCase{"PcsContainerBridge", {172, 17, 0, 1}, "16", true},
+                      SourceCase{"PcsAddressClaimingASlash32", {10, 77, 0, 1}, "32", true},
+                      // What a camera may well have: its reach decides the rest.
+                      SourceCase{"FactoryCamera", {192, 168, 0, 90}, "24", false},
+                      SourceCase{"LinkLocalCamera", {169, 254, 23, 7}, "16", false},
+                      SourceCase{"UplinksRouterIsLeftToTheReach", {192, 0, 2, 1}, "24", false},
+                      SourceCase{"EndOfASlash24InsideASlash16", {192, 168, 0, 255}, "16", false},
+                      SourceCase{"BothEndsOfASlash31AreHosts", {192, 168, 0, 255}, "31", false},
+                      SourceCase{"LowEndOfASlash31", {192, 168, 0, 254}, "31", false},
+                      SourceCase{"Slash32", {192, 168, 0, 255}, "32", false},
+                      SourceCase{"PrefixOfNoSubnetClaimsNoEnds", {192, 168, 0, 0}, "0", false},
+                      SourceCase{"PrefixBeyond32ClaimsNoEnds", {192, 168, 0, 0}, "40", false},
+                      SourceCase{"JustBelowLoopback", {126, 255, 255, 254}, "8", false},
+                      SourceCase{"JustAboveThisNetwork", {1, 0, 0, 1}, "8", false},
+                      SourceCase{"LastBelowMulticast", {223, 255, 255, 254}, "8", false},
+                      SourceCase{"NeighbourOfThePc", {10, 77, 0, 2}, "24", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Without the PC's addresses (as the fuzzers call it) the fixed blocks are still dropped.
+TEST(ParseFrame, FixedBlocksAreDroppedWithoutThePcsAddresses) {
+    CameraTable table;
+    EXPECT_EQ(ParseFrame(table, UdpFrame(kMac, {127, 0, 0, 1}, Reply("TR-Y81", "8"))),
+              kReplyImpossibleSource);
+    EXPECT_EQ(ParseFrame(table, UdpFrame(kMac, {10, 77, 0, 1}, Reply("TR-Y81", "24"))), 0);
+    EXPECT_STREQ(table.m_cameraTable[0].szIp, "10.77.0.1");
+}
+
 }  // namespace

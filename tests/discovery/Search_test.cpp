@@ -862,19 +862,21 @@ INSTANTIATE_TEST_SUITE_P(Table, NeighbourReads,
 
 // Two cameras on two subnets the PC has no address in, both answering on the first interface,
 // and a PC that may not add an address there: the search says so once, not once per subnet, and
-// still asks both cameras as the routes say. Switched off in the request, no address is probed
-// for or asked for at all.
+// asks neither camera, since the routes would take their questions, the password in them, out
+// of another interface. Switched off in the request, no address is probed for or asked for at
+// all, and neither camera is asked either. Each is listed and named with its reason.
 struct ForeignCase {
     const char* name;
     bool temporaryAddresses;
     std::vector<std::string> addressCalls;  // sorted: the cameras are asked side by side
     bool probed;
     std::size_t refusals;  // TemporaryAddressNotAllowed reports
+    NotReachedReason reason;
 };
 
 class ForeignCameras : public SearchTest, public ::testing::WithParamInterface<ForeignCase> {};
 
-TEST_P(ForeignCameras, TheMissingRightIsToldOnceAndBothCamerasAreStillAsked) {
+TEST_P(ForeignCameras, TheMissingRightIsToldOnceAndNeitherCameraIsAsked) {
     const ForeignCase& c = GetParam();
     net.Connect({{InetAddr("10.77.0.1"), 2, 24}, {InetAddr("10.78.0.1"), 3, 24}});
     // The probes' waits run on a clock of their own, apart from the search's.
@@ -897,18 +899,29 @@ TEST_P(ForeignCameras, TheMissingRightIsToldOnceAndBothCamerasAreStillAsked) {
     EXPECT_EQ(calls, c.addressCalls);
     EXPECT_EQ(arp.Sent().empty(), !c.probed);
     std::size_t refusals = 0;
-    for (const CoreFailure& failure : sink.Failures())
+    std::vector<std::string> notAsked;
+    for (const CoreFailure& failure : sink.Failures()) {
         if (failure.code == FailureCode::TemporaryAddressNotAllowed) ++refusals;
+        if (failure.code != FailureCode::CameraNotAsked) continue;
+        EXPECT_EQ(failure.notReached, c.reason) << failure.ip;
+        EXPECT_EQ(failure.model, "TR-Y81");
+        notAsked.push_back(std::to_string(failure.row) + " " + failure.ip);
+    }
+    std::sort(notAsked.begin(), notAsked.end());
+    EXPECT_EQ(notAsked, (std::vector<std::string>{"0 192.168.0.90", "1 172.16.5.20"}));
     EXPECT_EQ(refusals, c.refusals);
     ASSERT_EQ(sink.Items().size(), 2u);
     EXPECT_EQ(sink.Items()[0][2], "192.168.0.90");
     EXPECT_EQ(sink.Items()[1][2], "172.16.5.20");
+    EXPECT_TRUE(queries.asked.empty()) << queries.asked.front();
     const auto rows = sink.Rows();
     for (int row = 0; row < 2; ++row) {
-        EXPECT_EQ(AskedOf(queries.asked, row).at(0), "version " + std::to_string(row));
         EXPECT_EQ(table.m_cameraTable[row].dwReachedFrom, 0u);
         EXPECT_EQ(rows.at(row).dwReachedFrom, 0u);
     }
+    // Not asked, a camera is no version failure of its own.
+    EXPECT_NE(sink.StatusLine().find("Detected 2 products."), std::string::npos)
+        << sink.StatusLine();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ForeignCameras,
@@ -917,10 +930,60 @@ INSTANTIATE_TEST_SUITE_P(Table, ForeignCameras,
                                                        {"add-address 2 172.16.5.254/24 120",
                                                         "add-address 2 192.168.0.254/24 120"},
                                                        true,
-                                                       1},
-                                           ForeignCase{
-                                               "SwitchedOffInTheRequest", false, {}, false, 0}),
+                                                       1,
+                                                       NotReachedReason::NoAddressAdded},
+                                           ForeignCase{"SwitchedOffInTheRequest",
+                                                       false,
+                                                       {},
+                                                       false,
+                                                       0,
+                                                       NotReachedReason::TemporaryAddressesOff}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// On a laptop (the uplink 192.0.2.10/24 with its default route via 192.0.2.1, the camera
+// interface 10.77.0.1/24), devices on the camera segment answer as the PC's uplink address and
+// as its router. The first is no camera at all: dropped, and told in the debug lines. The second
+// is listed, not asked and named with its reason, and the camera interface gets no address or
+// route for it. The camera beside them is asked as ever.
+TEST_F(SearchTest, AnswersAsThePcOrItsRouterAreDroppedOrLeftUnasked) {
+    net.Connect({{InetAddr("192.0.2.10"), 1, 24}, {InetAddr("10.77.0.1"), 2, 24}});
+    IpForwardRow defaultRoute;
+    defaultRoute.dwForwardIfIndex = 1;
+    defaultRoute.dwForwardNextHop = InetAddr("192.0.2.1");
+    net.routes = {defaultRoute};
+    FakeClock probeClock;
+    FakeArpNetwork arp{probeClock};
+    FakeTemporaryAddresses addresses;
+    CameraReach reach{net, addresses, arp, probeClock};
+    cameraReach = &reach;
+    expectedRows = 2;
+    // Slot 1 is the camera interface (index 2), in the order the answers came.
+    driver.Push(1, UdpFrame(CameraMac(1), {192, 0, 2, 10}, Reply("TR-Y81", "24")));
+    driver.Push(1, UdpFrame(CameraMac(2), {192, 0, 2, 1}, Reply("TR-Y81", "24")));
+    driver.Push(1, UdpFrame(CameraMac(3), {10, 77, 0, 11}, Reply("TR-Y81", "24")));
+    request.password = "secret";
+    RunSearch();
+    cameraReach = nullptr;
+
+    const auto items = sink.Items();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0][2], "192.0.2.1");
+    EXPECT_EQ(items[1][2], "10.77.0.11");
+    EXPECT_TRUE(addresses.Calls().empty());
+    EXPECT_TRUE(AskedOf(queries.asked, 0).empty());
+    EXPECT_EQ(AskedOf(queries.asked, 1).at(0), "version 1");
+    std::vector<std::string> notAsked;
+    for (const CoreFailure& failure : sink.Failures()) {
+        EXPECT_EQ(failure.code, FailureCode::CameraNotAsked);
+        EXPECT_EQ(failure.notReached, NotReachedReason::HeldElsewhere);
+        notAsked.push_back(failure.ip);
+    }
+    EXPECT_EQ(notAsked, std::vector<std::string>{"192.0.2.1"});
+    std::lock_guard lock(g_linesMutex);
+    EXPECT_EQ(std::count(g_lines.begin(), g_lines.end(),
+                         "capture: answer from 192.0.2.10 dropped: no camera has that address\n"),
+              1);
+}
 
 TEST_F(SearchTest, ASecondSearchClearsTheTableAndFindsTheCamerasAgain) {
     AddCamera(0, "TR-Y81");

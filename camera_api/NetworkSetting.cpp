@@ -243,7 +243,13 @@ SettingOutcome ExecuteNetworkSetting(const SettingPlan& plan, CameraTable& table
 std::function<WriteAnswer(const std::string&)> CameraWriter(CameraApi& api, int row) {
     // One answer buffer, cleared once, for all five writes.
     auto answer = std::make_shared<std::array<char, 1024>>();
-    return [&api, row, answer](const std::string& parameter) {
+    // The bound of the writes begins with the first of them, not with the checks before.
+    auto begun = std::make_shared<bool>(false);
+    return [&api, row, answer, begun](const std::string& parameter) {
+        if (!*begun) {
+            api.BeginSettingWrites();
+            *begun = true;
+        }
         return api.SendSettingWrite(row, parameter.c_str(), answer->data(), answer->size(),
                                     kWritePauseMs);
     };

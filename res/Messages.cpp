@@ -81,6 +81,16 @@ int FailureTextId(FailureCode code) {
             return TXT_TEMPORARY_ADDRESS_NOT_ALLOWED;
         case FailureCode::DetailsNotRead:
             return TXT_DETAILS_NOT_READ;
+        case FailureCode::NoAnswer:
+            return TXT_NO_ANSWER;
+        case FailureCode::ConnectionLost:
+            return TXT_CONNECTION_LOST;
+        case FailureCode::AnswerNotUnderstood:
+            return TXT_ANSWER_NOT_UNDERSTOOD;
+        case FailureCode::QuestionRefused:
+            return TXT_QUESTION_REFUSED;
+        case FailureCode::CameraGivenUp:
+            return TXT_CAMERA_GIVEN_UP;
     }
     return TXT_SETTING_FAILED;
 }
@@ -187,6 +197,12 @@ std::string FailureText(const CoreFailure& failure, int lang) {
             return Format(id, lang, failure.address.c_str(), failure.mac.c_str());
         case FailureCode::CameraNotBack:
             return Format(id, lang, failure.address.c_str(), failure.seconds);
+        case FailureCode::CameraGivenUp:
+            return Format(id, lang, failure.seconds);
+        // The socket error's name, when there is one, says the same to whoever reads logs.
+        case FailureCode::NoAnswer:
+            if (failure.errorName.empty()) return Text(id, lang);
+            return std::string(Text(id, lang)) + " (" + failure.errorName + ")";
         default:
             return Text(id, lang);
     }

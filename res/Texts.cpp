@@ -72,6 +72,11 @@ const char* const g_textTable[TXT_COUNT * 2] = {
     "UDP port 80 could not be taken on %s (%s), so cameras on that network may be missing. The search goes on with the other interfaces.", "%s でUDPポート80を使用できませんでした (%s)。そのネットワークのカメラが見つからないことがあります。他のインターフェースで検索を続けます。",
     "The admin password is longer than %d bytes. Nothing was sent to the cameras.", "admin passwordが %d バイトを超えています。カメラには何も送信していません。",
     "%d more connected interfaces were not searched (%d at most). nalder-tarvex-cli search --interface NAME searches them.", "接続されたインターフェースのうち %d 個は検索していません (最大 %d 個)。nalder-tarvex-cli search --interface NAME で検索できます。",
+    "The camera did not answer.", "カメラから応答がありませんでした。",
+    "The camera ended the connection before its answer was complete.", "カメラが応答の途中で接続を切断しました。",
+    "The camera's answer could not be understood.", "カメラの応答を解釈できませんでした。",
+    "The camera refused the question.", "カメラが問い合わせを拒否しました。",
+    "The camera was given up: its answers took longer than %d s in all.", "カメラの応答が合計 %d 秒を超えたため、問い合わせを打ち切りました。",
 };
 // clang-format on
 

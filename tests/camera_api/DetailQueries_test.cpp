@@ -81,6 +81,8 @@ struct RevisionCase {
     const char* sys;
     const char* cam;
     const char* lens;
+    // Why the version is missing, as the sink hears it: the net revision's question alone.
+    std::vector<FailureCode> told = {};
 };
 
 void PrintTo(const RevisionCase& c, std::ostream* os) {
@@ -98,7 +100,9 @@ TEST_P(MultiRevision, AsksTheFourKeysInOrderAndStoresEachAnswer) {
     EXPECT_STREQ(row->szRevCam, c.cam);
     EXPECT_STREQ(row->szRevLens, c.lens);
     EXPECT_EQ(camera->Asked(), kRevisionKeys);
-    EXPECT_TRUE(sink.Failures().empty());
+    std::vector<FailureCode> told;
+    for (const CoreFailure& failure : sink.Failures()) told.push_back(failure.code);
+    EXPECT_EQ(told, c.told);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -131,7 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
                                    "",
                                    "2.20",
                                    "3.30",
-                                   "4.40"}),
+                                   "4.40",
+                                   // The camera closed the net revision's connection at once.
+                                   {FailureCode::ConnectionLost}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ModeCase {
@@ -305,18 +311,31 @@ TEST_F(QueriesTest, UnreachableMultiRevisionIsAskedOnceAPass) {
     EXPECT_STREQ(row->szRevSys, "");
 }
 
+// The codes the sink was told since the last look, in order.
+std::vector<FailureCode> CodesSince(RecordingSink& sink, std::size_t& seen) {
+    std::vector<FailureCode> codes;
+    const auto failures = sink.Failures();
+    for (std::size_t i = seen; i < failures.size(); ++i) codes.push_back(failures[i].code);
+    seen = failures.size();
+    return codes;
+}
+
 // A camera that trickles its answer runs out the exchange's deadline on its first key, and one
 // that takes the connection and then says nothing runs out its first receive wait: either is
-// asked nothing more in the pass, one request instead of one wait for each of its keys. A
-// camera that closes at once without a word is asked its other keys as before.
+// asked nothing more in the pass, one request instead of one wait for each of its keys, and is
+// named once for the pass as a camera that did not answer. A camera that closes at once without
+// a word is asked its other keys as before, and is named once as one that ended the connection.
 TEST_F(QueriesTest, ACameraOutOfTimeOrSilentIsAskedNothingMoreInThePass) {
+    std::size_t seen = 0;
     const auto trickle = [](const std::string&) {
         Reply reply;
         for (int i = 0; i < 40; ++i) reply.pieces.push_back({"x", 50});
         return reply;
     };
     EXPECT_EQ(RequestsOfOnePass(trickle, {.exchangeDeadlineMs = 300}), 1u);
-    EXPECT_TRUE(sink.Failures().empty()) << "the camera answered; it was only too slow";
+    EXPECT_EQ(CodesSince(sink, seen), std::vector<FailureCode>{FailureCode::NoAnswer});
+    EXPECT_EQ(sink.Failures().back().errorName, "WSAETIMEDOUT");
+    EXPECT_EQ(sink.Failures().back().model, "TR-T303H");
     EXPECT_STREQ(row->szVersion, "");
     EXPECT_STREQ(row->szRevLens, "");
 
@@ -326,10 +345,11 @@ TEST_F(QueriesTest, ACameraOutOfTimeOrSilentIsAskedNothingMoreInThePass) {
         return reply;
     };
     EXPECT_EQ(RequestsOfOnePass(silent, {.receiveTimeoutMs = 200}), 1u);
-    EXPECT_TRUE(sink.Failures().empty());
+    EXPECT_EQ(CodesSince(sink, seen), std::vector<FailureCode>{FailureCode::NoAnswer});
 
     const auto closeAtOnce = [](const std::string&) { return Reply{}; };
     EXPECT_GT(RequestsOfOnePass(closeAtOnce, {.receiveTimeoutMs = 200}), 1u);
+    EXPECT_EQ(CodesSince(sink, seen), std::vector<FailureCode>{FailureCode::ConnectionLost});
 }
 
 }  // namespace

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "camera_api/CameraApi.h"
+#include "camera_api/NetworkSetting.h"
 #include "discovery/NicTable.h"
 #include "discovery/Search.h"
+#include "res/Messages.h"
 #include "res/Texts.h"
 #include "result_list/ListText.h"
 #include "support/Fakes.h"
@@ -204,6 +209,20 @@ TEST_F(QueriesTest, S388NeverYieldsAVersion) {
     EXPECT_EQ(requests[0].rfind("GET /GetVersion.cgi HTTP/1.1\r\n", 0), 0u);
 }
 
+// A search's final pass over a legacy camera that never reports a version: its empty version is
+// no failure of the search (the status counts the camera) and nothing names it.
+TEST_F(QueriesTest, AModelThatNeverReportsAVersionIsNoFailureOfTheSearch) {
+    ScriptedPeer peer(Reply{{{"HTTP/1.1 200 OK\r\n\r\nVersion:1.234567"}}});
+    row = &PutCamera(table, 0, "TR-S388");
+    api =
+        std::make_unique<CameraApi>(table, sink, clock, CameraApiOptions{.httpPort = peer.Port()});
+    api->SetPassword("secret");
+    RunCompletion();
+    EXPECT_EQ(peer.Requests().size(), 1u);
+    EXPECT_EQ(sink.StatusLine(), "Detected 1 product.");
+    EXPECT_TRUE(sink.Failures().empty());
+}
+
 struct DhcpCase {
     const char* name;
     const char* value;
@@ -350,6 +369,227 @@ TEST_F(QueriesTest, ACameraOutOfTimeOrSilentIsAskedNothingMoreInThePass) {
     const auto closeAtOnce = [](const std::string&) { return Reply{}; };
     EXPECT_GT(RequestsOfOnePass(closeAtOnce, {.receiveTimeoutMs = 200}), 1u);
     EXPECT_EQ(CodesSince(sink, seen), std::vector<FailureCode>{FailureCode::ConnectionLost});
+}
+
+// What a camera did with its version question, and how the sink hears of it: the code and the
+// line the end-of-search box and the tool show for the camera, in both languages. Only a 401 is
+// the password's.
+struct DiagnosisCase {
+    const char* name;
+    const char* model;
+    Reply reply;
+    bool refuseConnections;  // no server at all: the port refuses the connection
+    std::vector<FailureCode> told;
+    const char* english;  // the camera's line, after "No. 001  <model>  127.0.0.1  "
+    const char* japanese;
+};
+
+void PrintTo(const DiagnosisCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+constexpr const char* kOkHeader = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n";
+
+Reply Answer(const std::string& bytes) {
+    return Reply{{{bytes}}};
+}
+
+std::string Oversized() {
+    // The key and its value come after everything that is read of an answer.
+    std::string bytes = kOkHeader;
+    bytes.resize(2500, 'x');
+    return bytes + "system.software.revision=1.23&200 OK\r\n";
+}
+
+class Diagnosis : public QueriesTest, public ::testing::WithParamInterface<DiagnosisCase> {};
+
+TEST_P(Diagnosis, EachCameraIsToldWithTheReasonItsQuestionMet) {
+    const DiagnosisCase& c = GetParam();
+    std::unique_ptr<ScriptedPeer> peer;
+    std::unique_ptr<RefusingPort> refusing;
+    std::uint16_t port = 0;
+    if (c.refuseConnections) {
+        refusing = std::make_unique<RefusingPort>();
+        port = refusing->Port();
+    } else {
+        peer = std::make_unique<ScriptedPeer>(c.reply);
+        port = peer->Port();
+    }
+    row = &PutCamera(table, 0, c.model);
+    CameraApi engine(table, sink, clock,
+                     CameraApiOptions{.httpPort = port, .receiveTimeoutMs = 300});
+    engine.SetPassword("secret");
+    EXPECT_FALSE(engine.QueryVersion(0));
+    EXPECT_STREQ(row->szVersion, "");
+    // Asked again in the same pass, the camera is not named twice.
+    engine.QueryGateway(0);
+
+    const auto failures = sink.Failures();
+    std::vector<FailureCode> told;
+    for (const CoreFailure& failure : failures) told.push_back(failure.code);
+    EXPECT_EQ(told, c.told);
+    if (failures.empty()) return;
+    EXPECT_EQ(failures[0].row, 0);
+    EXPECT_EQ(failures[0].model, c.model);
+    EXPECT_EQ(failures[0].ip, "127.0.0.1");
+    const std::string lead = std::string("No. 001  ") + c.model + "  127.0.0.1  ";
+    EXPECT_EQ(SearchFailureLines(failures, LANG_ENGLISH),
+              std::vector<std::string>{lead + c.english});
+    EXPECT_EQ(SearchFailureLines(failures, LANG_JAPANESE),
+              std::vector<std::string>{lead + c.japanese});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cameras, Diagnosis,
+    ::testing::Values(
+        DiagnosisCase{"Silent",
+                      "TR-Y81",
+                      Reply{{}, true},
+                      false,
+                      {FailureCode::NoAnswer},
+                      "The camera did not answer. (WSAETIMEDOUT)",
+                      "カメラから応答がありませんでした。 (WSAETIMEDOUT)"},
+        DiagnosisCase{"Reset",
+                      "TR-Y81",
+                      Reply{{}, false, true},
+                      false,
+                      {FailureCode::ConnectionLost},
+                      "The camera ended the connection before its answer was complete.",
+                      "カメラが応答の途中で接続を切断しました。"},
+        DiagnosisCase{"ClosedAtOnce",
+                      "TR-Y81",
+                      Reply{},
+                      false,
+                      {FailureCode::ConnectionLost},
+                      "The camera ended the connection before its answer was complete.",
+                      "カメラが応答の途中で接続を切断しました。"},
+        DiagnosisCase{"ResetAfterTheHeader",
+                      "TR-Y81",
+                      Reply{{{"HTTP/1.1 200 OK\r\nContent-Length: 40\r\n"}}, false, true},
+                      false,
+                      {FailureCode::ConnectionLost},
+                      "The camera ended the connection before its answer was complete.",
+                      "カメラが応答の途中で接続を切断しました。"},
+        DiagnosisCase{"Garbage",
+                      "TR-Y81",
+                      Answer("\x16\x03\x01\x02\x00 no http here\r\n"),
+                      false,
+                      {FailureCode::AnswerNotUnderstood},
+                      "The camera's answer could not be understood.",
+                      "カメラの応答を解釈できませんでした。"},
+        DiagnosisCase{"Oversized",
+                      "TR-Y81",
+                      Answer(Oversized()),
+                      false,
+                      {FailureCode::AnswerNotUnderstood},
+                      "The camera's answer could not be understood.",
+                      "カメラの応答を解釈できませんでした。"},
+        DiagnosisCase{"Unauthorized",
+                      "TR-Y81",
+                      Answer("HTTP/1.1 401 Unauthorized\r\n\r\n"),
+                      false,
+                      {FailureCode::DetailsNotRead},
+                      "The details could not be read. Please confirm admin password.",
+                      "詳細を取得できませんでした。admin passwordを確認してください。"},
+        DiagnosisCase{"ServerError",
+                      "TR-Y81",
+                      Answer("HTTP/1.1 500 Internal Server Error\r\n\r\n"),
+                      false,
+                      {FailureCode::QuestionRefused},
+                      "The camera refused the question.",
+                      "カメラが問い合わせを拒否しました。"},
+        DiagnosisCase{"Refused",
+                      "TR-Y81",
+                      Reply{},
+                      true,
+                      {FailureCode::ConnectFailed},
+                      "Connect Error (WSAECONNREFUSED)",
+                      "接続できませんでした。 (WSAECONNREFUSED)"},
+        // A legacy page camera that takes none of its version's characters answered all the
+        // same: nothing to tell.
+        DiagnosisCase{"LegacyWithoutAVersion",
+                      "TR-S388",
+                      Answer(std::string(kOkHeader) + "Version:1.234567"),
+                      false,
+                      {},
+                      "",
+                      ""},
+        // The same model silent is named like any camera.
+        DiagnosisCase{"LegacySilent",
+                      "TR-S388",
+                      Reply{{}, true},
+                      false,
+                      {FailureCode::NoAnswer},
+                      "The camera did not answer. (WSAETIMEDOUT)",
+                      "カメラから応答がありませんでした。 (WSAETIMEDOUT)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The camera that defeats the exchange's bounds: it waits most of a receive wait, sends its
+// status line and one header, waits as long again, then sends the rest. Each question is
+// answered within every bound of its own exchange; the camera's bound ends its questions as a
+// whole: the one in flight is cut and the rest are not sent, and the camera is named as given
+// up.
+TEST_F(QueriesTest, ATricklingCameraIsGivenUpAtItsBound) {
+    std::atomic<int> asked{0};
+    ScriptedPeer peer([&](const std::string& request) {
+        ++asked;
+        const std::string key = KeyedCamera::KeyOf(request);
+        return Reply{{{"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n", 490},
+                      {"\r\n" + key + "=" + (key == "system.software.revision" ? "1.23" : "on") +
+                           "&200 OK\r\n",
+                       485}}};
+    });
+    row = &PutCamera(table, 0, "TR-Y81");
+    CameraApi engine(table, sink, clock,
+                     CameraApiOptions{.httpPort = peer.Port(),
+                                      .receiveTimeoutMs = 600,
+                                      .exchangeDeadlineMs = 1200,
+                                      .cameraDeadlineMs = 1500});
+    engine.SetPassword("secret");
+    const auto start = std::chrono::steady_clock::now();
+    // The first question fits within the bound; the second is cut at it.
+    EXPECT_TRUE(engine.QueryVersion(0));
+    EXPECT_STREQ(row->szVersion, "1.23");
+    EXPECT_FALSE(engine.QueryGateway(0));
+    EXPECT_FALSE(engine.QueryDhcpStatus(0));
+    // Three whole questions would take almost three seconds.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    EXPECT_STREQ(row->szGateway, "");
+    EXPECT_STREQ(row->szDhcp, "");
+    EXPECT_EQ(peer.Requests().size(), 2u);
+    const auto failures = sink.Failures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].code, FailureCode::CameraGivenUp);
+    EXPECT_EQ(failures[0].seconds, 2);
+    EXPECT_EQ(SearchFailureLines(failures, LANG_ENGLISH),
+              std::vector<std::string>{"No. 001  TR-Y81  127.0.0.1  The camera was given up: its "
+                                       "answers took longer than 2 s in all."});
+
+    // The next pass begins the camera's bound afresh.
+    EXPECT_TRUE(engine.QueryVersion(0));
+    EXPECT_EQ(peer.Requests().size(), 3u);
+}
+
+// A setting's writes share the camera's bound from the first write: a camera that answers each
+// write slowly is given up once the bound has passed, and the setting hears of it.
+TEST_F(QueriesTest, ASettingsWritesAreGivenUpAtTheCamerasBound) {
+    ScriptedPeer peer([](const std::string&) {
+        return Reply{{{"HTTP/1.1 200 OK\r\n\r\nok&200 OK\r\n", 400}}};
+    });
+    row = &PutCamera(table, 0, "TR-Y81");
+    CameraApi engine(table, sink, clock,
+                     CameraApiOptions{.httpPort = peer.Port(), .cameraDeadlineMs = 1000});
+    engine.SetPassword("secret");
+    const auto write = CameraWriter(engine, 0);
+    EXPECT_EQ(write("network.interface.dhcp.status=off"), WriteAnswer::Confirmed);
+    EXPECT_EQ(write("network.interface.ip=10.0.0.9"), WriteAnswer::Confirmed);
+    EXPECT_EQ(write("network.interface.subnetmask=255.255.255.0"), WriteAnswer::Failed);
+    EXPECT_EQ(peer.Requests().size(), 3u);
+    const auto failures = sink.Failures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].code, FailureCode::CameraGivenUp);
+    EXPECT_EQ(FailureText(failures[0], LANG_JAPANESE),
+              "カメラの応答が合計 1 秒を超えたため、問い合わせを打ち切りました。");
 }
 
 }  // namespace

@@ -276,9 +276,10 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
 
     const AnswerOutcome outcome = ClassifyAnswer(model, param, reader.Held());
     // Why the question got no value, from what happened on the connection first and from the
-    // answer's bytes last. An answer the camera held open without a stop text is an answer.
+    // answer's bytes last. An answer the camera held open without a stop text is an answer when
+    // it brought a value.
     std::optional<FailureCode> fault;
-    const bool got = answered && !lost && outcome.succeeds;
+    const bool got = answered && !lost && outcome.succeeds && (outcome.hasValue || !waitRanOut);
     if (Stopped(detailQuery) || refusalTold || (!connected && !connectOverBound))
         fault = std::nullopt;
     else if ((overBound || connectOverBound) && !got)

@@ -278,22 +278,18 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
     // Why the question got no value, from what happened on the connection first and from the
     // answer's bytes last. An answer the camera held open without a stop text is an answer when
     // it brought a value.
-    std::optional<FailureCode> fault;
     const bool got = answered && !lost && outcome.succeeds && (outcome.hasValue || !waitRanOut);
-    if (Stopped(detailQuery) || refusalTold || (!connected && !connectOverBound))
-        fault = std::nullopt;
-    else if ((overBound || connectOverBound) && !got)
-        fault = FailureCode::CameraGivenUp;
-    else if (got)
-        fault = std::nullopt;
-    else if (!sent || lost)
-        fault = FailureCode::ConnectionLost;
-    else if (!answered)
-        fault = waitRanOut ? FailureCode::NoAnswer : FailureCode::ConnectionLost;
-    else if (waitRanOut)
-        fault = FailureCode::NoAnswer;
-    else
-        fault = FaultCode(JudgeFailedAnswer(reader.Held()));
+    const auto faultOf = [&]() -> std::optional<FailureCode> {
+        // Nothing to tell: a stop, a refusal or a connect error told already, or an answer.
+        if (Stopped(detailQuery) || refusalTold || (!connected && !connectOverBound) || got)
+            return std::nullopt;
+        if (overBound || connectOverBound) return FailureCode::CameraGivenUp;
+        if (!sent || lost) return FailureCode::ConnectionLost;
+        if (!answered) return waitRanOut ? FailureCode::NoAnswer : FailureCode::ConnectionLost;
+        if (waitRanOut) return FailureCode::NoAnswer;
+        return FaultCode(JudgeFailedAnswer(reader.Held()));
+    };
+    const std::optional<FailureCode> fault = faultOf();
     NoteFault(cameraIndex, fault, detailQuery);
 
     return Conclude(outcome, destination, capacity);

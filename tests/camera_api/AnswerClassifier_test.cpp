@@ -347,7 +347,7 @@ const FaultCase kFaultCases[] = {
     {"FiveHundredInTheBody", "HTTP/1.1 200 OK\r\n\r\nsize=500", AnswerFault::NotUnderstood},
     {"StatusLineCut", "HTTP/1.1 401", AnswerFault::NotUnderstood},
     {"FourDigitStatus", "HTTP/1.1 5001 x\r\n\r\n", AnswerFault::NotUnderstood},
-    {"Garbage", "\x16\x03\x01\x02\x00", AnswerFault::NotUnderstood},
+    {"Garbage", "\x16\x03\x01\x02\x05", AnswerFault::NotUnderstood},
     {"Empty", "", AnswerFault::NotUnderstood},
 };
 

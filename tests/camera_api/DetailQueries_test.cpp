@@ -426,6 +426,7 @@ TEST_P(Diagnosis, EachCameraIsToldWithTheReasonItsQuestionMet) {
 
     const auto failures = sink.Failures();
     std::vector<FailureCode> told;
+    told.reserve(failures.size());
     for (const CoreFailure& failure : failures) told.push_back(failure.code);
     EXPECT_EQ(told, c.told);
     if (failures.empty()) return;
@@ -472,7 +473,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "カメラが応答の途中で接続を切断しました。"},
         DiagnosisCase{"Garbage",
                       "TR-Y81",
-                      Answer("\x16\x03\x01\x02\x00 no http here\r\n"),
+                      Answer("\x16\x03\x01\x02\x05 no http here\r\n"),
                       false,
                       {FailureCode::AnswerNotUnderstood},
                       "The camera's answer could not be understood.",

@@ -83,8 +83,10 @@ class CameraApi : public DetailQueries {
     // again, and its bound (cameraDeadlineMs) begins. One that cannot be connected to, runs out
     // an exchange's deadline or its bound, is asked nothing more in this pass (its remaining
     // fields stay empty), so one camera costs at most one exchange's deadline, however many
-    // keys it has, and never more than its bound. The first question of a camera's pass that
-    // gets no value tells the sink why (the connection, the wait, the answer or the bound).
+    // keys it has, and never more than its bound. A query whose field stays empty tells the
+    // sink why, once a camera and pass: the connection, the wait, the answer, the password or
+    // the bound. A camera that answered without a value (a model that never reports a version)
+    // is no failure and is not told.
     bool QueryVersion(int row) override;
     bool QueryGateway(int row) override;
     bool QueryDhcpStatus(int row) override;

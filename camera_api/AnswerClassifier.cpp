@@ -18,17 +18,24 @@ constexpr std::string_view kSettingWrites[] = {
     "network.interface.status=restart",
 };
 
-// True when the answer begins with a whole HTTP status line of a refusal: 401 or 500.
-bool IsFailureStatusLine(std::string_view answer) {
+// The three digits of a whole HTTP status line at the answer's start; "" without one.
+std::string_view StatusCodeOf(std::string_view answer) {
     const std::size_t end = answer.find('\n');
-    if (end == std::string_view::npos) return false;
+    if (end == std::string_view::npos) return {};
     const std::string_view line = answer.substr(0, end);
-    if (line.substr(0, 5) != "HTTP/") return false;
+    if (line.substr(0, 5) != "HTTP/") return {};
     const std::size_t space = line.find(' ');
-    if (space == std::string_view::npos) return false;
+    if (space == std::string_view::npos) return {};
     const std::string_view code = line.substr(space + 1, 3);
     const std::string_view after = line.substr(std::min(line.size(), space + 4), 1);
-    return (code == "401" || code == "500") && (after.empty() || after == " " || after == "\r");
+    if (code.size() != 3 || !(after.empty() || after == " " || after == "\r")) return {};
+    return code;
+}
+
+// True when the answer begins with a whole HTTP status line of a refusal: 401 or 500.
+bool IsFailureStatusLine(std::string_view answer) {
+    const std::string_view code = StatusCodeOf(answer);
+    return code == "401" || code == "500";
 }
 
 // An answer that confirms nothing is a refusal when "401" or "500" shows anywhere in it (a
@@ -114,4 +121,11 @@ AnswerOutcome ClassifyAnswer(const std::string& model, std::string_view paramete
         }
     }
     return {};
+}
+
+AnswerFault JudgeFailedAnswer(std::string_view answer) {
+    const std::string_view code = StatusCodeOf(answer);
+    if (code == "401" || Contains(answer, kUnauthorized)) return AnswerFault::PasswordRefused;
+    if (code == "500") return AnswerFault::QuestionRefused;
+    return AnswerFault::NotUnderstood;
 }

@@ -54,3 +54,9 @@ struct AnswerOutcome {
 // they came, uncut and unfiltered.
 AnswerOutcome ClassifyAnswer(const std::string& model, std::string_view parameter,
                              std::string_view answer);
+
+// Why an answer that gave no value gave none, from its bytes alone: the camera refused the
+// password (a 401 status line, or "401 Unauthorized" anywhere), refused the question (a 500
+// status line), or sent bytes that answer nothing (NotUnderstood, an empty answer included).
+enum class AnswerFault { PasswordRefused, QuestionRefused, NotUnderstood };
+AnswerFault JudgeFailedAnswer(std::string_view answer);

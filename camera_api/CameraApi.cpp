@@ -1,8 +1,11 @@
 #include "camera_api/CameraApi.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <string_view>
 
 #include "camera_api/AnswerClassifier.h"
@@ -16,6 +19,21 @@ namespace {
 constexpr int kWsaENotSock = 10038;
 // The camera's interface is gone: nothing is sent.
 constexpr int kWsaENetDown = 10050;
+constexpr int kWsaETimedOut = 10060;
+// The waits count in whole milliseconds, so the last one may end just short of its time.
+constexpr auto kWaitSlack = std::chrono::milliseconds(2);
+
+FailureCode FaultCode(AnswerFault fault) {
+    switch (fault) {
+        case AnswerFault::PasswordRefused:
+            return FailureCode::DetailsNotRead;
+        case AnswerFault::QuestionRefused:
+            return FailureCode::QuestionRefused;
+        case AnswerFault::NotUnderstood:
+            break;
+    }
+    return FailureCode::AnswerNotUnderstood;
+}
 
 // Hands an outcome to the caller: the value, when there is one, cut to the destination and
 // with the camera's control characters blanked; the destination on success, null on failure.
@@ -28,7 +46,11 @@ char* Conclude(const AnswerOutcome& outcome, char* destination, std::size_t capa
 }  // namespace
 
 CameraApi::CameraApi(CameraTable& table, CoreSink& sink, Clock& clock, CameraApiOptions options)
-    : m_table(table), m_sink(sink), m_options(options), m_clock(clock) {}
+    : m_table(table), m_sink(sink), m_options(options), m_clock(clock) {
+    // A row asked before any first question of a pass has no bound of its own.
+    std::fill(std::begin(m_cameraDeadline), std::end(m_cameraDeadline),
+              std::chrono::steady_clock::time_point::max());
+}
 
 void CameraApi::SetPassword(const std::string& password) {
     std::lock_guard lock(m_passwordMutex);
@@ -54,6 +76,32 @@ void CameraApi::ShowConnectError(int cameraIndex, int errorCode) {
     CoreFailure failure = FailureOf(cameraIndex, FailureCode::ConnectFailed);
     failure.errorName = WinsockErrorName(errorCode);
     m_sink.Failure(failure);
+}
+
+void CameraApi::TellFault(int cameraIndex, FailureCode code) {
+    CoreFailure failure = FailureOf(cameraIndex, code);
+    if (code == FailureCode::NoAnswer) failure.errorName = WinsockErrorName(kWsaETimedOut);
+    if (code == FailureCode::CameraGivenUp)
+        failure.seconds = (m_options.cameraDeadlineMs + 999) / 1000;
+    m_sink.Failure(failure);
+}
+
+void CameraApi::NoteFault(int cameraIndex, std::optional<FailureCode> fault, bool detailQuery) {
+    if (!detailQuery) {
+        // A write without an answer says nothing beyond its connection error, but a setting
+        // given up at its bound says so.
+        if (fault == FailureCode::CameraGivenUp) TellFault(cameraIndex, *fault);
+        return;
+    }
+    m_fault[cameraIndex] = fault;
+    if (m_bGivenUp[cameraIndex] && !m_givenUpFault[cameraIndex])
+        m_givenUpFault[cameraIndex] = fault;
+}
+
+void CameraApi::TellMissingValue(int row, std::optional<FailureCode> fault) {
+    if (!fault || m_bFaultTold[row]) return;
+    m_bFaultTold[row] = true;
+    TellFault(row, *fault);
 }
 
 void CameraApi::ShowSettingFailure(int cameraIndex, bool unauthorized) {
@@ -92,7 +140,13 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
     const auto unsent = [&] {
         return Conclude(ClassifyAnswer(model, param, {}), destination, capacity);
     };
-    if (Stopped(detailQuery) || (detailQuery && m_bGivenUp[cameraIndex])) return unsent();
+    if (detailQuery) m_fault[cameraIndex].reset();
+    if (Stopped(detailQuery)) return unsent();
+    // A camera given up in this pass: its questions end as the one that gave it up.
+    if (detailQuery && m_bGivenUp[cameraIndex]) {
+        m_fault[cameraIndex] = m_givenUpFault[cameraIndex];
+        return unsent();
+    }
 
     // The password is read afresh at every call, so a password typed during a search counts
     // for the next request; the credentials are built whole, whatever the password's length.
@@ -130,9 +184,24 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
         return nullptr;
     }
 
+    // The camera's bound: its detail questions of this pass. A setting's writes have none
+    // beyond each exchange's own.
+    const auto bound =
+        detailQuery ? m_cameraDeadline[cameraIndex] : std::chrono::steady_clock::time_point::max();
+    const auto pastBound = [&] {
+        return bound != std::chrono::steady_clock::time_point::max() &&
+               std::chrono::steady_clock::now() + kWaitSlack >= bound;
+    };
+    // The bound ran out between two questions: the rest are not sent.
+    if (pastBound()) {
+        if (detailQuery) m_bGivenUp[cameraIndex] = true;
+        NoteFault(cameraIndex, FailureCode::CameraGivenUp, detailQuery);
+        return detailQuery ? unsent() : nullptr;
+    }
+
     TcpWait wait;
-    wait.deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(m_options.exchangeDeadlineMs);
+    wait.deadline = std::min(bound, std::chrono::steady_clock::now() +
+                                        std::chrono::milliseconds(m_options.exchangeDeadlineMs));
     wait.wakers[0] = &m_closing;
     if (detailQuery) wait.wakers[1] = &m_queriesCancelled;
 
@@ -156,8 +225,13 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
     const bool connected = connectError == 0;
     // After a failed connect the call runs on with an empty answer, so that each answer
     // handling decides as it does for a camera that said nothing. A connect ended by a cancel
-    // or by closing is no camera's error.
-    if (!connected && !Stopped(detailQuery)) ShowConnectError(cameraIndex, connectError);
+    // or by closing is no camera's error; one ended by the camera's bound is told as such.
+    const bool connectOverBound = !connected && pastBound();
+    if (!connected && !Stopped(detailQuery) && !connectOverBound) {
+        ShowConnectError(cameraIndex, connectError);
+        // The camera has been named with its reason.
+        if (detailQuery) m_bFaultTold[cameraIndex] = true;
+    }
 
     if (pauseMs > 0) m_clock.SleepMs(pauseMs);
     wait.waitMs = m_options.receiveTimeoutMs;
@@ -172,49 +246,86 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
     // (One that answered and keeps the connection open without a stop text is not silent.)
     bool fellSilent = false;
     bool answered = false;
+    // How the reading ended when the answer did not end it: a wait ran out (the receive wait
+    // or the exchange's deadline), or the connection failed (a reset).
+    bool waitRanOut = false;
+    bool lost = false;
     while (sent && reader.Room() > 0) {
         const auto asked = std::chrono::steady_clock::now();
         const long received = TcpRecv(s, piece, reader.Room(), wait);
         if (received <= 0) {
-            fellSilent = !answered && received == 0 &&
-                         std::chrono::steady_clock::now() - asked + std::chrono::milliseconds(2) >=
-                             std::chrono::milliseconds(m_options.receiveTimeoutMs);
+            const auto now = std::chrono::steady_clock::now();
+            lost = received < 0;
+            waitRanOut =
+                received == 0 && (now - asked + kWaitSlack >=
+                                      std::chrono::milliseconds(m_options.receiveTimeoutMs) ||
+                                  now + kWaitSlack >= wait.deadline);
+            fellSilent =
+                !answered && received == 0 &&
+                now - asked + kWaitSlack >= std::chrono::milliseconds(m_options.receiveTimeoutMs);
             break;
         }
         answered = true;
         if (!reader.Take(std::string_view(piece, static_cast<std::size_t>(received)))) break;
     }
+    bool refusalTold = false;
     if (reader.Failure() != SettingFailure::None) {
         ShowSettingFailure(cameraIndex, reader.Failure() == SettingFailure::Password);
         if (refused != nullptr) *refused = true;
+        refusalTold = true;
     }
     if (s != INVALID_SOCKET) CloseSocket(s);
-    // A camera that cannot be reached, that used up the whole exchange or that fell silent for
-    // a whole receive wait would cost as much again for each of its other keys. (The waits count
-    // in whole milliseconds, so the last one may end just short of its time.)
-    const bool outOfTime =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(2) >= wait.deadline;
+    // A camera that cannot be reached, that used up the whole exchange or its bound, or that
+    // fell silent for a whole receive wait would cost as much again for each of its other keys.
+    const bool outOfTime = std::chrono::steady_clock::now() + kWaitSlack >= wait.deadline;
+    const bool overBound = pastBound();
     if (detailQuery && !Stopped(detailQuery) && (!connected || outOfTime || fellSilent))
         m_bGivenUp[cameraIndex] = true;
 
-    return Conclude(ClassifyAnswer(model, param, reader.Held()), destination, capacity);
+    const AnswerOutcome outcome = ClassifyAnswer(model, param, reader.Held());
+    // Why the question got no value, from what happened on the connection first and from the
+    // answer's bytes last. An answer the camera held open without a stop text is an answer when
+    // it brought a value.
+    const bool got = answered && !lost && outcome.succeeds && (outcome.hasValue || !waitRanOut);
+    const auto faultOf = [&]() -> std::optional<FailureCode> {
+        // Nothing to tell: a stop, a refusal or a connect error told already, or an answer.
+        if (Stopped(detailQuery) || refusalTold || (!connected && !connectOverBound) || got)
+            return std::nullopt;
+        if (overBound || connectOverBound) return FailureCode::CameraGivenUp;
+        if (!sent || lost) return FailureCode::ConnectionLost;
+        if (!answered) return waitRanOut ? FailureCode::NoAnswer : FailureCode::ConnectionLost;
+        if (waitRanOut) return FailureCode::NoAnswer;
+        return FaultCode(JudgeFailedAnswer(reader.Held()));
+    };
+    const std::optional<FailureCode> fault = faultOf();
+    NoteFault(cameraIndex, fault, detailQuery);
+
+    return Conclude(outcome, destination, capacity);
 }
 
 bool CameraApi::QueryVersion(int row) {
     if (row < 0 || row >= kCameraRows) return false;
     m_bGivenUp[row] = false;
+    m_givenUpFault[row].reset();
+    m_bFaultTold[row] = false;
+    m_cameraDeadline[row] =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(m_options.cameraDeadlineMs);
     CAMERA_INFO& info = m_table.m_cameraTable[row];
     const std::string model = FieldText(info.szModel);
     const VersionKeys keys = GetVersionKeys(model.c_str());
+    // The first key fills the version: what its question met is why a version is missing.
+    std::optional<FailureCode> versionFault;
     for (int i = 0; i < keys.count && i < 4; ++i) {
         char(&field)[16] = info.*(keys.keys[i].field);
         Request(row, keys.keys[i].key, field, sizeof field, 0, true);
+        if (i == 0) versionFault = m_fault[row];
     }
     if (NeedsModeCheck(model.c_str())) {
         char mode[kModeCapacity] = {};
         Request(row, "system.mode", mode, sizeof mode, 0, true);
         if (std::strcmp(mode, "TR-T303ZQS") == 0) CopyText(info.szModel, mode);
     }
+    if (info.szVersion[0] == '\0') TellMissingValue(row, versionFault);
     return info.szVersion[0] != '\0';
 }
 
@@ -222,7 +333,11 @@ bool CameraApi::QueryGateway(int row) {
     if (row < 0 || row >= kCameraRows) return false;
     CAMERA_INFO& info = m_table.m_cameraTable[row];
     Request(row, "network.gateway(ipv4)", info.szGateway, sizeof info.szGateway, 0, true);
+    // An answer that is no gateway is an answer not understood.
+    const bool answered = info.szGateway[0] != '\0';
     CheckGatewayAnswer(info);
+    if (info.szGateway[0] == '\0')
+        TellMissingValue(row, answered ? FailureCode::AnswerNotUnderstood : m_fault[row]);
     return info.szGateway[0] != '\0';
 }
 
@@ -230,7 +345,11 @@ bool CameraApi::QueryDhcpStatus(int row) {
     if (row < 0 || row >= kCameraRows) return false;
     CAMERA_INFO& info = m_table.m_cameraTable[row];
     Request(row, "network.interface.dhcp.status", info.szDhcp, sizeof info.szDhcp, 0, true);
-    // The state is what the front-ends show.
+    // The state is what the front-ends show; an answer that is neither state is an answer not
+    // understood.
+    const bool answered = info.szDhcp[0] != '\0';
     CheckDhcpAnswer(info);
+    if (info.szDhcp[0] == '\0')
+        TellMissingValue(row, answered ? FailureCode::AnswerNotUnderstood : m_fault[row]);
     return info.szDhcp[0] != '\0';
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "camera_api/AnswerClassifier.h"
@@ -31,6 +33,13 @@ struct CameraApiOptions {
     // The whole of one exchange (connect, send and answer): a camera that trickles its answer
     // a byte at a time is given up after this long, as if it had closed the connection.
     int exchangeDeadlineMs = 10000;
+    // All the detail questions to one camera together, from its first question. A camera that
+    // answers each question just within the bounds above would otherwise cost them all, one
+    // after another; past this bound the question in flight ends, the connection is closed and
+    // the camera's remaining questions are not sent. A setting's writes are not held to it: a
+    // camera cut off between two writes would be left half set, so each write keeps the bounds
+    // of its own exchange.
+    int cameraDeadlineMs = 15000;
 };
 
 // The HTTP side of a camera: one synchronous request per call over a connection of its own, and
@@ -72,9 +81,13 @@ class CameraApi : public DetailQueries {
                                  std::size_t capacity, int pauseMs);
 
     // The first question to a camera in a pass: a camera given up in an earlier pass is asked
-    // again. One that cannot be connected to, or runs out an exchange's deadline, is asked
-    // nothing more in this pass (its remaining fields stay empty), so one camera costs at most
-    // one exchange's deadline, however many keys it has.
+    // again, and its bound (cameraDeadlineMs) begins. One that cannot be connected to, runs out
+    // an exchange's deadline or its bound, is asked nothing more in this pass (its remaining
+    // fields stay empty), so one camera costs at most one exchange's deadline, however many
+    // keys it has, and never more than its bound. A query whose field stays empty tells the
+    // sink why, once a camera and pass: the connection, the wait, the answer, the password or
+    // the bound. A camera that answered without a value (a model that never reports a version)
+    // is no failure and is not told.
     bool QueryVersion(int row) override;
     bool QueryGateway(int row) override;
     bool QueryDhcpStatus(int row) override;
@@ -96,6 +109,14 @@ class CameraApi : public DetailQueries {
     // A failure about camera row cameraIndex: its model and present address filled in.
     CoreFailure FailureOf(int cameraIndex, FailureCode code) const;
     void ShowConnectError(int cameraIndex, int errorCode);
+    // Why a camera's question got no value, to the sink.
+    void TellFault(int cameraIndex, FailureCode code);
+    // After each request: what it met (nothing: an answer, or a reason told already). A detail
+    // query keeps it for its query to tell when its field stays empty; a setting write tells
+    // only its bound.
+    void NoteFault(int cameraIndex, std::optional<FailureCode> fault, bool detailQuery);
+    // A detail query's field stayed empty: the sink hears why, once a pass per camera.
+    void TellMissingValue(int row, std::optional<FailureCode> fault);
     void ShowSettingFailure(int cameraIndex, bool unauthorized);
     std::string Password();
 
@@ -111,4 +132,11 @@ class CameraApi : public DetailQueries {
     // current pass: they are asked nothing more until their next QueryVersion. Each row is
     // touched only by the thread that asks its camera.
     bool m_bGivenUp[kCameraRows] = {};
+    // The end of each row's bound in the current pass; what its last request met and what
+    // the one that gave it up met; whether the sink has heard why it gave a query no value
+    // (same thread rule).
+    std::chrono::steady_clock::time_point m_cameraDeadline[kCameraRows];
+    std::optional<FailureCode> m_fault[kCameraRows];
+    std::optional<FailureCode> m_givenUpFault[kCameraRows];
+    bool m_bFaultTold[kCameraRows] = {};
 };

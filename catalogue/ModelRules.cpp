@@ -119,5 +119,8 @@ bool HasWebPage(const char* model) {
 }
 
 bool WarnsOnVersionFailure(const char* model) {
-    return !ContainsAny(ModelName(model), kNoWebPageTokens);
+    if (ContainsAny(ModelName(model), kNoWebPageTokens)) return false;
+    // A model whose version page gives none of its characters never reports a version: its
+    // empty version is no failure.
+    return !(GetAnswerHandling(model) == VersionPageAnswer && GetVersionPageLength(model) == 0);
 }

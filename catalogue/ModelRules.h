@@ -48,5 +48,6 @@ bool IsSettingSupported(const char* model);
 // False: the web page command skips this camera.
 bool HasWebPage(const char* model);
 
-// False: a failed version query of this camera is not reported at the end of a search.
+// False: a failed version query of this camera is not reported at the end of a search (the
+// models without a web page, and the models that never report a version).
 bool WarnsOnVersionFailure(const char* model);

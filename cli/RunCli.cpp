@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "camera_api/NetworkSetting.h"
-#include "catalogue/ModelRules.h"
 #include "cli/CliArgs.h"
 #include "cli/EndSignals.h"
 #include "cli/Password.h"
@@ -187,21 +186,11 @@ int Search(const CliOptions& options, CliServices& services) {
         Message(services, StatusText({StatusCode::CamerasDetected, 0, {}}, services.lang));
         return kExitFailed;
     }
-    // After the whole list: each camera whose details could not be read, one line each. A camera
-    // that refused the password tells nothing but the missing version.
+    // After the whole list: each camera whose details could not be read, one line each, with
+    // the reason its questions met (the password refused, no answer, the connection, the
+    // answer, the camera's bound). A model that never reports a version is no such camera.
     // Failures outside the final pass were printed when they came.
-    std::vector<CoreFailure> failures = sink.HeldFailures();
-    if (!request.password.empty()) {
-        ForEachShownRow(*table, [&](int k, const CAMERA_INFO& row) {
-            if (row.szVersion[0] != '\0' || !WarnsOnVersionFailure(row.szModel)) return;
-            CoreFailure failure;
-            failure.code = FailureCode::DetailsNotRead;
-            failure.row = k;
-            failure.model = FieldText(row.szModel);
-            failure.ip = FieldText(row.szIp);
-            failures.push_back(failure);
-        });
-    }
+    const std::vector<CoreFailure> failures = sink.HeldFailures();
     for (const std::string& line : SearchFailureLines(failures, services.lang, kCameraRows))
         Message(services, line);
     if (!request.password.empty() &&

@@ -12,7 +12,8 @@ CoreSession::CoreSession(CameraTable& table, CoreSink& sink, CoreServices servic
       m_api(table, sink, services.clock,
             CameraApiOptions{.connectTimeoutMs = timing.connectTimeoutMs,
                              .receiveTimeoutMs = timing.receiveTimeoutMs,
-                             .exchangeDeadlineMs = timing.exchangeDeadlineMs}),
+                             .exchangeDeadlineMs = timing.exchangeDeadlineMs,
+                             .cameraDeadlineMs = timing.cameraDeadlineMs}),
       m_reach(services.tables, services.addresses, services.arp, services.clock),
       m_search(table, m_nics, sink, services.capture, m_api, services.clock, services.sockets),
       m_setting(table, sink, services.arp, services.clock) {

@@ -38,6 +38,8 @@ struct CoreTiming {
     int connectTimeoutMs = CameraApiOptions{}.connectTimeoutMs;
     int receiveTimeoutMs = CameraApiOptions{}.receiveTimeoutMs;
     int exchangeDeadlineMs = CameraApiOptions{}.exchangeDeadlineMs;
+    // All of one camera's questions together (a search's details, a setting's writes).
+    int cameraDeadlineMs = CameraApiOptions{}.cameraDeadlineMs;
     // How long a moved camera is waited for at its new address.
     int cameraReturnWaitMs = kCameraReturnWaitMs;
     // The lifetime of a temporary address, renewed while it is in use.

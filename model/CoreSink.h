@@ -109,14 +109,25 @@ enum class FailureCode {
     // A camera on a subnet the PC has no address in could not be given one: the program lacks
     // the right to add an address to its interface.
     TemporaryAddressNotAllowed,
-    // A camera gave no details though a password was given (it refused the password, or gave
-    // no version): the command-line tool names it after the list.
+    // A camera refused the password of its detail questions (its answer was a 401).
     DetailsNotRead,
     // A camera not asked at all (row, model, ip, notReached): the interface its answer came in
     // on cannot reach it, and no question goes out of another one.
     CameraNotAsked,
     // A setting that wrote nothing, for the same reasons (row, notReached).
     SettingNotReached,
+    // Why else a camera's questions got no value (row, model and ip tell which camera): it took
+    // the connection but said nothing within the wait (errorName "WSAETIMEDOUT"); it ended the
+    // connection before its answer was whole (a reset, or a close without a byte); its answer
+    // was none to the question (bytes that are no answer, or more than is read); it refused
+    // the question (a 500), not for the password.
+    NoAnswer,
+    ConnectionLost,
+    AnswerNotUnderstood,
+    QuestionRefused,
+    // A camera's questions as a whole took longer than their bound (seconds): the question in
+    // flight was ended and the rest were not sent.
+    CameraGivenUp,
 };
 
 struct CoreFailure {

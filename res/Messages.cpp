@@ -94,6 +94,16 @@ int FailureTextId(FailureCode code) {
             return TXT_CAMERA_NOT_ASKED;
         case FailureCode::SettingNotReached:
             return TXT_SETTING_NOT_REACHED;
+        case FailureCode::NoAnswer:
+            return TXT_NO_ANSWER;
+        case FailureCode::ConnectionLost:
+            return TXT_CONNECTION_LOST;
+        case FailureCode::AnswerNotUnderstood:
+            return TXT_ANSWER_NOT_UNDERSTOOD;
+        case FailureCode::QuestionRefused:
+            return TXT_QUESTION_REFUSED;
+        case FailureCode::CameraGivenUp:
+            return TXT_CAMERA_GIVEN_UP;
     }
     return TXT_SETTING_FAILED;
 }
@@ -219,6 +229,12 @@ std::string FailureText(const CoreFailure& failure, int lang) {
         case FailureCode::CameraNotAsked:
         case FailureCode::SettingNotReached:
             return Format(id, lang, Text(NotReachedTextId(failure.notReached), lang));
+        case FailureCode::CameraGivenUp:
+            return Format(id, lang, failure.seconds);
+        // The socket error's name, when there is one, says the same to whoever reads logs.
+        case FailureCode::NoAnswer:
+            if (failure.errorName.empty()) return Text(id, lang);
+            return std::string(Text(id, lang)) + " (" + failure.errorName + ")";
         default:
             return Text(id, lang);
     }

@@ -87,6 +87,11 @@ const char* const g_textTable[TXT_COUNT * 2] = {
     "一時アドレスが必要ですが、一時アドレスは無効になっています",
     "no address could be added to its interface",
     "そのネットワークインターフェースにアドレスを追加できませんでした",
+    "The camera did not answer.", "カメラから応答がありませんでした。",
+    "The camera ended the connection before its answer was complete.", "カメラが応答の途中で接続を切断しました。",
+    "The camera's answer could not be understood.", "カメラの応答を解釈できませんでした。",
+    "The camera refused the question.", "カメラが問い合わせを拒否しました。",
+    "The camera was given up: its answers took longer than %d s in all.", "カメラの応答が合計 %d 秒を超えたため、問い合わせを打ち切りました。",
 };
 // clang-format on
 

@@ -273,10 +273,23 @@ echo "demo: password typed, Search clicked; waiting for the search to end"
 # The list is disabled while the search runs, so Ctrl+C on it copies only after the end. A
 # click into the list's lines gives it the focus, Home selects its first line.
 list_y=$((18 * 13 / 8 + 40))  # below the list's header line, on one of the first lines
+# The search ends with one box naming the cameras whose details could not be read (the camera
+# with another password among them): it is closed with Enter, as a user would after reading it.
+close_boxes() {
+    local w
+    for w in $(xdotool search --onlyvisible --name '^Nalder Tarvex$' 2>/dev/null); do
+        [[ "$w" == "$id" ]] && continue
+        xdotool windowfocus --sync "$w" 2>/dev/null || true
+        xdotool key --window "$w" Return 2>/dev/null || true
+        echo "demo: the search's box named the cameras whose details could not be read; closed"
+        sleep 0.3
+    done
+}
 copied=0
 for _ in $(seq 1 40); do
     sleep 1
     kill -0 "$program_pid" 2>/dev/null || { cat "$work/program.log" >&2; die "the program ended"; }
+    close_boxes
     click 120 "$list_y"
     xdotool key Home ctrl+c
     sleep 0.3

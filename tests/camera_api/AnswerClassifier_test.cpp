@@ -322,3 +322,42 @@ TEST(SettingWrites, AreTheFiveWritesOfTheNetworkSetting) {
 }
 
 }  // namespace
+
+namespace {
+
+// Why an answer without a value gave none, from its bytes: the password only for a 401.
+struct FaultCase {
+    const char* name;
+    const char* answer;
+    AnswerFault fault;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const FaultCase kFaultCases[] = {
+    {"Unauthorized", "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic\r\n\r\n",
+     AnswerFault::PasswordRefused},
+    {"UnauthorizedWithoutAStatusLine", "<html>401 Unauthorized</html>",
+     AnswerFault::PasswordRefused},
+    {"ServerError", "HTTP/1.0 500 Internal Server Error\r\n\r\n", AnswerFault::QuestionRefused},
+    {"NotFound", "HTTP/1.1 404 Not Found\r\n\r\n", AnswerFault::NotUnderstood},
+    // A number in a body is no status.
+    {"FiveHundredInTheBody", "HTTP/1.1 200 OK\r\n\r\nsize=500", AnswerFault::NotUnderstood},
+    {"StatusLineCut", "HTTP/1.1 401", AnswerFault::NotUnderstood},
+    {"FourDigitStatus", "HTTP/1.1 5001 x\r\n\r\n", AnswerFault::NotUnderstood},
+    {"Garbage", "\x16\x03\x01\x02\x05", AnswerFault::NotUnderstood},
+    {"Empty", "", AnswerFault::NotUnderstood},
+};
+
+class AnswerFaults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(AnswerFaults, OnlyA401IsThePasswords) {
+    EXPECT_EQ(JudgeFailedAnswer(GetParam().answer), GetParam().fault);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, AnswerFaults, ::testing::ValuesIn(kFaultCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "camera_api/CameraApi.h"
+#include "camera_api/NetworkSetting.h"
 #include "discovery/NicTable.h"
 #include "discovery/Search.h"
+#include "res/Messages.h"
 #include "res/Texts.h"
 #include "result_list/ListText.h"
 #include "support/Fakes.h"
@@ -81,6 +86,8 @@ struct RevisionCase {
     const char* sys;
     const char* cam;
     const char* lens;
+    // Why the version is missing, as the sink hears it: the net revision's question alone.
+    std::vector<FailureCode> told = {};
 };
 
 void PrintTo(const RevisionCase& c, std::ostream* os) {
@@ -98,7 +105,9 @@ TEST_P(MultiRevision, AsksTheFourKeysInOrderAndStoresEachAnswer) {
     EXPECT_STREQ(row->szRevCam, c.cam);
     EXPECT_STREQ(row->szRevLens, c.lens);
     EXPECT_EQ(camera->Asked(), kRevisionKeys);
-    EXPECT_TRUE(sink.Failures().empty());
+    std::vector<FailureCode> told;
+    for (const CoreFailure& failure : sink.Failures()) told.push_back(failure.code);
+    EXPECT_EQ(told, c.told);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -131,7 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
                                    "",
                                    "2.20",
                                    "3.30",
-                                   "4.40"}),
+                                   "4.40",
+                                   // The camera closed the net revision's connection at once.
+                                   {FailureCode::ConnectionLost}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ModeCase {
@@ -196,6 +207,20 @@ TEST_F(QueriesTest, S388NeverYieldsAVersion) {
     const auto requests = peer.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].rfind("GET /GetVersion.cgi HTTP/1.1\r\n", 0), 0u);
+}
+
+// A search's final pass over a legacy camera that never reports a version: its empty version is
+// no failure of the search (the status counts the camera) and nothing names it.
+TEST_F(QueriesTest, AModelThatNeverReportsAVersionIsNoFailureOfTheSearch) {
+    ScriptedPeer peer(Reply{{{"HTTP/1.1 200 OK\r\n\r\nVersion:1.234567"}}});
+    row = &PutCamera(table, 0, "TR-S388");
+    api =
+        std::make_unique<CameraApi>(table, sink, clock, CameraApiOptions{.httpPort = peer.Port()});
+    api->SetPassword("secret");
+    RunCompletion();
+    EXPECT_EQ(peer.Requests().size(), 1u);
+    EXPECT_EQ(sink.StatusLine(), "Detected 1 product.");
+    EXPECT_TRUE(sink.Failures().empty());
 }
 
 struct DhcpCase {
@@ -352,18 +377,31 @@ TEST_F(QueriesTest, UnreachableMultiRevisionIsAskedOnceAPass) {
     EXPECT_STREQ(row->szRevSys, "");
 }
 
+// The codes the sink was told since the last look, in order.
+std::vector<FailureCode> CodesSince(RecordingSink& sink, std::size_t& seen) {
+    std::vector<FailureCode> codes;
+    const auto failures = sink.Failures();
+    for (std::size_t i = seen; i < failures.size(); ++i) codes.push_back(failures[i].code);
+    seen = failures.size();
+    return codes;
+}
+
 // A camera that trickles its answer runs out the exchange's deadline on its first key, and one
 // that takes the connection and then says nothing runs out its first receive wait: either is
-// asked nothing more in the pass, one request instead of one wait for each of its keys. A
-// camera that closes at once without a word is asked its other keys as before.
+// asked nothing more in the pass, one request instead of one wait for each of its keys, and is
+// named once for the pass as a camera that did not answer. A camera that closes at once without
+// a word is asked its other keys as before, and is named once as one that ended the connection.
 TEST_F(QueriesTest, ACameraOutOfTimeOrSilentIsAskedNothingMoreInThePass) {
+    std::size_t seen = 0;
     const auto trickle = [](const std::string&) {
         Reply reply;
         for (int i = 0; i < 40; ++i) reply.pieces.push_back({"x", 50});
         return reply;
     };
     EXPECT_EQ(RequestsOfOnePass(trickle, {.exchangeDeadlineMs = 300}), 1u);
-    EXPECT_TRUE(sink.Failures().empty()) << "the camera answered; it was only too slow";
+    EXPECT_EQ(CodesSince(sink, seen), std::vector<FailureCode>{FailureCode::NoAnswer});
+    EXPECT_EQ(sink.Failures().back().errorName, "WSAETIMEDOUT");
+    EXPECT_EQ(sink.Failures().back().model, "TR-T303H");
     EXPECT_STREQ(row->szVersion, "");
     EXPECT_STREQ(row->szRevLens, "");
 
@@ -373,10 +411,231 @@ TEST_F(QueriesTest, ACameraOutOfTimeOrSilentIsAskedNothingMoreInThePass) {
         return reply;
     };
     EXPECT_EQ(RequestsOfOnePass(silent, {.receiveTimeoutMs = 200}), 1u);
-    EXPECT_TRUE(sink.Failures().empty());
+    EXPECT_EQ(CodesSince(sink, seen), std::vector<FailureCode>{FailureCode::NoAnswer});
 
     const auto closeAtOnce = [](const std::string&) { return Reply{}; };
     EXPECT_GT(RequestsOfOnePass(closeAtOnce, {.receiveTimeoutMs = 200}), 1u);
+    EXPECT_EQ(CodesSince(sink, seen), std::vector<FailureCode>{FailureCode::ConnectionLost});
+}
+
+// What a camera did with its version question, and how the sink hears of it: the code and the
+// line the end-of-search box and the tool show for the camera, in both languages. Only a 401 is
+// the password's.
+struct DiagnosisCase {
+    const char* name;
+    const char* model;
+    Reply reply;
+    bool refuseConnections;  // no server at all: the port refuses the connection
+    std::vector<FailureCode> told;
+    const char* english;  // the camera's line, after "No. 001  <model>  127.0.0.1  "
+    const char* japanese;
+};
+
+void PrintTo(const DiagnosisCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+constexpr const char* kOkHeader = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n";
+
+Reply Answer(const std::string& bytes) {
+    return Reply{{{bytes}}};
+}
+
+std::string Oversized() {
+    // The key and its value come after everything that is read of an answer.
+    std::string bytes = kOkHeader;
+    bytes.resize(2500, 'x');
+    return bytes + "system.software.revision=1.23&200 OK\r\n";
+}
+
+class Diagnosis : public QueriesTest, public ::testing::WithParamInterface<DiagnosisCase> {};
+
+TEST_P(Diagnosis, EachCameraIsToldWithTheReasonItsQuestionMet) {
+    const DiagnosisCase& c = GetParam();
+    std::unique_ptr<ScriptedPeer> peer;
+    std::unique_ptr<RefusingPort> refusing;
+    std::uint16_t port = 0;
+    if (c.refuseConnections) {
+        refusing = std::make_unique<RefusingPort>();
+        port = refusing->Port();
+    } else {
+        peer = std::make_unique<ScriptedPeer>(c.reply);
+        port = peer->Port();
+    }
+    row = &PutCamera(table, 0, c.model);
+    CameraApi engine(table, sink, clock,
+                     CameraApiOptions{.httpPort = port, .receiveTimeoutMs = 300});
+    engine.SetPassword("secret");
+    EXPECT_FALSE(engine.QueryVersion(0));
+    EXPECT_STREQ(row->szVersion, "");
+    // Asked again in the same pass, the camera is not named twice.
+    engine.QueryGateway(0);
+
+    const auto failures = sink.Failures();
+    std::vector<FailureCode> told;
+    told.reserve(failures.size());
+    for (const CoreFailure& failure : failures) told.push_back(failure.code);
+    EXPECT_EQ(told, c.told);
+    if (failures.empty()) return;
+    EXPECT_EQ(failures[0].row, 0);
+    EXPECT_EQ(failures[0].model, c.model);
+    EXPECT_EQ(failures[0].ip, "127.0.0.1");
+    const std::string lead = std::string("No. 001  ") + c.model + "  127.0.0.1  ";
+    EXPECT_EQ(SearchFailureLines(failures, LANG_ENGLISH),
+              std::vector<std::string>{lead + c.english});
+    EXPECT_EQ(SearchFailureLines(failures, LANG_JAPANESE),
+              std::vector<std::string>{lead + c.japanese});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cameras, Diagnosis,
+    ::testing::Values(
+        DiagnosisCase{"Silent",
+                      "TR-Y81",
+                      Reply{{}, true},
+                      false,
+                      {FailureCode::NoAnswer},
+                      "The camera did not answer. (WSAETIMEDOUT)",
+                      "カメラから応答がありませんでした。 (WSAETIMEDOUT)"},
+        DiagnosisCase{"Reset",
+                      "TR-Y81",
+                      Reply{{}, false, true},
+                      false,
+                      {FailureCode::ConnectionLost},
+                      "The camera ended the connection before its answer was complete.",
+                      "カメラが応答の途中で接続を切断しました。"},
+        DiagnosisCase{"ClosedAtOnce",
+                      "TR-Y81",
+                      Reply{},
+                      false,
+                      {FailureCode::ConnectionLost},
+                      "The camera ended the connection before its answer was complete.",
+                      "カメラが応答の途中で接続を切断しました。"},
+        DiagnosisCase{"ResetAfterTheHeader",
+                      "TR-Y81",
+                      Reply{{{"HTTP/1.1 200 OK\r\nContent-Length: 40\r\n"}}, false, true},
+                      false,
+                      {FailureCode::ConnectionLost},
+                      "The camera ended the connection before its answer was complete.",
+                      "カメラが応答の途中で接続を切断しました。"},
+        DiagnosisCase{"Garbage",
+                      "TR-Y81",
+                      Answer("\x16\x03\x01\x02\x05 no http here\r\n"),
+                      false,
+                      {FailureCode::AnswerNotUnderstood},
+                      "The camera's answer could not be understood.",
+                      "カメラの応答を解釈できませんでした。"},
+        DiagnosisCase{"Oversized",
+                      "TR-Y81",
+                      Answer(Oversized()),
+                      false,
+                      {FailureCode::AnswerNotUnderstood},
+                      "The camera's answer could not be understood.",
+                      "カメラの応答を解釈できませんでした。"},
+        DiagnosisCase{"Unauthorized",
+                      "TR-Y81",
+                      Answer("HTTP/1.1 401 Unauthorized\r\n\r\n"),
+                      false,
+                      {FailureCode::DetailsNotRead},
+                      "The details could not be read. Please confirm admin password.",
+                      "詳細を取得できませんでした。admin passwordを確認してください。"},
+        DiagnosisCase{"ServerError",
+                      "TR-Y81",
+                      Answer("HTTP/1.1 500 Internal Server Error\r\n\r\n"),
+                      false,
+                      {FailureCode::QuestionRefused},
+                      "The camera refused the question.",
+                      "カメラが問い合わせを拒否しました。"},
+        DiagnosisCase{"Refused",
+                      "TR-Y81",
+                      Reply{},
+                      true,
+                      {FailureCode::ConnectFailed},
+                      "Connect Error (WSAECONNREFUSED)",
+                      "接続できませんでした。 (WSAECONNREFUSED)"},
+        // A legacy page camera that takes none of its version's characters answered all the
+        // same: nothing to tell.
+        DiagnosisCase{"LegacyWithoutAVersion",
+                      "TR-S388",
+                      Answer(std::string(kOkHeader) + "Version:1.234567"),
+                      false,
+                      {},
+                      "",
+                      ""},
+        // The same model silent is named like any camera.
+        DiagnosisCase{"LegacySilent",
+                      "TR-S388",
+                      Reply{{}, true},
+                      false,
+                      {FailureCode::NoAnswer},
+                      "The camera did not answer. (WSAETIMEDOUT)",
+                      "カメラから応答がありませんでした。 (WSAETIMEDOUT)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The camera that defeats the exchange's bounds: it waits most of a receive wait, sends its
+// status line and one header, waits as long again, then sends the rest. Each question is
+// answered within every bound of its own exchange; the camera's bound ends its questions as a
+// whole: the one in flight is cut and the rest are not sent, and the camera is named as given
+// up.
+TEST_F(QueriesTest, ATricklingCameraIsGivenUpAtItsBound) {
+    std::atomic<int> asked{0};
+    ScriptedPeer peer([&](const std::string& request) {
+        ++asked;
+        const std::string key = KeyedCamera::KeyOf(request);
+        return Reply{{{"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n", 490},
+                      {"\r\n" + key + "=" + (key == "system.software.revision" ? "1.23" : "on") +
+                           "&200 OK\r\n",
+                       485}}};
+    });
+    row = &PutCamera(table, 0, "TR-Y81");
+    CameraApi engine(table, sink, clock,
+                     CameraApiOptions{.httpPort = peer.Port(),
+                                      .receiveTimeoutMs = 600,
+                                      .exchangeDeadlineMs = 1200,
+                                      .cameraDeadlineMs = 1500});
+    engine.SetPassword("secret");
+    const auto start = std::chrono::steady_clock::now();
+    // The first question fits within the bound; the second is cut at it.
+    EXPECT_TRUE(engine.QueryVersion(0));
+    EXPECT_STREQ(row->szVersion, "1.23");
+    EXPECT_FALSE(engine.QueryGateway(0));
+    EXPECT_FALSE(engine.QueryDhcpStatus(0));
+    // Three whole questions would take almost three seconds.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    EXPECT_STREQ(row->szGateway, "");
+    EXPECT_STREQ(row->szDhcp, "");
+    EXPECT_EQ(peer.Requests().size(), 2u);
+    const auto failures = sink.Failures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].code, FailureCode::CameraGivenUp);
+    EXPECT_EQ(failures[0].seconds, 2);
+    EXPECT_EQ(SearchFailureLines(failures, LANG_ENGLISH),
+              std::vector<std::string>{"No. 001  TR-Y81  127.0.0.1  The camera was given up: its "
+                                       "answers took longer than 2 s in all."});
+
+    // The next pass begins the camera's bound afresh.
+    EXPECT_TRUE(engine.QueryVersion(0));
+    EXPECT_EQ(peer.Requests().size(), 3u);
+}
+
+// A setting's writes are not held to the camera's bound: a camera that answers each write slowly,
+// longer than the bound in all, gets all five, so it is never left half set.
+TEST_F(QueriesTest, ASettingsWritesAllGoWhateverTheCamerasBound) {
+    ScriptedPeer peer([](const std::string&) {
+        return Reply{{{"HTTP/1.1 200 OK\r\n\r\nok&200 OK\r\n", 400}}};
+    });
+    row = &PutCamera(table, 0, "TR-Y81");
+    CameraApi engine(table, sink, clock,
+                     CameraApiOptions{.httpPort = peer.Port(), .cameraDeadlineMs = 1000});
+    engine.SetPassword("secret");
+    const auto write = CameraWriter(engine, 0);
+    EXPECT_EQ(write("network.interface.dhcp.status=off"), WriteAnswer::Confirmed);
+    EXPECT_EQ(write("network.interface.ip=10.0.0.9"), WriteAnswer::Confirmed);
+    EXPECT_EQ(write("network.interface.subnetmask=255.255.255.0"), WriteAnswer::Confirmed);
+    EXPECT_EQ(write("network.gateway(ipv4)=10.0.0.1"), WriteAnswer::Confirmed);
+    EXPECT_EQ(write("network.interface.status=restart"), WriteAnswer::Confirmed);
+    EXPECT_EQ(peer.Requests().size(), 5u);
+    EXPECT_TRUE(sink.Failures().empty());
 }
 
 }  // namespace

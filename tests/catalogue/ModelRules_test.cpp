@@ -36,8 +36,11 @@ constexpr const char* kS578 = "192.168.0.10/cgi-bin/s578viewing.cgi?s578monitor.
 constexpr const char* kPtz = "192.168.0.10/cgi-bin/viewing.cgi?ptzviewer.html";
 constexpr const char* kG2 = "https://192.168.0.10/g2viewer/g2monitor.html";
 
+// A legacy model whose version page gives none of its characters never reports a version, and
+// its empty version is no failure.
 ModelCase Legacy(const char* model, int length) {
-    return {model, true, VersionPageAnswer, length, kVersionPage, false, false, true, true, kJava};
+    return {model, true, VersionPageAnswer, length, kVersionPage, false,
+            false, true, length > 0,        kJava};
 }
 ModelCase Multi(const char* model, bool modeCheck, const char* target) {
     return {model, false, ParameterAnswer, 0, kFourRevisions, modeCheck, true, true, true, target};

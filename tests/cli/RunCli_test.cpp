@@ -335,18 +335,28 @@ TEST_F(RunCliTest, DetailsThatCouldNotBeReadEndWithStatusOne) {
     ASSERT_EQ(core.searches.size(), 1u);
     EXPECT_TRUE(core.searches[0].temporaryAddresses);
 
-    // A camera that refused the password tells no version: it is named too, status 1.
+    // A camera that refused the password tells no version: it is named for the password, a
+    // camera that said nothing for that, status 1.
     core.rows[1].version.clear();
-    core.duringSearch = nullptr;
+    core.duringSearch = [](CliSink& sink) {
+        sink.StateChanged(CoreState::Completing);
+        sink.Failure({FailureCode::DetailsNotRead, 1, "TR-S54", "192.168.0.21", {}, {}, {}, 0});
+        sink.Failure(
+            {FailureCode::NoAnswer, 0, "TR-T58", "192.168.0.20", "WSAETIMEDOUT", {}, {}, 0});
+        sink.StateChanged(CoreState::Idle);
+    };
     err.str("");
     StandardInput("secret\n");
     EXPECT_EQ(Run({"search", "--password-stdin", "--no-temporary-address"}), kExitFailed);
     EXPECT_EQ(err.str(),
               "nalder-tarvex-cli: No. 002  TR-S54  192.168.0.21  The details could not be read. "
-              "Please confirm admin password.\n");
+              "Please confirm admin password.\n"
+              "nalder-tarvex-cli: No. 001  TR-T58  192.168.0.20  The camera did not answer. "
+              "(WSAETIMEDOUT)\n");
     ASSERT_EQ(core.searches.size(), 2u);
     EXPECT_FALSE(core.searches[1].temporaryAddresses);
     // Every detail read: status 0; without a password nothing is asked and nothing is missing.
+    core.duringSearch = nullptr;
     core.rows[1].version = "2.0";
     err.str("");
     StandardInput("secret\n");
@@ -354,6 +364,18 @@ TEST_F(RunCliTest, DetailsThatCouldNotBeReadEndWithStatusOne) {
     core.rows[1].version.clear();
     EXPECT_EQ(Run({"search"}), kExitDone);
     EXPECT_EQ(err.str(), "");
+}
+
+// A legacy model that never reports a version answered its question: its empty version is no
+// failure, neither named nor blamed on the password, and the search ends with status 0.
+TEST_F(RunCliTest, ALegacyModelWithoutAVersionIsNoFailure) {
+    core.rows.push_back({.model = "TR-S388", .ip = "192.168.0.22", .mac = "02-00-00-00-00-22"});
+    StandardInput("secret\n");
+    EXPECT_EQ(Run({"search", "--password-stdin"}), kExitDone);
+    EXPECT_EQ(err.str(), "");
+    CameraTable table;
+    FillTable(table, core.rows);
+    EXPECT_EQ(out.str(), FormatTable(table, LANG_ENGLISH));
 }
 
 TEST_F(RunCliTest, InterfacesListsWhatTheSearchTakes) {

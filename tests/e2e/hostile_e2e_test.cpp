@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/CoreSession.h"
+#include "res/Messages.h"
 #include "res/Texts.h"
 #include "result_list/Csv.h"
 #include "support/LanSearch.h"
@@ -44,7 +45,8 @@ class HostileLan : public ::testing::Test {
 };
 
 // A camera that answers a question a byte at a time, or not at all, holds the search for one
-// exchange at most; the search then ends with the camera listed and the version warning.
+// exchange at most; the search then ends with the camera listed and the version warning, and the
+// camera named as one that did not answer.
 struct SlowCase {
     const char* name;
     const char* fault;
@@ -79,7 +81,40 @@ TEST_P(SlowCamera, HoldsTheSearchForOneExchangeAtMost) {
               "network setting and admin password.");
     // The version question only: without a version the gateway is not asked.
     EXPECT_EQ(HttpRequests(), 1u);
-    EXPECT_TRUE(sink.Failures().empty());
+    EXPECT_EQ(sink.FailureTexts(),
+              std::vector<std::string>{"The camera did not answer. (WSAETIMEDOUT)"});
+}
+
+// The camera that defeats the exchange's bounds: it waits almost a receive wait before its
+// header and almost as long again before its body, so that no wait runs out and each question
+// costs nearly two of them. The camera's bound gives it up on its second question: the search
+// lists its version, asks nothing more of it, and names it as given up.
+TEST_F(HostileLan, ACameraThatDefeatsTheExchangeBoundsIsGivenUpAtItsBound) {
+    Bring(
+        {"model=TR-Y81 mac=02:00:00:00:00:11 ip=10.77.0.11 version=1.23 gw=10.77.0.1 "
+         "password=secret fault=slow,pieces delay_ms=900 piece_gap_ms=850"});
+    lan->RunInPc([&] {
+        CoreTiming timing = LanTiming();
+        timing.receiveTimeoutMs = 1000;
+        timing.exchangeDeadlineMs = 2500;
+        timing.cameraDeadlineMs = 3000;
+        CoreSession core(table, sink, MachineServices(), timing);
+        SearchWithRealStack(core, "secret");
+    });
+    const auto items = sink.Items();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0][7], "1.23");
+    EXPECT_EQ(items[0][5], "");
+    EXPECT_EQ(items[0][6], "");
+    // The version and the gateway; the DHCP state is never asked.
+    EXPECT_EQ(HttpRequests(), 2u);
+    const auto failures = sink.Failures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].code, FailureCode::CameraGivenUp);
+    EXPECT_EQ(failures[0].ip, "10.77.0.11");
+    EXPECT_EQ(SearchFailuresText(failures, LANG_JAPANESE),
+              "次のカメラに問い合わせできませんでした。\nNo. 001  TR-Y81  10.77.0.11  "
+              "カメラの応答が合計 3 秒を超えたため、問い合わせを打ち切りました。");
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, SlowCamera,

@@ -82,6 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(held.find(outcome.value) != std::string_view::npos);
     }
 
+    // Why an answer gave no value: the password only where a 401 shows.
+    if (!outcome.succeeds && JudgeFailedAnswer(held) == AnswerFault::PasswordRefused)
+        Check(has("401"));
+
     // As the engine hands a value to a 16-byte field of a camera row.
     char field[16];
     std::memset(field, '#', sizeof field);

@@ -70,6 +70,14 @@ const PlainFailureCase kPlainFailures[] = {
     {"DetailsNotRead", FailureCode::DetailsNotRead,
      "The details could not be read. Please confirm admin password.",
      "詳細を取得できませんでした。admin passwordを確認してください。"},
+    // Why else a camera's questions got no value: never the password.
+    {"ConnectionLost", FailureCode::ConnectionLost,
+     "The camera ended the connection before its answer was complete.",
+     "カメラが応答の途中で接続を切断しました。"},
+    {"AnswerNotUnderstood", FailureCode::AnswerNotUnderstood,
+     "The camera's answer could not be understood.", "カメラの応答を解釈できませんでした。"},
+    {"QuestionRefused", FailureCode::QuestionRefused, "The camera refused the question.",
+     "カメラが問い合わせを拒否しました。"},
 };
 
 class PlainFailureText : public ::testing::TestWithParam<PlainFailureCase> {};
@@ -97,8 +105,9 @@ CoreFailure Failure(FailureCode code) {
     return failure;
 }
 
-CoreFailure ConnectFailure(int row, const char* model, const char* ip, const char* errorName) {
-    CoreFailure failure = Failure(FailureCode::ConnectFailed);
+CoreFailure ConnectFailure(int row, const char* model, const char* ip, const char* errorName,
+                           FailureCode code = FailureCode::ConnectFailed) {
+    CoreFailure failure = Failure(code);
     failure.row = row;
     failure.model = model;
     failure.ip = ip;
@@ -174,6 +183,13 @@ const FilledFailureCase kFilledFailures[] = {
     {"PasswordTooLong", Failure(FailureCode::PasswordTooLong),
      "The admin password is longer than 512 bytes. Nothing was sent to the cameras.",
      "admin passwordが 512 バイトを超えています。カメラには何も送信していません。"},
+    // The socket error's name of a wait that ran out follows the words.
+    {"NoAnswer", ConnectFailure(4, "TR-Y81", "10.0.0.5", "WSAETIMEDOUT", FailureCode::NoAnswer),
+     "The camera did not answer. (WSAETIMEDOUT)",
+     "カメラから応答がありませんでした。 (WSAETIMEDOUT)"},
+    {"CameraGivenUp", SettingFailure(FailureCode::CameraGivenUp, "", "", 15),
+     "The camera was given up: its answers took longer than 15 s in all.",
+     "カメラの応答が合計 15 秒を超えたため、問い合わせを打ち切りました。"},
     {"CameraNotBack", SettingFailure(FailureCode::CameraNotBack, "10.77.0.50", "", 30),
      "The camera did not answer at 10.77.0.50 within 30 s. Check the mask and the gateway.",
      "10.77.0.50 のカメラから 30 秒以内に応答がありませんでした。"
@@ -268,6 +284,16 @@ const char* CodeName(FailureCode code) {
             return "CameraNotAsked";
         case FailureCode::SettingNotReached:
             return "SettingNotReached";
+        case FailureCode::NoAnswer:
+            return "NoAnswer";
+        case FailureCode::ConnectionLost:
+            return "ConnectionLost";
+        case FailureCode::AnswerNotUnderstood:
+            return "AnswerNotUnderstood";
+        case FailureCode::QuestionRefused:
+            return "QuestionRefused";
+        case FailureCode::CameraGivenUp:
+            return "CameraGivenUp";
     }
     return nullptr;
 }

@@ -20,8 +20,8 @@
 
 // A camera's web server on 127.0.0.1 that answers from a script: for each connection it reads
 // the request up to its empty line, sends the scripted pieces (each after its delay), then
-// either closes its side or stays silent, and records every byte the client sent until the
-// client closes.
+// either closes its side, resets the connection or stays silent, and records every byte the client
+// sent until the client closes.
 class ScriptedPeer {
   public:
     struct Piece {
@@ -31,6 +31,7 @@ class ScriptedPeer {
     struct Reply {
         std::vector<Piece> pieces;
         bool silent = false;  // keep the connection open without a byte more
+        bool reset = false;   // end the connection with a reset instead of a close
     };
     using Responder = std::function<Reply(const std::string& request)>;
 
@@ -128,6 +129,12 @@ class ScriptedPeer {
             // A client that has gone ends the answer; so does the end of the test.
             if (m_stop || ::send(c, piece.bytes.data(), piece.bytes.size(), MSG_NOSIGNAL) < 0)
                 return;
+        }
+        if (reply.reset) {
+            // No lingering: the close that follows sends a reset.
+            const linger abort{1, 0};
+            ::setsockopt(c, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+            return;
         }
         if (!reply.silent) ::shutdown(c, SHUT_WR);
         // Whatever else the client sends (the page request's last empty line) is recorded

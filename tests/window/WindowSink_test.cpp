@@ -305,6 +305,93 @@ TEST(WindowSinkFailure, TheMissingRightToAddAnAddressLeadsTheBox) {
               "No. 001  TR-Y81  192.168.0.90  Connect Error (WSAEHOSTUNREACH)");
 }
 
+// Why a camera's details could not be read, as the one box at the search's end says it: each
+// reason written out in both languages. Only a refused password is told as the password's.
+struct ReasonCase {
+    const char* name;
+    CoreFailure failure;
+    const char* english;
+    const char* japanese;
+};
+
+void PrintTo(const ReasonCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+CoreFailure CameraFailure(FailureCode code, const char* errorName = "", int seconds = 0) {
+    return {code, 4, "TR-Y81", "10.0.0.15", errorName, {}, {}, seconds};
+}
+
+const ReasonCase kReasons[] = {
+    {"RefusedThePassword", CameraFailure(FailureCode::DetailsNotRead),
+     "No. 005  TR-Y81  10.0.0.15  The details could not be read. Please confirm admin password.",
+     "No. 005  TR-Y81  10.0.0.15  詳細を取得できませんでした。admin passwordを確認してください。"},
+    {"SaidNothingWithinTheWait", CameraFailure(FailureCode::NoAnswer, "WSAETIMEDOUT"),
+     "No. 005  TR-Y81  10.0.0.15  The camera did not answer. (WSAETIMEDOUT)",
+     "No. 005  TR-Y81  10.0.0.15  カメラから応答がありませんでした。 (WSAETIMEDOUT)"},
+    {"GivenUpAtItsBound", CameraFailure(FailureCode::CameraGivenUp, "", 15),
+     "No. 005  TR-Y81  10.0.0.15  The camera was given up: its answers took longer than 15 s in "
+     "all.",
+     "No. 005  TR-Y81  10.0.0.15  カメラの応答が合計 15 秒を超えたため、問い合わせを打ち切りました"
+     "。"},
+    {"ConnectionRefused", CameraFailure(FailureCode::ConnectFailed, "WSAECONNREFUSED"),
+     "No. 005  TR-Y81  10.0.0.15  Connect Error (WSAECONNREFUSED)",
+     "No. 005  TR-Y81  10.0.0.15  接続できませんでした。 (WSAECONNREFUSED)"},
+    {"Unreachable", CameraFailure(FailureCode::ConnectFailed, "WSAEHOSTUNREACH"),
+     "No. 005  TR-Y81  10.0.0.15  Connect Error (WSAEHOSTUNREACH)",
+     "No. 005  TR-Y81  10.0.0.15  接続できませんでした。 (WSAEHOSTUNREACH)"},
+};
+
+class WindowSinkReason : public testing::TestWithParam<ReasonCase> {};
+
+TEST_P(WindowSinkReason, TheBoxNamesTheCameraAndWhy) {
+    const ReasonCase& c = GetParam();
+    for (const int lang : {LANG_ENGLISH, LANG_JAPANESE}) {
+        FakeUi ui;
+        WindowSink sink(ui, lang);
+        sink.StateChanged(CoreState::Searching);
+        sink.StateChanged(CoreState::Completing);
+        sink.Failure(c.failure);
+        EXPECT_TRUE(ui.Boxes().empty());
+        sink.StateChanged(CoreState::Idle);
+        const auto boxes = ui.Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text,
+                  lang == LANG_ENGLISH
+                      ? std::string("These cameras could not be asked:\n") + c.english
+                      : std::string("次のカメラに問い合わせできませんでした。\n") + c.japanese);
+        EXPECT_EQ(boxes[0].flags, MB_OK | MB_ICONEXCLAMATION);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reasons, WindowSinkReason, testing::ValuesIn(kReasons),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every camera whose details could not be read is named, each with its own reason, in the order
+// they came: none is left out for the kind of its failure.
+TEST(WindowSinkReason, EveryCameraIsNamedWithItsOwnReason) {
+    FakeUi ui;
+    WindowSink sink(ui, LANG_ENGLISH);
+    sink.StateChanged(CoreState::Searching);
+    sink.StateChanged(CoreState::Completing);
+    sink.Failure(
+        {FailureCode::ConnectFailed, 0, "TR-T58", "10.0.0.10", "WSAECONNREFUSED", {}, {}, 0});
+    sink.Failure({FailureCode::DetailsNotRead, 1, "TR-Y81", "10.0.0.11", {}, {}, {}, 0});
+    sink.Failure({FailureCode::NoAnswer, 2, "TR-B98", "10.0.0.12", "WSAETIMEDOUT", {}, {}, 0});
+    sink.Failure(
+        {FailureCode::ConnectFailed, 3, "TR-S54", "10.0.0.13", "WSAEHOSTUNREACH", {}, {}, 0});
+    sink.StateChanged(CoreState::Idle);
+    const auto boxes = ui.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              "These cameras could not be asked:\n"
+              "No. 001  TR-T58  10.0.0.10  Connect Error (WSAECONNREFUSED)\n"
+              "No. 002  TR-Y81  10.0.0.11  The details could not be read. Please confirm admin "
+              "password.\n"
+              "No. 003  TR-B98  10.0.0.12  The camera did not answer. (WSAETIMEDOUT)\n"
+              "No. 004  TR-S54  10.0.0.13  Connect Error (WSAEHOSTUNREACH)");
+}
+
 TEST(WindowSinkQuestion, TheConfirmationIsAnOkCancelBox) {
     FakeUi ui;
     WindowSink sink(ui, LANG_ENGLISH);

@@ -136,7 +136,18 @@ TEST_F(WindowOnLan, ASearchWithThePasswordListsEveryCameraWithItsDetailsAndCopie
                   .rfind("There is product that failed in the Version acquisition.", 0),
               0u)
         << WindowText(dialog->Control(IDC_STATUS));
-    for (const auto& box : boxes.Take()) ADD_FAILURE() << "box: " << box.text;
+    // One box at the search's end names that camera, and why: its password.
+    const auto shown = boxes.Take();
+    ASSERT_EQ(shown.size(), 1u);
+    char line[128];
+    std::snprintf(line, sizeof line, "\nNo. %03d  TR-T58  10.77.0.16  ",
+                  std::atoi(CellText(list, RowOfAddress("10.77.0.16"), 0).c_str()));
+    EXPECT_EQ(shown[0].text.rfind("These cameras could not be asked:", 0), 0u) << shown[0].text;
+    EXPECT_NE(shown[0].text.find(std::string(line) +
+                                 "The details could not be read. Please confirm admin password."),
+              std::string::npos)
+        << shown[0].text;
+    EXPECT_EQ(shown[0].text.find("No. "), shown[0].text.rfind("No. ")) << shown[0].text;
 
     ASSERT_TRUE(OpenClipboard(nullptr));
     EmptyClipboard();

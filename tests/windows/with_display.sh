@@ -49,11 +49,12 @@ wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >>"$winelog"
 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >>"$winelog" 2>&1
 # A prefix made by the commands above started its desktop before the keys were there: without
 # Wine's desktop window every window is the X server's own, with no manager to withdraw it, and
-# Wine waits two seconds for that at every window it hides. The prefix's processes end here, and
-# the program's start brings the desktop up again as the keys say.
+# Wine waits two seconds for that at every window it hides. The prefix's server ends here
+# (bounded: a server that stays is reported by the program's slow run, not waited for), and the
+# program's start brings the desktop up again as the keys say.
 if $fresh; then
-    wine wineboot --shutdown >>"$winelog" 2>&1
-    wineserver -w >/dev/null 2>&1 || true
+    wineserver -k >/dev/null 2>&1 || true
+    timeout 30 wineserver -w >/dev/null 2>&1 || true
 fi
 # The caption buttons are drawn in Wine's Marlett font, which Wine finds in the prefix's fonts.
 fonts="$WINEPREFIX/drive_c/windows/Fonts"

@@ -5,11 +5,12 @@
 # every window inside a desktop window of Wine's own (1280 x 1024), where Wine draws the frames,
 # captions and menus as Windows does and a window closes without waiting for a manager.
 #
-# A run fails when its program dies: Wine's crash handler is off, so that a crash ends the
-# crashed process at once with its exception code (rather than a dialog nobody answers on this
-# X server keeping it waiting), and the run fails when the program ends with any code but 0 or
-# when any Wine process of the run (the program, a child of it, Wine's own desktop or services)
-# reports an unhandled exception. with_display_test.sh checks this harness.
+# A run fails when its program dies. Wine's crash handler (winedbg) runs without its dialog,
+# which nobody would answer on this X server and which kept the crashed process waiting: it
+# writes its report (the crashed process, marked "(D)" among the processes, and its backtrace)
+# and the crashed process ends with its exception code. The run fails when the program ends
+# with any code but 0 or when any Wine process of the run (the program, a child of it, Wine's
+# own desktop or services) has an unhandled exception. with_display_test.sh checks this harness.
 #   with_display.sh PROGRAM [ARGS...]      (WINEPREFIX from the environment)
 # Skipped (exit 77; a failure under CI) without Xvfb or wine; a program that ends with 77 fails.
 set -uo pipefail
@@ -36,15 +37,14 @@ done
 [[ -s "$work/display" ]] || { cat "$work/xvfb.log"; echo "FAIL: Xvfb did not start"; exit 1; }
 export DISPLAY=:$(tr -dc '0-9' <"$work/display")
 unset XAUTHORITY
-# Wine's crash handler (winedbg) is not started: Wine then ends the crashed process with its
-# exception code, after its line "wine: Unhandled ..." on the process's standard error.
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winedbg.exe=d"
 wineserver -k >/dev/null 2>&1 || true
 # The standard error of the processes Wine starts with its server (its desktop, its services) is
 # that of the first command run here: kept, to be read for their crashes.
 winelog=$work/wine.log
 fresh=true
 [[ -f "$WINEPREFIX/system.reg" ]] && fresh=false
+# The crash handler's report, without its dialog; Wine's line "wine: Unhandled ..." before it.
+wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >>"$winelog" 2>&1
 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >>"$winelog" 2>&1
 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >>"$winelog" 2>&1
 # A prefix made by the commands above started its desktop before the keys were there: without
@@ -67,6 +67,8 @@ failed=false
 if crashes=$(grep -h -E '^wine: Unhandled|starting debugger' "$work/program.log" "$winelog" 2>/dev/null); then
     echo "FAIL: a Wine process crashed during the run of $1:"
     echo "$crashes"
+    grep -h -E '^[0-9a-f]{8} \(D\) ' "$work/program.log" "$winelog" 2>/dev/null |
+        sed 's/^[0-9a-f]* (D) /the process that crashed: /'
     failed=true
 fi
 if ((rc != 0)); then

@@ -1,10 +1,12 @@
 // A program that ends as the harness of the window tests must notice: it dies of an access
-// violation, ends with the exit code it is given, has a child of its own die and ends well
-// itself, or waits to be killed. Built for the tests only (with_display_test.sh).
-//   windows_crash_probe.exe crash | exit CODE | child-crash | wait TOKEN
+// violation, dies on its way out after main returned 0 (as a static destructor racing a thread
+// would), ends with the exit code it is given, has a child of its own die and ends well itself,
+// or waits to be killed. Built for the tests only (with_display_test.sh).
+//   windows_crash_probe.exe crash | crash-on-exit | exit CODE | child-crash | wait TOKEN
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <string>
 
@@ -46,6 +48,11 @@ int ChildCrash() {
 int wmain(int argc, wchar_t** argv) {
     const std::wstring mode = argc > 1 ? argv[1] : L"";
     if (mode == L"crash") Crash();
+    if (mode == L"crash-on-exit") {
+        std::atexit([] { Crash(); });
+        std::fputs("the probe returns 0 from main\n", stdout);
+        return 0;
+    }
     if (mode == L"exit" && argc > 2) return static_cast<int>(std::wcstol(argv[2], nullptr, 10));
     if (mode == L"child-crash") return ChildCrash();
     if (mode == L"wait") {
@@ -53,7 +60,9 @@ int wmain(int argc, wchar_t** argv) {
         std::fflush(stdout);
         Sleep(INFINITE);
     }
-    std::fputs("usage: windows_crash_probe.exe crash | exit CODE | child-crash | wait TOKEN\n",
-               stderr);
+    std::fputs(
+        "usage: windows_crash_probe.exe crash | crash-on-exit | exit CODE | child-crash | wait "
+        "TOKEN\n",
+        stderr);
     return 2;
 }

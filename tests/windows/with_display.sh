@@ -8,9 +8,10 @@
 # A run fails when its program dies. Wine's crash handler (winedbg) runs without its dialog,
 # which nobody would answer on this X server and which kept the crashed process waiting: it
 # writes its report (the crashed process, marked "(D)" among the processes, and its backtrace)
-# and the crashed process ends with its exception code. The run fails when the program ends
-# with any code but 0 or when any Wine process of the run (the program, a child of it, Wine's
-# own desktop or services) has an unhandled exception. with_display_test.sh checks this harness.
+# and the crashed process ends, with its exception code's low byte or, as the handler ends it,
+# with 0: the log tells a crash, not the code. The run fails when the program ends with any
+# code but 0 or when any Wine process of the run (the program, a child of it, Wine's own desktop
+# or services) has an unhandled exception. with_display_test.sh checks this harness.
 #   with_display.sh PROGRAM [ARGS...]      (WINEPREFIX from the environment)
 # Skipped (exit 77; a failure under CI) without Xvfb or wine; a program that ends with 77 fails.
 set -uo pipefail
@@ -72,7 +73,7 @@ if crashes=$(grep -h -E '^wine: Unhandled|starting debugger' "$work/program.log"
     failed=true
 fi
 if ((rc != 0)); then
-    echo "FAIL: $1 ended with exit code $rc (a crash ends it with its exception code's low byte)"
+    echo "FAIL: $1 ended with exit code $rc"
     failed=true
 fi
 if $failed; then

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The harness of the window tests (with_display.sh) fails when its program dies: a program
-# built for this test alone (CrashProbe.cpp) dies of an access violation, ends with an
-# unexpected code, ends with the skip code, has a child of its own die, or is killed from here;
-# each run must fail, say why, and end without waiting on Wine's crash handler. A program that
-# ends well passes.
+# built for this test alone (CrashProbe.cpp) dies of an access violation, dies on its way out
+# after main returned 0, ends with an unexpected code, ends with the skip code, has a child of
+# its own die, or is killed from here; each run must fail, say why (naming the process that
+# crashed), and end without waiting on Wine's crash handler. A program that ends well passes.
 #   with_display_test.sh CRASH_PROBE_EXE        (WINEPREFIX from the environment)
 # Skipped (exit 77; a failure under CI) without Xvfb or wine.
 set -uo pipefail
@@ -30,15 +30,20 @@ run() {
     timeout -k 10 120 bash "$src/tests/windows/with_display.sh" "$probe" "$@" >"$work/$name.log" 2>&1
 }
 
-# expect_failure NAME RC TEXT...: the run failed with exit code RC and said each TEXT.
+# expect_failure NAME RC EXPECTED TEXT...: the run failed with exit code EXPECTED (any but 0
+# and 77 for "failed") and said each TEXT.
 expect_failure() {
     local name=$1 rc=$2 expected=$3
     shift 3
-    if ((rc == 124 || rc == 137 && expected != 137)); then
+    if ((rc == 124)) || [[ $rc == 137 && $expected != 137 ]]; then
         fail "$name: the harness was still waiting after 120 s: $(tail -5 "$work/$name.log")"
         return
     fi
-    ((rc == expected)) || fail "$name: the harness ended with $rc, not $expected"
+    if [[ $expected == failed ]]; then
+        ((rc != 0 && rc != 77)) || fail "$name: the harness ended with $rc"
+    else
+        ((rc == expected)) || fail "$name: the harness ended with $rc, not $expected"
+    fi
     local text
     for text in "$@"; do
         grep -qF -- "$text" "$work/$name.log" ||
@@ -51,11 +56,18 @@ rc=$?
 ((rc == 0)) || fail "ends-well: a program that ended with 0 failed ($rc): $(tail -5 "$work/ends-well.log")"
 grep -q 'FAIL' "$work/ends-well.log" && fail "ends-well: the harness reported a failure"
 
-# An access violation: the exception code 0xC0000005, whose low byte Wine makes the exit code.
+# Wine writes the program's path as Windows sees it, on drive Z:.
+crashed="the process that crashed: Z:$(tr / '\\' <<<"$probe")"
+# An access violation. The crashed process's exit code is the low byte of the exception code
+# (5 for 0xC0000005) or 0, as the crash handler's end of it goes: the log tells, not the code.
 run crash crash
-expect_failure crash $? 5 "FAIL: a Wine process crashed during the run of $probe:" \
-    "wine: Unhandled page fault on write access to 0000000000000000" \
-    "ended with exit code 5"
+expect_failure crash $? failed "FAIL: a Wine process crashed during the run of $probe:" \
+    "wine: Unhandled page fault on write access to 0000000000000000" "$crashed"
+
+# main returned 0 and the process died on its way out.
+run crash-on-exit crash-on-exit
+expect_failure crash-on-exit $? failed "FAIL: a Wine process crashed during the run of $probe:" \
+    "wine: Unhandled page fault on write access to 0000000000000000" "$crashed"
 
 run exit-3 exit 3
 expect_failure exit-3 $? 3 "FAIL: $probe ended with exit code 3"
@@ -67,7 +79,7 @@ expect_failure exit-77 $? 1 "FAIL: $probe ended with exit code 77"
 # The program ends well, its child dies: a crash in the run.
 run child-crash child-crash
 expect_failure child-crash $? 1 "FAIL: a Wine process crashed during the run of $probe:" \
-    "wine: Unhandled page fault on write access to 0000000000000000"
+    "wine: Unhandled page fault on write access to 0000000000000000" "$crashed"
 grep -q 'ended with exit code' "$work/child-crash.log" &&
     fail "child-crash: the harness blamed the program's exit code, which was 0"
 

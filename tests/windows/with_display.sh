@@ -44,18 +44,23 @@ wineserver -k >/dev/null 2>&1 || true
 winelog=$work/wine.log
 fresh=true
 [[ -f "$WINEPREFIX/system.reg" ]] && fresh=false
-# The crash handler's report, without its dialog; Wine's line "wine: Unhandled ..." before it.
-wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >>"$winelog" 2>&1
-wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >>"$winelog" 2>&1
-wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >>"$winelog" 2>&1
+set_keys() {
+    # The crash handler's report, without its dialog; Wine's line "wine: Unhandled ..." first.
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
+    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f
+    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f
+} >>"$winelog" 2>&1
+set_keys
 # A prefix made by the commands above started its desktop before the keys were there: without
 # Wine's desktop window every window is the X server's own, with no manager to withdraw it, and
 # Wine waits two seconds for that at every window it hides. The prefix's server ends here
-# (bounded: a server that stays is reported by the program's slow run, not waited for), and the
-# program's start brings the desktop up again as the keys say.
+# (bounded: a server that stays is reported by the program's slow run, not waited for) and
+# starts again with the keys, its processes' standard error in the log again, not in the pipe
+# the program writes to (which they would hold open).
 if $fresh; then
     wineserver -k >/dev/null 2>&1 || true
     timeout 30 wineserver -w >/dev/null 2>&1 || true
+    set_keys
 fi
 # The caption buttons are drawn in Wine's Marlett font, which Wine finds in the prefix's fonts.
 fonts="$WINEPREFIX/drive_c/windows/Fonts"

@@ -38,6 +38,10 @@ done
 [[ -s "$work/display" ]] || { cat "$work/xvfb.log"; echo "FAIL: Xvfb did not start"; exit 1; }
 export DISPLAY=:$(tr -dc '0-9' <"$work/display")
 unset XAUTHORITY
+# Wine's menu builder, which every start of the server runs in the background, writes the
+# prefix's menus and file types into the user's desktop (~/.local/share, ~/.config/menus): not
+# started, so that a run neither changes the PC nor has a helper of its own racing its end.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d"
 wineserver -k >/dev/null 2>&1 || true
 # The standard error of the processes Wine starts with its server (its desktop, its services) is
 # that of the first command run here: kept, to be read for their crashes.

@@ -1,6 +1,6 @@
 // Starts the real nalder-tarvex.exe, waits for its window, checks that every control of the
 // template is there (id, class, visible), photographs the window with its frame into a BMP
-// file, and closes it with its Close button; the program must then end.
+// file, and closes it with its Close button; the program must then end, with exit code 0.
 //   windows_window_shot.exe PROGRAM OUTPUT.bmp
 // Exit 0 when all held; the reasons on stderr otherwise.
 #include <windows.h>
@@ -105,6 +105,14 @@ int wmain(int argc, wchar_t** argv) {
         std::fprintf(stderr, "FAIL: the Close button did not end the program\n");
         TerminateProcess(process.hProcess, 1);
         ++failures;
+    } else {
+        // Ended, and ended well: a crash on the way out ends it with its exception code.
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        if (code != 0) {
+            std::fprintf(stderr, "FAIL: the program ended with exit code 0x%08lx\n", code);
+            ++failures;
+        }
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);

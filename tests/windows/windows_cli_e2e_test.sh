@@ -82,7 +82,7 @@ in_pc linux "$linuxcli" search --details --format json --password-stdin
 one_camera_not_read linux
 
 start=$(date +%s.%N)
-in_pc windows env WINEDEBUG=-all,fixme+iphlpapi WINEDLLOVERRIDES=mscoree,mshtml= \
+in_pc windows env WINEDEBUG=-all,fixme+iphlpapi WINEDLLOVERRIDES=mscoree,mshtml,winedbg.exe,winemenubuilder.exe= \
     wine "$wincli" search --details --format json --password-stdin
 end=$(date +%s.%N)
 one_camera_not_read windows
@@ -139,7 +139,7 @@ grep -q 'CreateIpNetEntry' "$work/windows.err" ||
 # the window's copy). The cameras of two segments may come in another order.
 : >"$work/stdin"
 in_pc linuxcsv "$linuxcli" search --format csv
-in_pc windowscsv env WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= wine "$wincli" search --format csv
+in_pc windowscsv env WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winedbg.exe,winemenubuilder.exe= wine "$wincli" search --format csv
 python3 - "$work/linuxcsv.out" "$work/windowscsv.out" <<'PY' || fail "the Windows tool's CSV differs"
 import sys
 linux = open(sys.argv[1], "rb").read()

@@ -67,7 +67,7 @@ timeout -k 10 420 ip netns exec "$name-pc" env LANG=en_US.UTF-8 LC_ALL=en_US.UTF
 rc=$?
 echo "the window's tests under Wine took $(($(date +%s) - start)) s (Wine's start included)"
 ((rc == 124 || rc == 137)) && fail "the window's tests did not end within 420 s"
-((rc == 0)) || fail "the window's tests on the LAN failed ($rc): $(grep -E 'Failure|FAILED|Which|box:|Expected|actual' "$work/window.log" | head -40)"
+((rc == 0)) || fail "the window's tests on the LAN failed ($rc): $(grep -E 'FAIL:|Unhandled|Failure|FAILED|Which|box:|Expected|actual' "$work/window.log" | head -40)"
 
 wineserver -k >/dev/null 2>&1 || true
 bash "$src/tools/testlan.sh" down "$name" >/dev/null 2>&1

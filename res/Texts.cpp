@@ -72,6 +72,10 @@ const char* const g_textTable[TXT_COUNT * 2] = {
     "UDP port 80 could not be taken on %s (%s), so cameras on that network may be missing. The search goes on with the other interfaces.", "%s でUDPポート80を使用できませんでした (%s)。そのネットワークのカメラが見つからないことがあります。他のインターフェースで検索を続けます。",
     "The admin password is longer than %d bytes. Nothing was sent to the cameras.", "admin passwordが %d バイトを超えています。カメラには何も送信していません。",
     "%d more connected interfaces were not searched (%d at most). nalder-tarvex-cli search --interface NAME searches them.", "接続されたインターフェースのうち %d 個は検索していません (最大 %d 個)。nalder-tarvex-cli search --interface NAME で検索できます。",
+    "The list is copied: %d cameras.", "リストをコピーしました: %d 台。",
+    "%s, part %d of 4", "%s、4つのうち%d番目",
+    "Cameras", "カメラ一覧",
+    "Sort by %s", "%s で並べ替え",
 };
 // clang-format on
 

@@ -21,6 +21,10 @@ class UiPort {
     // The first selected item, -1 when none.
     virtual int ListFirstSelected() = 0;
 
+    // The list takes the focus, on its selected camera or else its first (the end of a run,
+    // whose buttons were disabled under the focus).
+    virtual void FocusList() = 0;
+
     // Any other control by its IDC_ id.
     virtual void EnableControl(int id, bool enabled) = 0;
     virtual std::string ControlText(int id) = 0;

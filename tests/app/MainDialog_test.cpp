@@ -533,7 +533,8 @@ class WindowBehaviourTest : public QObject {
         window->hide();
     }
 
-    // The popup's one item and the double click both open the selected camera's page.
+    // The popup's first item and the double click both open the selected camera's page; a sort
+    // entry for each column follows it.
     void contextMenuOpensTheWebPage() {
         WindowUnderTest window;
         ShowAndActivate(window.dialog.get());
@@ -550,7 +551,10 @@ class WindowBehaviourTest : public QObject {
                               popup->actionGeometry(popup->actions().first()).center());
         });
         window->OnListRightClick();
-        QCOMPARE(items, QStringList{U("Open IE")});
+        QCOMPARE(items, (QStringList{U("Open IE"), QString(), U("Sort by Model"),
+                                     U("Sort by IP Address"), U("Sort by Subnet Mask"),
+                                     U("Sort by MAC Address"), U("Sort by Default Gateway"),
+                                     U("Sort by IP Setting"), U("Sort by Version")}));
         QCOMPARE(window.shell.webPages,
                  std::vector<std::string>{"192.168.0.20/cgi-bin/s54viewing.cgi?s54monitor.html"});
         // The camera's static ARP entry went to its own interface before the browser started.

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "app/IpAddressEdit.h"
 #include "app/WindowUiPort.h"
 
 namespace {
@@ -23,7 +24,10 @@ class StatusLineAccessible : public QAccessibleWidget {
     }
 };
 
-QAccessibleInterface* StatusLineFactory(const QString&, QObject* object) {
+QAccessibleInterface* WindowFactory(const QString&, QObject* object) {
+    // An address is one field of four parts: a group, not a frame.
+    if (auto* address = qobject_cast<IpAddressEdit*>(object))
+        return new QAccessibleWidget(address, QAccessible::Grouping);
     auto* label = qobject_cast<QLabel*>(object);
     if (label == nullptr || !label->property(kStatusLineProperty).toBool()) return nullptr;
     return new StatusLineAccessible(label);
@@ -60,7 +64,7 @@ void InstallAccessibility() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    QAccessible::installFactory(&StatusLineFactory);
+    QAccessible::installFactory(&WindowFactory);
     QAccessible::installUpdateHandler(&ForwardWithoutPasswords);
 }
 

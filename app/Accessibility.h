@@ -6,6 +6,7 @@ class QLabel;
 // Once per application; later calls do nothing.
 //  - A label marked by MarkAsStatusLine is a status bar, named by its whole text, so that a
 //    reader speaks each change of it.
+//  - An address field is a group named by its label, its four parts text fields.
 //  - A password edit gives the bus no text events and no caret moves: what is typed in it
 //    reaches no accessibility client.
 void InstallAccessibility();

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
@@ -195,16 +196,20 @@ void WindowUiPort::FocusList() {
     OnWindowThread<int>(
         [this] {
             if (!m_list->isEnabled()) return 0;
-            if (ItemCountHere() > 0) {
-                QTreeWidgetItem* current = nullptr;
-                for (int i = 0; i < ItemCountHere() && current == nullptr; ++i) {
-                    if (m_list->topLevelItem(i)->isSelected()) current = m_list->topLevelItem(i);
-                }
-                if (current == nullptr) current = m_list->topLevelItem(0);
-                m_list->setCurrentItem(current, 0);
-                m_list->scrollToItem(current);
-            }
             m_list->setFocus(Qt::OtherFocusReason);
+            if (ItemCountHere() == 0) return 0;
+            QTreeWidgetItem* current = nullptr;
+            for (int i = 0; i < ItemCountHere() && current == nullptr; ++i) {
+                if (m_list->topLevelItem(i)->isSelected()) current = m_list->topLevelItem(i);
+            }
+            if (current == nullptr) current = m_list->topLevelItem(0);
+            // The current row is set anew with the focus already in the list, so that a reader
+            // hears the camera it lands on; the selection stays as it is.
+            const QModelIndex index = m_list->indexFromItem(current, 0);
+            QItemSelectionModel* selection = m_list->selectionModel();
+            selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+            selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+            m_list->scrollToItem(current);
             return 0;
         },
         0);

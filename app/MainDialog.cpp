@@ -136,6 +136,7 @@ CTr_g2_ip_searchDlg::CTr_g2_ip_searchDlg(QWidget* parent, DialogServices service
     CreateFromTemplate();
     m_focusRing = new FocusRing(this);
     m_copyNoticeTimer = new QTimer(this);
+    m_copyNoticeTimer->setObjectName(QStringLiteral("copyNoticeTimer"));
     m_copyNoticeTimer->setSingleShot(true);
     m_copyNoticeTimer->setInterval(kCopyNoticeMs);
     connect(m_copyNoticeTimer, &QTimer::timeout, this, [this] {
@@ -549,9 +550,10 @@ void CTr_g2_ip_searchDlg::OnListMenuKey() {
     QPoint at = m_listCtrl->viewport()->rect().topLeft();
     const int selected = m_ui->ListFirstSelected();
     if (selected >= 0) {
-        const QRect row = m_listCtrl->visualItemRect(m_listCtrl->topLevelItem(selected));
-        if (row.isValid() && m_listCtrl->viewport()->rect().intersects(row))
-            at = QPoint(row.left() + 8, row.bottom());
+        // Its visible part: the list may be scrolled sideways.
+        const QRect row = m_listCtrl->visualItemRect(m_listCtrl->topLevelItem(selected))
+                              .intersected(m_listCtrl->viewport()->rect());
+        if (!row.isEmpty()) at = QPoint(row.left() + 8, row.bottom());
     }
     ShowListPopup(m_listCtrl->viewport()->mapToGlobal(at));
 }
@@ -716,10 +718,18 @@ void CTr_g2_ip_searchDlg::UpdateMinimumSize() {
         extraWidth = kDefaultFrameExtraWidth;
         extraHeight = kDefaultFrameExtraHeight;
     }
-    const QSize minimum(std::max(0, kMinFrameWidth - extraWidth),
-                        std::max(0, kMinFrameHeight - extraHeight));
-    if (minimum == minimumSize()) return;
+    QSize minimum(std::max(0, kMinFrameWidth - extraWidth),
+                  std::max(0, kMinFrameHeight - extraHeight));
+    // A screen smaller than that: the window's smallest size is the screen's.
+    QSize fitted = size();
+    if (const QScreen* where = screen()) {
+        const QSize area = where->availableGeometry().size() - QSize(extraWidth, extraHeight);
+        minimum = minimum.boundedTo(area.expandedTo(QSize(1, 1)));
+        fitted = fitted.boundedTo(area.expandedTo(minimum));
+    }
+    if (minimum == minimumSize() && fitted == size()) return;
     setMinimumSize(minimum);
+    if (fitted != size()) resize(fitted);
     // The desktop's frame arrives after the window is placed, and it shifts the window by no
     // more than its own width; a window still about where it was centred is centred again.
     const int kFrameSlack = 64;
@@ -731,8 +741,9 @@ void CTr_g2_ip_searchDlg::Centre() {
     if (const QScreen* where = screen()) {
         const QRect area = where->availableGeometry();
         const QSize frame = frameGeometry().size();
-        move(area.x() + (area.width() - frame.width()) / 2,
-             area.y() + (area.height() - frame.height()) / 2);
+        // Never above or left of the screen's area: the caption and the list stay in reach.
+        move(area.x() + std::max(0, (area.width() - frame.width()) / 2),
+             area.y() + std::max(0, (area.height() - frame.height()) / 2));
     }
     m_centredAt = pos();
 }

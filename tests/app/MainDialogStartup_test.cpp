@@ -1,6 +1,7 @@
 // The main window after start-up, in the language the test's locale gives (NT_EXPECT_LANG is
 // "en" or "ja"; LANG and LC_ALL are set to match).
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -145,6 +146,39 @@ class WindowStartupTest : public QObject {
         const QChar styleDefault = QChar(static_cast<char16_t>(
             QApplication::style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter)));
         QCOMPARE(window->PasswordMaskChar(), ExpectJapanese() ? styleDefault : QChar(u'*'));
+    }
+
+    // Every control a reader reaches is named from its label, in the user's language.
+    void accessibleNames_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("list") << U("IDC_LIST") << E("Cameras", "カメラ一覧");
+        QTest::newRow("password") << U("IDC_PASSWORD") << U("admin password");
+        QTest::newRow("IP address") << U("IDC_IPADDRESS") << E("IP Address", "IPアドレス");
+        QTest::newRow("IP address part 1")
+            << U("IDC_IPADDRESS/field0")
+            << E("IP Address, part 1 of 4", "IPアドレス、4つのうち1番目");
+        QTest::newRow("subnet mask part 4")
+            << U("IDC_SUBNETMASK/field3")
+            << E("Subnet Mask, part 4 of 4", "サブネットマスク、4つのうち4番目");
+        QTest::newRow("gateway") << U("IDC_GATEWAY")
+                                 << E("Default Gateway", "デフォルトゲートウェイ");
+        QTest::newRow("menu button")
+            << U("windowMenuButton")
+            << E("View Help, About Nalder Tarvex", "ヘルプの表示, Nalder Tarvex について");
+        QTest::newRow("Search") << U("IDC_SEARCH") << E("Search", "検索");
+    }
+    void accessibleNames() {
+        QFETCH(QString, control);
+        QFETCH(QString, name);
+        WindowUnderTest window;
+        QWidget* widget = window.dialog.get();
+        for (const QString& part : control.split(u'/'))
+            widget = widget->findChild<QWidget*>(part, Qt::FindDirectChildrenOnly);
+        QVERIFY(widget != nullptr);
+        QAccessibleInterface* reading = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(reading != nullptr);
+        QCOMPARE(reading->text(QAccessible::Name), name);
     }
 
     void objectNamesAndTabOrder() {

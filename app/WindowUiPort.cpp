@@ -192,6 +192,21 @@ int WindowUiPort::ListFirstSelected() {
         -1);
 }
 
+void WindowUiPort::ListFitColumn(int column) {
+    OnWindowThread<int>(
+        [this, column] {
+            if (column < 0 || column >= m_nColumns) return 0;
+            QHeaderView* header = m_list->header();
+            const int before = header->sectionSize(column);
+            m_list->resizeColumnToContents(column);
+            const int needed =
+                std::max(header->sectionSize(column), header->sectionSizeHint(column));
+            header->resizeSection(column, std::max(before, needed));
+            return 0;
+        },
+        0);
+}
+
 void WindowUiPort::FocusList() {
     OnWindowThread<int>(
         [this] {
@@ -325,4 +340,6 @@ void WindowUiPort::SetUpList(int lang) {
                      layout.align == ListAlignCenter ? Qt::AlignHCenter : Qt::AlignLeft);
     }
     m_list->header()->setSectionResizeMode(QHeaderView::Interactive);
+    // A header that does not fit its column ends in "…" rather than losing both its ends.
+    m_list->header()->setTextElideMode(Qt::ElideRight);
 }

@@ -47,6 +47,7 @@ class WindowUiPort : public UiPort {
     void ListInsertItem(int item, const std::string& text) override;
     void ListDeleteAllItems() override;
     int ListFirstSelected() override;
+    void ListFitColumn(int column) override;
     void FocusList() override;
     void EnableControl(int id, bool enabled) override;
     std::string ControlText(int id) override;

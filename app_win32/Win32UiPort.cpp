@@ -162,6 +162,20 @@ int Win32UiPort::ListFirstSelected() {
         -1);
 }
 
+void Win32UiPort::ListFitColumn(int column) {
+    OnWindowThread<int>(
+        [this, column] {
+            const HWND list = List();
+            const int before = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0));
+            if (before <= 0) return 0;
+            SendMessageW(list, LVM_SETCOLUMNWIDTH, column, MAKELPARAM(LVSCW_AUTOSIZE_USEHEADER, 0));
+            const int needed = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0));
+            SendMessageW(list, LVM_SETCOLUMNWIDTH, column, MAKELPARAM(std::max(before, needed), 0));
+            return 0;
+        },
+        0);
+}
+
 void Win32UiPort::FocusList() {
     OnWindowThread<int>(
         [this] {

@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr int kVersionColumn = 7;
+
 unsigned BoxFlags(FailureCode code) {
     switch (code) {
         case FailureCode::ConnectFailed:
@@ -79,6 +81,8 @@ void WindowSink::StateChanged(CoreState state) {
                     m_ui.EnableControl(kControlList, true);
                     m_ui.EnableControl(kControlSearch, true);
                 }
+                // The versions are in: their column shows the longest whole.
+                if (before == CoreState::Completing) m_ui.ListFitColumn(kVersionColumn);
                 // The run is over: the keyboard user is back on the cameras.
                 if (before != CoreState::Idle) m_ui.FocusList();
                 break;

@@ -844,6 +844,26 @@ class WindowBehaviourTest : public QObject {
         window->hide();
     }
 
+    // The Version column grows to its longest value and never shrinks; headers that do not fit
+    // end in an ellipsis.
+    void versionColumnFitsItsLongestValue() {
+        WindowUnderTest window;
+        ShowAndActivate(window.dialog.get());
+        QHeaderView* header = window->ListControl()->header();
+        QCOMPARE(header->textElideMode(), Qt::ElideRight);
+        const int drawn = header->sectionSize(7);
+        AddCamera(*window, 0, "TR-S54", "192.168.0.20", "02-11-22-aa-bb-cc");
+        window->Ui().ListSetCellText(0, 7, "1");
+        window->Ui().ListFitColumn(7);
+        QCOMPARE(header->sectionSize(7), drawn);
+        const QString longest = U("10.20.30.40 / 11.21.31.41 / 12.22.32.42");
+        window->Ui().ListSetCellText(0, 7, longest.toStdString());
+        window->Ui().ListFitColumn(7);
+        QVERIFY(header->sectionSize(7) >
+                window->ListControl()->fontMetrics().horizontalAdvance(longest));
+        window->hide();
+    }
+
     // A focused button that is disabled hands the focus to the next enabled control.
     void aDisabledButtonHandsTheFocusOn() {
         WindowUnderTest window;

@@ -108,6 +108,8 @@ TEST(WindowSinkState, TheEndOfARunPutsTheFocusOnTheList) {
     EXPECT_EQ(ui.ListFocuses(), 1);
     sink.StateChanged(CoreState::Idle);
     EXPECT_EQ(ui.ListFocuses(), 2);
+    // The Version column fits its texts once a search's details are in, not after a setting.
+    EXPECT_EQ(ui.FittedColumns(), std::vector<int>{7});
 }
 
 // The copy's line replaces the status line until its end, which brings the line back unless

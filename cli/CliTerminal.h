@@ -26,6 +26,10 @@ class CliTerminal {
     virtual void EndQuestions() = 0;
 };
 
+// The question as the terminal shows it: "[y/N]" after a one-line question, on a line of its
+// own after a question of several lines.
+std::string YesNoPrompt(const std::string& question);
+
 // y or yes in either case: yes; everything else, an empty answer included: no.
 bool IsYesAnswer(const std::string& answer);
 

@@ -32,7 +32,7 @@ class ConsoleTerminal final : public CliTerminal {
     std::optional<bool> AskYesNo(const std::string& question) override {
         if (m_bQuestionsEnded.load()) return false;
         // The same bound as the password's; a line too long is no "yes".
-        const ConsoleLine answer = ReadConsoleLine(question + " [y/N] ", true, kMaxPasswordBytes);
+        const ConsoleLine answer = ReadConsoleLine(YesNoPrompt(question), true, kMaxPasswordBytes);
         // Ctrl+C ends the console's read; the tool's end came with it.
         if (m_bQuestionsEnded.load()) return false;
         if (answer.status == ConsoleLineStatus::Failed) return std::nullopt;

@@ -97,7 +97,7 @@ PasswordResult PromptPasswordOn(int ttyFd, const std::string& prompt) {
 }
 
 std::optional<bool> AskYesNoOn(int ttyFd, int endFd, const std::string& question) {
-    if (!WriteAll(ttyFd, question + " [y/N] ")) return std::nullopt;
+    if (!WriteAll(ttyFd, YesNoPrompt(question))) return std::nullopt;
     bool ended = false;
     const auto waitForByte = [&] {
         for (;;) {

@@ -249,7 +249,7 @@ int RunCli(int argc, char** argv, CliServices& services) {
     const CliOptions& options = parsed.options;
     switch (options.command) {
         case CliCommand::Help:
-            services.out << CliUsageText();
+            services.out << CliUsageText(services.lang);
             return kExitDone;
         case CliCommand::Version:
             services.out << kCliName << ' ' << kProgramVersion << '\n';

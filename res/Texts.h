@@ -65,6 +65,8 @@ enum TextId {
     TXT_ADDRESS_PART,
     TXT_LIST_NAME,
     TXT_SORT_BY,
+    TXT_PRESENT_ADDRESS,
+    TXT_CLI_USAGE,
     TXT_COUNT
 };
 

@@ -14,6 +14,8 @@ class CliTerminal {
     virtual bool StdinIsTerminal() = 0;
     // Progress lines go to stderr only when someone watches it.
     virtual bool StderrIsTerminal() = 0;
+    // The columns of the terminal standard output is; 0 when it is a file or a pipe.
+    virtual int StdoutColumns() = 0;
     // The password typed at the controlling terminal after `prompt`, with echo off, refused as
     // a line of --password-stdin is (too long, a NUL byte); Failed when there is no terminal or
     // it could not be read.

@@ -13,6 +13,7 @@ class ConsoleTerminal final : public CliTerminal {
   public:
     bool StdinIsTerminal() override { return StdinIsConsole(); }
     bool StderrIsTerminal() override { return StderrIsConsole(); }
+    int StdoutColumns() override { return StdoutConsoleColumns(); }
     PasswordResult PromptPassword(const std::string& prompt) override {
         ConsoleLine line = ReadConsoleLine(prompt, false, kMaxPasswordBytes);
         PasswordResult result;

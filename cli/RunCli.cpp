@@ -144,7 +144,10 @@ int Search(const CliOptions& options, CliServices& services) {
     if (EndSignals::Received() != 0) return kExitFailed;
     if (outcome == CliSearchOutcome::Failed) return kExitFailed;
 
-    services.out << FormatCameras(options.format, *table, services.lang, services.interfaceName);
+    // A table on a terminal fits its width.
+    const int columns = services.terminal.StdoutColumns();
+    services.out << FormatCameras(options.format, *table, services.lang, services.interfaceName,
+                                  columns > 0 ? static_cast<std::size_t>(columns) : 0);
     services.out.flush();
     if (!services.out) {
         Message(services, "the list could not be written to standard output");

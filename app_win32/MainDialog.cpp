@@ -338,7 +338,16 @@ int CTr_g2_ip_searchDlg::ScaleY(int pixels) const {
 }
 
 SIZE CTr_g2_ip_searchDlg::MinimumFrameSize() const {
-    return SIZE{ScaleX(kMinFrameWidth), ScaleY(kMinFrameHeight)};
+    SIZE minimum{ScaleX(kMinFrameWidth), ScaleY(kMinFrameHeight)};
+    // A screen smaller than that: the window's smallest size is the screen's work area.
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (m_hWnd != nullptr &&
+        GetMonitorInfoW(MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        minimum.cx = std::min<LONG>(minimum.cx, monitor.rcWork.right - monitor.rcWork.left);
+        minimum.cy = std::min<LONG>(minimum.cy, monitor.rcWork.bottom - monitor.rcWork.top);
+    }
+    return minimum;
 }
 
 bool CTr_g2_ip_searchDlg::OnInitDialog() {
@@ -477,12 +486,14 @@ void CTr_g2_ip_searchDlg::Centre() {
     monitor.cbSize = sizeof monitor;
     if (!GetMonitorInfoW(MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTOPRIMARY), &monitor)) return;
     const RECT& area = monitor.rcWork;
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
+    // A screen smaller than the window: the window opens within it.
+    const int width = std::min<LONG>(frame.right - frame.left, area.right - area.left);
+    const int height = std::min<LONG>(frame.bottom - frame.top, area.bottom - area.top);
+    const bool fits = width == frame.right - frame.left && height == frame.bottom - frame.top;
     SetWindowPos(m_hWnd, nullptr,
                  area.left + std::max<LONG>(0, (area.right - area.left - width) / 2),
-                 area.top + std::max<LONG>(0, (area.bottom - area.top - height) / 2), 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                 area.top + std::max<LONG>(0, (area.bottom - area.top - height) / 2), width, height,
+                 (fits ? SWP_NOSIZE : 0) | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CTr_g2_ip_searchDlg::SetUpList() {

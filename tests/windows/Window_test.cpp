@@ -972,3 +972,40 @@ TEST_F(WindowTest, AboutShowsTheVersionNumberWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a reader hears of the status line: the events the window raises for it.
+std::vector<std::pair<DWORD, HWND>> g_statusEvents;
+
+void CALLBACK RecordEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD,
+                          DWORD) {
+    if (object == OBJID_CLIENT && child == CHILDID_SELF) g_statusEvents.emplace_back(event, window);
+}
+
+TEST_F(WindowTest, EachStatusChangeIsAnnouncedAsALiveRegion) {
+    constexpr DWORD kLiveRegionChanged = 0x8019;
+    g_statusEvents.clear();
+    const HWINEVENTHOOK hook =
+        SetWinEventHook(EVENT_OBJECT_NAMECHANGE, kLiveRegionChanged, nullptr, RecordEvent,
+                        GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+    ASSERT_NE(hook, nullptr);
+    const HWND status = dialog->Control(IDC_STATUS);
+    dialog->Sink()->Status({StatusCode::CamerasDetected, 3, {}});
+    PumpUntil(
+        *dialog,
+        [&] {
+            return std::count(g_statusEvents.begin(), g_statusEvents.end(),
+                              std::pair<DWORD, HWND>{kLiveRegionChanged, status}) > 0;
+        },
+        2000);
+    UnhookWinEvent(hook);
+    EXPECT_EQ(std::count(g_statusEvents.begin(), g_statusEvents.end(),
+                         std::pair<DWORD, HWND>{kLiveRegionChanged, status}),
+              1);
+    EXPECT_GE(std::count(g_statusEvents.begin(), g_statusEvents.end(),
+                         std::pair<DWORD, HWND>{EVENT_OBJECT_NAMECHANGE, status}),
+              1);
+}
+
+}  // namespace

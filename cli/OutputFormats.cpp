@@ -206,7 +206,8 @@ std::string FormatTable(const CameraTable& table, int lang, std::size_t maxWidth
     // that tell the camera and as many of the others as fit, in their order.
     std::array<bool, kListColumnCount> inLine{};
     inLine.fill(true);
-    std::size_t natural = 2 * (kListColumnCount - 1);
+    constexpr std::size_t kGaps = kListColumnCount - 1;
+    std::size_t natural = 2 * kGaps;
     for (const std::size_t width : widths) natural += width;
     const bool limited = maxWidth > 0 && natural > maxWidth;
     if (limited) {

@@ -583,7 +583,7 @@ void CTr_g2_ip_searchDlg::OnOpenWebPage() {
     OpenWebPage(
         m_cameraTable, m_ui->ListFirstSelected(),
         [this](const char* ip, const char* mac, std::uint32_t ifIndex) {
-            m_core->Interfaces().AddStaticArpEntry(ip, mac, ifIndex);
+            m_core->Interfaces().AddStaticArpEntryInTurn(ip, mac, ifIndex);
         },
         *m_services.shell);
 }

@@ -7,12 +7,15 @@
 
 #include "camera_api/AnswerClassifier.h"
 #include "camera_api/Base64.h"
+#include "camera_api/DetailAnswers.h"
 #include "catalogue/ModelRules.h"
 #include "discovery/CameraText.h"
 
 namespace {
 
 constexpr int kWsaENotSock = 10038;
+// The camera's interface is gone: nothing is sent.
+constexpr int kWsaENetDown = 10050;
 
 // Hands an outcome to the caller: the value, when there is one, cut to the destination and
 // with the camera's control characters blanked; the destination on success, null on failure.
@@ -135,7 +138,17 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
 
     const SOCKET s = TcpSocket();
     int connectError = kWsaENotSock;
-    if (s != INVALID_SOCKET) {
+    // Only the camera's own interface may carry its questions and the password in them: bound
+    // there, a connect fails rather than follow the routes out of another interface. With that
+    // interface gone (unplugged since the camera's reach was made) nothing is sent at all. A
+    // system that cannot bind a socket still has the reach's word that the camera lies on that
+    // interface.
+    bool interfaceGone = false;
+    if (s != INVALID_SOCKET && row.dwIfIndex != 0)
+        interfaceGone = TcpBindToInterface(s, row.dwIfIndex) == InterfaceBinding::Gone;
+    if (interfaceGone) {
+        connectError = kWsaENetDown;
+    } else if (s != INVALID_SOCKET) {
         wait.waitMs = m_options.connectTimeoutMs;
         connectError = TcpConnect(s, InetAddr(ip.c_str()),
                                   static_cast<std::uint16_t>(m_options.httpPort), wait);
@@ -209,6 +222,7 @@ bool CameraApi::QueryGateway(int row) {
     if (row < 0 || row >= kCameraRows) return false;
     CAMERA_INFO& info = m_table.m_cameraTable[row];
     Request(row, "network.gateway(ipv4)", info.szGateway, sizeof info.szGateway, 0, true);
+    CheckGatewayAnswer(info);
     return info.szGateway[0] != '\0';
 }
 
@@ -216,10 +230,7 @@ bool CameraApi::QueryDhcpStatus(int row) {
     if (row < 0 || row >= kCameraRows) return false;
     CAMERA_INFO& info = m_table.m_cameraTable[row];
     Request(row, "network.interface.dhcp.status", info.szDhcp, sizeof info.szDhcp, 0, true);
-    // The answer stays as the camera gave it; the state is what the front-ends show.
-    if (std::strncmp(info.szDhcp, "on", 2) == 0)
-        info.nDhcpState = CAMERA_INFO::kDhcpOn;
-    else if (std::strncmp(info.szDhcp, "off", 3) == 0)
-        info.nDhcpState = CAMERA_INFO::kDhcpOff;
+    // The state is what the front-ends show.
+    CheckDhcpAnswer(info);
     return info.szDhcp[0] != '\0';
 }

@@ -99,7 +99,11 @@ SettingPreparation PrepareNetworkSetting(CameraTable& table, CoreSink& sink, Nic
 
     // The camera keeps its present address until the last write, so the PC must reach it there
     // by its MAC address; the entry stays even when the user cancels.
-    if (current && cameraMac) nics.AddStaticArpEntry(*current, *cameraMac, info.dwIfIndex);
+    // Written in the camera's turn: never while another camera of the same address is asked.
+    if (current && cameraMac) {
+        const AddressTurns::Turn turn = nics.Turns().Take(info.dwIfIndex, *current);
+        nics.AddStaticArpEntry(*current, *cameraMac, info.dwIfIndex);
+    }
 
     SettingQuestion question;
     question.row = row;
@@ -174,19 +178,41 @@ SettingOutcome ExecuteNetworkSetting(const SettingPlan& plan, CameraTable& table
     }
 
     // The writes go to the camera's present address, from its own interface; whatever was
-    // added for them goes when they are done, however they end.
+    // added for them goes when they are done, however they end. From here to the last write
+    // the camera holds its turn, and its entry is written again in it: another camera of the
+    // same address may have been asked while the question was open.
+    AddressTurns::Turn turn;
+    if (ports.nics != nullptr && plan.currentAddress != 0) {
+        turn = ports.nics->Turns().Take(plan.ifIndex, plan.currentAddress);
+        ports.nics->AddStaticArpEntry(plan.currentAddress, plan.cameraMac, plan.ifIndex,
+                                      NicTable::Flush::Keep);
+    }
     struct ReachForWrites {
         CameraReach* reach;
         ~ReachForWrites() {
             if (reach != nullptr) reach->ReleaseAll();
         }
     } reachForWrites{ports.reach};
-    if (ports.reach != nullptr &&
-        ports.reach->Prepare(table.m_cameraTable[plan.row]).outcome == ReachOutcome::NotAllowed) {
-        CoreFailure failure;
-        failure.code = FailureCode::TemporaryAddressNotAllowed;
-        failure.row = plan.row;
-        sink.Failure(failure);
+    // A camera its own interface cannot reach gets no write at all: the routes would take the
+    // writes, and the password in them, out of another interface.
+    if (ports.reach != nullptr) {
+        const ReachOutcome reached = ports.reach->Prepare(table.m_cameraTable[plan.row]).outcome;
+        if (reached == ReachOutcome::NotAllowed) {
+            CoreFailure failure;
+            failure.code = FailureCode::TemporaryAddressNotAllowed;
+            failure.row = plan.row;
+            sink.Failure(failure);
+        }
+        if (const std::optional<NotReachedReason> reason = NotReachedReasonOf(reached)) {
+            status(StatusCode::Restore);
+            if (ports.stop.load()) return SettingOutcome::Abandoned;
+            CoreFailure failure;
+            failure.code = FailureCode::SettingNotReached;
+            failure.row = plan.row;
+            failure.notReached = *reason;
+            sink.Failure(failure);
+            return SettingOutcome::NotReached;
+        }
     }
 
     const std::string maskText = Ipv4Text(plan.mask);
@@ -207,6 +233,8 @@ SettingOutcome ExecuteNetworkSetting(const SettingPlan& plan, CameraTable& table
         }
     }
     if (ports.reach != nullptr) ports.reach->ReleaseAll();
+    // The camera has left its present address.
+    turn.Release();
 
     CAMERA_INFO& info = table.m_cameraTable[plan.row];
     CopyText(info.szIp, ipText);
@@ -262,6 +290,7 @@ SettingOutcome RunNetworkSetting(CameraApi& api, CameraTable& table, CoreSink& s
     SettingPorts ports{sink, arp, watchClock, CameraWriter(api, plan.row), stopping};
     ports.returnWaitMs = returnWaitMs;
     ports.reach = reach;
+    ports.nics = &nics;
     sink.StateChanged(CoreState::Setting);
     const SettingOutcome outcome = ExecuteNetworkSetting(plan, table, ports);
     sink.StateChanged(CoreState::Idle);

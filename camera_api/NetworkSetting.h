@@ -44,6 +44,7 @@ enum class SettingOutcome {
     AddressInUse,       // another device answered for the new address; nothing written
     AddressNotChecked,  // the interface could not be probed; nothing written
     Abandoned,          // stopped before the first write; nothing written
+    NotReached,         // the camera's own interface cannot reach it; nothing written
     WriteRefused,       // the camera refused a write (its password, or another reason); the
                         // row keeps its values
     WriteFailed,        // a write got no answer (no connection, or none came); the row keeps
@@ -82,6 +83,9 @@ struct SettingPorts {
     // is written through a temporary address) and lets go of that afterwards. Null: as the
     // routes say.
     CameraReach* reach = nullptr;
+    // The search's interfaces: the camera's entry is written again, and its turn held, from
+    // just before the first write to the last. Null: neither.
+    NicTable* nics = nullptr;
 };
 
 // The second half, on any thread: the conflict probe when the address changes, the five writes

@@ -20,6 +20,7 @@ void SettingRun::Start(SettingPlan plan, std::function<WriteAnswer(const std::st
         ports.returnWaitMs = m_nReturnWaitMs;
         ports.timing = m_timing;
         ports.reach = m_reach;
+        ports.nics = m_nics;
         m_lastOutcome.store(ExecuteNetworkSetting(plan, m_table, ports));
         m_sink.StateChanged(CoreState::Idle);
         m_bRunning.store(false);

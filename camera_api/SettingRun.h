@@ -39,6 +39,8 @@ class SettingRun {
     AddressWatchTiming m_timing;
     // Makes the camera reachable for its writes; null: as the routes say.
     CameraReach* m_reach = nullptr;
+    // The interfaces whose neighbour entry and turn the writes use; null: neither.
+    NicTable* m_nics = nullptr;
 
   private:
     CameraTable& m_table;

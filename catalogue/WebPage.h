@@ -14,7 +14,8 @@ std::string BuildWebPageTarget(const char* model, const char* ip);
 
 // Writes the static ARP entry (IPv4 text, MAC text "02-11-22-aa-bb-cc", the interface the
 // camera answered on) for a camera before the browser talks to it: the search's interface
-// table's AddStaticArpEntry.
+// table's AddStaticArpEntryInTurn, which waits while another camera of the same interface and
+// address is being asked or set.
 using ArpWriter =
     std::function<void(const char* ipText, const char* macText, std::uint32_t ifIndex)>;
 

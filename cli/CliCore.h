@@ -42,6 +42,9 @@ class CliCore {
     // setting is abandoned before its first write and its wait for the camera ends, but writes
     // under way run to the last one, so a camera is never left half set.
     virtual void Stop() {}
+    // The kernel's name of every interface of the PC, whatever its state; nothing when the
+    // kernel's tables cannot be read.
+    virtual std::optional<std::vector<std::string>> InterfaceNames() { return std::nullopt; }
     // The kernel's name of an interface the last search took, "" for any other.
     virtual std::string InterfaceName(std::uint32_t /*ifIndex*/) const { return {}; }
 };

@@ -4,24 +4,40 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <vector>
 
 #include "cli/EndSignalState.h"
 
 namespace {
 
-constexpr std::array<int, 3> kEndSignals = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the process, is sent from outside (by a user, a
+// session, a timer or a limit) and can be caught: the tool holds them all alike. Left as they
+// are: SIGKILL and SIGSTOP, which nothing can catch; SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP,
+// SIGSYS and SIGABRT, which tell of a fault of the tool itself (or its debugger), where going on
+// with the writes would run on a broken state; and SIGPIPE, ignored below.
+std::vector<int> EndSignalList() {
+    std::vector<int> signals = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,   SIGALRM,
+                                SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL, SIGSTKFLT, SIGPWR};
+    // The real-time signals end the process by default too; the C library keeps those below
+    // SIGRTMIN for itself.
+    for (int rt = SIGRTMIN; rt <= SIGRTMAX; ++rt) signals.push_back(rt);
+    return signals;
+}
+
+constexpr int kMaxSignal = 65;
 
 using end_signals::g_holding;
 using end_signals::g_instance;
 using end_signals::g_received;
 // Where the handler tells the watcher; beside the shared state, the handler's only other data.
 std::atomic<int> g_notifyFd{-1};
-struct sigaction g_previous[kEndSignals.size()];
+struct sigaction g_previous[kMaxSignal];
+// The signals this EndSignals catches: those the tool was not started with ignored.
+std::vector<int> g_caught;
 struct sigaction g_previousPipe;
 
 extern "C" void OnEndSignal(int signal) {
@@ -55,8 +71,18 @@ EndSignals::EndSignals() {
     action.sa_handler = OnEndSignal;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < kEndSignals.size(); ++i)
-        ::sigaction(kEndSignals[i], &action, &g_previous[i]);
+    // One signal at a time: a second one waits until the handler of the first has returned.
+    for (const int signal : EndSignalList()) sigaddset(&action.sa_mask, signal);
+    g_caught.clear();
+    for (const int signal : EndSignalList()) {
+        if (signal <= 0 || signal >= kMaxSignal) continue;
+        struct sigaction previous {};
+        if (::sigaction(signal, nullptr, &previous) != 0) continue;
+        // A signal the tool was started with ignored (nohup's SIGHUP, a parent's choice) stays
+        // ignored: caught, it would end the tool outside a hold.
+        if (previous.sa_handler == SIG_IGN && (previous.sa_flags & SA_SIGINFO) == 0) continue;
+        if (::sigaction(signal, &action, &g_previous[signal]) == 0) g_caught.push_back(signal);
+    }
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
@@ -65,8 +91,8 @@ EndSignals::EndSignals() {
 }
 
 EndSignals::~EndSignals() {
-    for (std::size_t i = 0; i < kEndSignals.size(); ++i)
-        ::sigaction(kEndSignals[i], &g_previous[i], nullptr);
+    for (const int signal : g_caught) ::sigaction(signal, &g_previous[signal], nullptr);
+    g_caught.clear();
     ::sigaction(SIGPIPE, &g_previousPipe, nullptr);
     g_notifyFd.store(-1);
     if (m_pipe[1] >= 0) ::close(m_pipe[1]);  // the watcher reads the end of input and ends
@@ -96,9 +122,33 @@ const char* EndSignalName(int signal) {
             return "SIGTERM";
         case SIGHUP:
             return "SIGHUP";
+        case SIGQUIT:
+            return "SIGQUIT";
+        case SIGUSR1:
+            return "SIGUSR1";
+        case SIGUSR2:
+            return "SIGUSR2";
+        case SIGALRM:
+            return "SIGALRM";
+        case SIGVTALRM:
+            return "SIGVTALRM";
+        case SIGPROF:
+            return "SIGPROF";
+        case SIGXCPU:
+            return "SIGXCPU";
+        case SIGXFSZ:
+            return "SIGXFSZ";
+        case SIGPOLL:
+            return "SIGPOLL";
+        case SIGSTKFLT:
+            return "SIGSTKFLT";
+        case SIGPWR:
+            return "SIGPWR";
         default:
-            return "a signal";
+            break;
     }
+    if (signal >= SIGRTMIN && signal <= SIGRTMAX) return "a real-time signal";
+    return "a signal";
 }
 
 void DieOfSignal(int signal) {

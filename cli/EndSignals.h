@@ -4,11 +4,13 @@
 #include <mutex>
 #include <thread>
 
-// SIGINT, SIGTERM and SIGHUP, the signals a user or a closing session ends the tool with. While
-// an EndSignals lives they still end it at once, as they always would, except inside a
-// SignalHold: there the signal is kept, the hold's stop function is called (on a thread of the
-// tool's own, never inside the signal handler), and the tool ends of the signal only once its
-// work is tidied up, through DieOfSignal. One EndSignals at a time.
+// The end signals: SIGINT, SIGTERM and SIGHUP, the signals a user or a closing session ends the
+// tool with, and every other signal sent from outside whose default ends the process (SIGQUIT,
+// SIGUSR1, SIGALRM, a CPU or file-size limit, the real-time signals ...); a signal the tool was
+// started with ignored stays ignored. While an EndSignals lives they still end it at once, as they
+// always would, except inside a SignalHold: there the signal is kept, the hold's stop function is
+// called (on a thread of the tool's own, never inside the signal handler), and the tool ends of
+// the signal only once its work is tidied up, through DieOfSignal. One EndSignals at a time.
 //
 // Where the system has SIGPIPE, it is ignored while an EndSignals lives: a write to a pipe whose
 // reader has gone fails (the tool checks its output) rather than ending the tool between a
@@ -48,7 +50,7 @@ class SignalHold {
     SignalHold& operator=(const SignalHold&) = delete;
 };
 
-// "SIGINT", "SIGTERM", "SIGHUP", or "signal N".
+// The signal's name ("SIGINT", "SIGQUIT", ...), "a real-time signal", or "a signal".
 const char* EndSignalName(int signal);
 
 // Ends the program as `signal` ends it by default, with the exit status a shell shows for it.

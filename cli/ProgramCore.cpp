@@ -56,6 +56,7 @@ class ProgramCore : public CliCore {
             case SettingOutcome::WriteRefused:
                 return CliSettingOutcome::Refused;
             case SettingOutcome::WriteFailed:
+            case SettingOutcome::NotReached:
                 return CliSettingOutcome::WriteFailed;
             case SettingOutcome::Verified:
                 return CliSettingOutcome::Verified;
@@ -66,6 +67,15 @@ class ProgramCore : public CliCore {
                 return CliSettingOutcome::Written;
         }
         return CliSettingOutcome::WriteFailed;
+    }
+
+    std::optional<std::vector<std::string>> InterfaceNames() override {
+        std::vector<NetInterfaceRow> links;
+        if (!SystemNetTables().GetInterfaceTable(links)) return std::nullopt;
+        std::vector<std::string> names;
+        names.reserve(links.size());
+        for (const NetInterfaceRow& link : links) names.push_back(link.name);
+        return names;
     }
 
     std::optional<std::vector<InterfaceReport>> Interfaces() override {

@@ -1,11 +1,13 @@
 #include "cli/RunCli.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "camera_api/NetworkSetting.h"
 #include "catalogue/ModelRules.h"
 #include "cli/CliArgs.h"
 #include "cli/EndSignals.h"
@@ -117,6 +119,17 @@ int CountShownRows(const CameraTable& table) {
 }
 
 // One search, with the no-interface case told as the window tells it (as Failed).
+// UTF-8, or ASCII (the C locale's), which the English texts keep to; in any spelling
+// ("UTF-8", "utf8").
+bool WritesInLocale(const std::string& charset) {
+    std::string name;
+    for (const char c : charset) {
+        if (c == '-' || c == '_') continue;
+        name += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return name == "utf8" || name == "ansix3.41968" || name == "ascii" || name == "usascii";
+}
+
 CliSearchOutcome RunSearch(CliServices& services, CliSink& sink, const SearchRequest& request,
                            CameraTable& table) {
     const CliSearchOutcome outcome = services.core.Search(request, sink, table);
@@ -128,7 +141,27 @@ CliSearchOutcome RunSearch(CliServices& services, CliSink& sink, const SearchReq
     return outcome;
 }
 
+// Each name given with --interface that no interface of the PC has, told by name; true when
+// every name is one (or the names cannot be read, and the search tells what it finds).
+bool InterfacesNamedExist(const CliOptions& options, CliServices& services) {
+    if (options.interfaces.empty()) return true;
+    const std::optional<std::vector<std::string>> names = services.core.InterfaceNames();
+    if (!names) return true;
+    bool all = true;
+    for (const std::string& wanted : options.interfaces) {
+        if (std::find(names->begin(), names->end(), wanted) != names->end()) continue;
+        Message(services, NoSuchInterfaceText(wanted, services.lang));
+        all = false;
+    }
+    return all;
+}
+
 int Search(const CliOptions& options, CliServices& services) {
+    if (!InterfacesNamedExist(options, services)) {
+        services.err << "Try '" << kCliName << " --help'.\n";
+        services.err.flush();
+        return kExitUsage;
+    }
     const PasswordOrExit password =
         GetPassword(options, services, options.details, "--details needs");
     if (!password.password) return password.exitCode;
@@ -183,6 +216,15 @@ int Search(const CliOptions& options, CliServices& services) {
 }
 
 int Set(const CliOptions& options, CliServices& services) {
+    // The address rules, before the password is asked and the network searched: the refusal
+    // the setting would give after the search, at once.
+    if (const auto refusal =
+            CheckSettingAddresses(options.address, options.mask, options.gateway)) {
+        CoreFailure failure;
+        failure.code = *refusal;
+        Message(services, FailureText(failure, services.lang));
+        return kExitFailed;
+    }
     const PasswordOrExit password = GetPassword(options, services, true, "set needs");
     if (!password.password) return password.exitCode;
 
@@ -250,6 +292,16 @@ int RunCli(int argc, char** argv, CliServices& services) {
     if (!parsed.ok) return UsageError(services, parsed.error);
 
     const CliOptions& options = parsed.options;
+    // The tool writes UTF-8 (plain ASCII in English); a terminal of another character set would
+    // show its Japanese texts and the cameras' names as garbage. Said in ASCII, which every
+    // terminal shows.
+    if (options.command != CliCommand::Help && options.command != CliCommand::Version &&
+        !WritesInLocale(services.charset)) {
+        Message(services, "the locale's character set is " + services.charset +
+                              ", but the tool writes UTF-8 only: run it under a UTF-8 locale "
+                              "(LANG=ja_JP.UTF-8 or LANG=en_US.UTF-8, say)");
+        return kExitUsage;
+    }
     switch (options.command) {
         case CliCommand::Help:
             services.out << CliUsageText(services.lang);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 #include "cli/CliCore.h"
 #include "cli/CliTerminal.h"
@@ -22,6 +23,8 @@ struct CliServices {
     std::ostream& err;  // progress, failures, usage errors
     int stdinFd = 0;    // read by --password-stdin
     int lang = LANG_ENGLISH;
+    // The character set of the user's locale, as the system names it ("UTF-8", "EUC-JP", ...).
+    std::string charset = "UTF-8";
     InterfaceNamer interfaceName;
 };
 

@@ -17,6 +17,7 @@ int main(int argc, char* argv[]) {
     CliServices services{*core, *terminal, std::cout, std::cerr};
     services.stdinFd = 0;  // standard input
     services.lang = lang;
+    services.charset = LocaleCharacterSet();
     services.interfaceName = [&core](std::uint32_t ifIndex) {
         return core->InterfaceName(ifIndex);
     };

@@ -45,7 +45,43 @@ std::vector<std::uint32_t> OverlappingInterfaces(const std::vector<IpAddrRow>& a
     return found;
 }
 
+// The interfaces other than `ifIndex` with an address whose own subnet holds `address` (host
+// order), each once.
+std::vector<std::uint32_t> InterfacesHolding(const std::vector<IpAddrRow>& addresses,
+                                             std::uint32_t ifIndex, std::uint32_t address) {
+    std::vector<std::uint32_t> found;
+    for (const IpAddrRow& row : addresses) {
+        if (row.dwIndex == ifIndex || row.dwIndex == 0) continue;
+        const int own = row.dwPrefixLength == 0 ? 32 : static_cast<int>(row.dwPrefixLength);
+        const std::uint32_t mask = MaskOf(own);
+        if ((HostOrder(row.dwAddr) & mask) != (address & mask)) continue;
+        if (std::find(found.begin(), found.end(), row.dwIndex) == found.end())
+            found.push_back(row.dwIndex);
+    }
+    return found;
+}
+
 }  // namespace
+
+std::optional<NotReachedReason> NotReachedReasonOf(ReachOutcome outcome) {
+    switch (outcome) {
+        case ReachOutcome::OnLink:
+        case ReachOutcome::Temporary:
+            return std::nullopt;
+        case ReachOutcome::Off:
+            return NotReachedReason::TemporaryAddressesOff;
+        case ReachOutcome::NoFreeAddress:
+            return NotReachedReason::NoFreeAddress;
+        case ReachOutcome::HeldElsewhere:
+            return NotReachedReason::HeldElsewhere;
+        case ReachOutcome::InterfaceGone:
+            return NotReachedReason::InterfaceGone;
+        case ReachOutcome::NotAllowed:
+        case ReachOutcome::Failed:
+            break;
+    }
+    return NotReachedReason::NoAddressAdded;
+}
 
 CameraReach::CameraReach(NetTables& tables, TemporaryAddresses& addresses, ArpNetwork& arp,
                          Clock& clock)
@@ -58,12 +94,21 @@ CameraReach::~CameraReach() {
 Reach CameraReach::Prepare(const CAMERA_INFO& row) {
     const std::uint32_t ifIndex = row.dwIfIndex;
     const std::uint32_t cameraNet = InetAddr(row.szIp);
-    if (ifIndex == 0 || cameraNet == INADDR_NONE_VALUE) return {};
+    if (ifIndex == 0) return {ReachOutcome::InterfaceGone};
+    if (cameraNet == INADDR_NONE_VALUE) return {ReachOutcome::Failed};
     const std::uint32_t camera = HostOrder(cameraNet);
     const int prefixLength = row.nPrefixLen;
 
+    // An interface unplugged (or deleted) since the camera answered: the routes would send its
+    // questions out of another one.
+    std::vector<NetInterfaceRow> links;
+    if (!m_tables.GetInterfaceTable(links)) return {ReachOutcome::Failed};
+    if (std::none_of(links.begin(), links.end(),
+                     [&](const NetInterfaceRow& link) { return link.dwIndex == ifIndex; }))
+        return {ReachOutcome::InterfaceGone};
+
     std::vector<IpAddrRow> rows;
-    m_tables.GetIpAddrTable(rows);
+    if (!m_tables.GetIpAddrTable(rows)) return {ReachOutcome::Failed};
 
     std::unique_lock lock(m_mutex);
     for (const IpAddrRow& address : rows) {
@@ -78,7 +123,32 @@ Reach CameraReach::Prepare(const CAMERA_INFO& row) {
         const std::uint32_t mask = MaskOf(static_cast<int>(address.dwPrefixLength));
         if ((local & mask) == (camera & mask)) return {ReachOutcome::OnLink, address.dwAddr};
     }
-    if (!m_bEnabled.load()) return {};
+    if (!m_bEnabled.load()) return {ReachOutcome::Off};
+    if (m_bStopped.load()) return {ReachOutcome::Failed};
+    // A prefix no subnet has leaves nothing to borrow, and a subnet refused already stays
+    // refused: neither is probed for.
+    TemporaryAddressQuestion subnet;
+    subnet.camera = camera;
+    subnet.prefixLength = prefixLength;
+    const int addressPrefix = TemporaryPrefixLength(subnet);
+    if (addressPrefix < 1 || addressPrefix > 32) return {ReachOutcome::NoFreeAddress};
+    const std::uint32_t network = camera & MaskOf(addressPrefix);
+    for (const Refusal& refusal : m_refusals) {
+        if (refusal.ifIndex == ifIndex && refusal.network == network &&
+            refusal.prefixLength == addressPrefix)
+            return {refusal.outcome};
+    }
+
+    // The check probes for a second or more: it runs without the lock.
+    lock.unlock();
+    const std::uint32_t heldOn = HolderElsewhere(ifIndex, camera, rows);
+    if (heldOn != 0) {
+        DebugOutput("tempaddr(%u): %s is held on interface %u: not reached\n", ifIndex,
+                    Ipv4Text(camera).c_str(), heldOn);
+        return {ReachOutcome::HeldElsewhere, 0, heldOn};
+    }
+    if (m_bStopped.load()) return {ReachOutcome::Failed};
+    lock.lock();
 
     const std::uint32_t gatewayNet = InetAddr(row.szGateway);
     const std::uint32_t gateway =
@@ -189,6 +259,47 @@ std::optional<std::uint32_t> CameraReach::ProbeForAddress(TemporaryAddressQuesti
             return m_bStopped.load() || heldOn(*other, candidate);
         });
     });
+}
+
+std::uint32_t CameraReach::HolderElsewhere(std::uint32_t ifIndex, std::uint32_t camera,
+                                           const std::vector<IpAddrRow>& pcAddresses) {
+    const std::uint32_t cameraNet = NetworkOrder(camera);
+    const std::vector<std::uint32_t> holding = InterfacesHolding(pcAddresses, ifIndex, camera);
+    const auto holds = [&](std::uint32_t other) {
+        return std::find(holding.begin(), holding.end(), other) != holding.end();
+    };
+    // A router of the PC's: the next hop of any route out of another interface.
+    std::vector<IpForwardRow> routes;
+    if (m_tables.GetIpForwardTable(routes)) {
+        for (const IpForwardRow& route : routes) {
+            if (route.dwForwardNextHop == cameraNet && route.dwForwardIfIndex != ifIndex &&
+                route.dwForwardIfIndex != 0)
+                return route.dwForwardIfIndex;
+        }
+    }
+    // A device the PC knows on another interface whose subnet holds the address: a neighbour
+    // entry that names one (an entry no device answered for names none). A camera of the same
+    // address on another camera segment, whose subnet is another, is no holder of this one's.
+    std::vector<IpNetRow> neighbours;
+    if (!holding.empty() && m_tables.GetIpNetTable(neighbours)) {
+        for (const IpNetRow& entry : neighbours) {
+            if (entry.dwAddr == cameraNet && holds(entry.dwIndex) &&
+                entry.dwType != IPNET_TYPE_INVALID && entry.dwPhysAddrLen != 0)
+                return entry.dwIndex;
+        }
+    }
+    // A device that answers for the address there; any device counts, the camera's own MAC too
+    // (the camera's segment bridged to that network).
+    const MacAddress anyDevice{};
+    for (const std::uint32_t other : holding) {
+        if (m_bStopped.load()) return 0;
+        std::unique_ptr<ArpSocket> socket = m_arp.Open(other);
+        // A network that cannot be probed cannot vouch that nobody there has the address.
+        if (!socket) return other;
+        if (FindAddressHolder(*socket, m_clock, camera, anyDevice, m_bStopped, m_timing.probe))
+            return other;
+    }
+    return 0;
 }
 
 ReachOutcome CameraReach::Route(Lease& lease, std::uint32_t camera) {

@@ -11,24 +11,39 @@
 #include "discovery/AddressWatch.h"
 #include "discovery/TemporaryAddressChoice.h"
 #include "model/CameraInfo.h"
+#include "model/CoreSink.h"
 #include "platform/ArpSocket.h"
 #include "platform/Clock.h"
 #include "platform/NetTables.h"
 #include "platform/TemporaryAddresses.h"
 
-// How a camera is reached from the PC.
+// How a camera is reached from the PC. A camera is asked only through the interface its answer
+// came in on: every outcome but OnLink and Temporary means it is not asked at all, since the
+// routes would take its questions, the password in them, out of another interface.
 enum class ReachOutcome {
     OnLink,         // an address of the camera's own interface lies in the camera's subnet
     Temporary,      // through a temporary address on that interface
-    Off,            // temporary addresses are switched off: the request goes as the routes say
+    Off,            // it needs a temporary address, and temporary addresses are switched off
     NotAllowed,     // the program may not add an address
     NoFreeAddress,  // every candidate on the camera's subnet answered for, or there is none
     Failed,         // the interface could not be probed, or the address or route not be added
+    HeldElsewhere,  // another network of the PC holds the camera's address
+    InterfaceGone,  // the interface its answer came in on is no more
 };
 
+// True when the camera may be asked: through its own interface.
+inline bool IsReached(ReachOutcome outcome) {
+    return outcome == ReachOutcome::OnLink || outcome == ReachOutcome::Temporary;
+}
+
+// What the user is told of a camera that is not reached; nothing for one that is.
+std::optional<NotReachedReason> NotReachedReasonOf(ReachOutcome outcome);
+
 struct Reach {
-    ReachOutcome outcome = ReachOutcome::Off;
+    ReachOutcome outcome = ReachOutcome::Failed;
     std::uint32_t from = 0;  // the PC's address the camera is reached from (network order), or 0
+    // With HeldElsewhere: the other interface that holds the camera's address.
+    std::uint32_t heldOn = 0;
 };
 
 struct ReachTiming {
@@ -50,12 +65,16 @@ class CameraReach {
     CameraReach(const CameraReach&) = delete;
     CameraReach& operator=(const CameraReach&) = delete;
 
-    // Off: no address is ever added, and every camera is asked as the routes say.
+    // Off: no address is ever added; a camera that would need one is not reached.
     void SetEnabled(bool enabled) { m_bEnabled.store(enabled); }
     bool Enabled() const { return m_bEnabled.load(); }
 
     // Before the first request to the camera of `row`. A camera outside every subnet of its
-    // interface gets its route through a temporary address there (added, or renewed when held).
+    // interface gets its route through a temporary address there (added, or renewed when held),
+    // unless another interface's network holds the camera's address: a neighbour entry there,
+    // a router of the PC's routes, or a device there that answers a probe for it. Such an
+    // address is no camera's to be reached on the camera's interface, and borrowing a route for
+    // it would divert the PC's own traffic to whoever answered from it.
     Reach Prepare(const CAMERA_INFO& row);
     // Removes every temporary address and host route added, when nothing needs them any more.
     void ReleaseAll();
@@ -94,6 +113,9 @@ class CameraReach {
                                                  int prefixLength,
                                                  const std::vector<IpAddrRow>& pcAddresses,
                                                  bool& opened);
+    // The other interface whose network holds `camera` (host order), or 0.
+    std::uint32_t HolderElsewhere(std::uint32_t ifIndex, std::uint32_t camera,
+                                  const std::vector<IpAddrRow>& pcAddresses);
     ReachOutcome Route(Lease& lease, std::uint32_t camera);
     void Renew(Lease& lease);
     void Release(Lease& lease);

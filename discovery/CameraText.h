@@ -49,10 +49,12 @@ inline CameraTextChar DecodeCameraTextChar(std::string_view text) {
     return c;
 }
 
-// The characters that turn the direction of the text around them (embeddings, overrides and
-// isolates): a model name holding them would show in another order than its bytes.
+// The characters that turn the direction of the text around them: the marks (U+200E LRM,
+// U+200F RLM, U+061C ALM), embeddings, overrides and isolates. A model name holding any of them
+// would show in another order than its bytes.
 inline bool IsBidiControl(char32_t c) {
-    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    return c == 0x200E || c == 0x200F || c == 0x061C || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
 }
 
 // A camera's own text as it may enter the camera table: every control character (below 0x20,

@@ -5,12 +5,17 @@
 #include <memory>
 #include <vector>
 
+#include "model/AddressText.h"
+#include "platform/DebugLog.h"
+
 namespace {
 constexpr int kMaxAdapters = 10;  // room in the adapter list
 // Frames taken from one adapter before the other gets its turn, so neither waits long.
 constexpr int kFramesPerSlotPass = 1000;
 // The longest wait for a frame, so a stop request is seen within this time.
 constexpr int kReadTimeoutMs = 5;
+// Different impossible sources told of per search at the most.
+constexpr std::size_t kToldSourcesLimit = 16;
 static_assert(kNicSlots <= kCaptureSlots, "every interface of a search needs a capture slot");
 }  // namespace
 
@@ -80,6 +85,7 @@ bool FrameCapture::StartCapture(std::span<const NIC_INFO> nics) {
     m_nAdapterCount = count;
 
     // The thread runs even without an adapter, as the search expects one to stop.
+    m_toldSources.clear();
     m_bStop.store(false);
     m_bCapturing.store(true);
     {
@@ -119,9 +125,12 @@ int FrameCapture::CaptureThreadProc() {
                     break;
                 }
                 if (length <= 0) break;
-                if (ParseFrame(m_table, std::span(frame.get(), static_cast<std::size_t>(length)),
-                               m_slotIfIndex[slot], m_onEntered) == kReplyDropped)
-                    m_bTableFull.store(true);
+                std::uint32_t source = 0;
+                const int parsed =
+                    ParseFrame(m_table, std::span(frame.get(), static_cast<std::size_t>(length)),
+                               m_slotIfIndex[slot], m_onEntered, m_pcAddresses, &source);
+                if (parsed == kReplyDropped) m_bTableFull.store(true);
+                if (parsed == kReplyImpossibleSource) TellImpossibleSource(source);
             }
             if (!failed) live[kept++] = slot;
         }
@@ -135,6 +144,16 @@ int FrameCapture::CaptureThreadProc() {
     }
     CloseAdapters(adapters);
     return 1;
+}
+
+void FrameCapture::TellImpossibleSource(std::uint32_t source) {
+    // A device that sends a flood of them from ever other addresses fills no log.
+    if (m_toldSources.size() >= kToldSourcesLimit) return;
+    if (std::find(m_toldSources.begin(), m_toldSources.end(), source) != m_toldSources.end())
+        return;
+    m_toldSources.push_back(source);
+    DebugOutput("capture: answer from %s dropped: no camera has that address\n",
+                Ipv4Text(source).c_str());
 }
 
 void FrameCapture::CloseAdapters(int adapters) {

@@ -39,7 +39,10 @@ void NicTable::RefreshNicTable(std::span<const std::string> onlyNames) {
         entry.strName.clear();
     }
     m_nLeftOut = 0;
+    m_pcAddresses.clear();
     if (!read) return;
+    // Every address of the PC, of any interface: no camera answers from one of them.
+    for (const IpAddrRow& row : rows) m_pcAddresses.push_back(HostOrder(row.dwAddr));
 
     int n = 0;
     std::vector<std::uint32_t> leftOut;
@@ -110,7 +113,17 @@ bool NicTable::AddStaticArpEntry(std::uint32_t address, const MacAddress& mac,
     return m_tables.CreateIpNetEntry(row);
 }
 
-std::string NicTable::LookupArpMac(const char* ipText) {
+bool NicTable::AddStaticArpEntryInTurn(const char* ipText, const char* macText,
+                                       std::uint32_t ifIndex) {
+    if (ipText == nullptr || macText == nullptr) return false;
+    const std::optional<std::uint32_t> address = ParseIpv4(ipText);
+    const std::optional<MacAddress> mac = ParseMac(macText, "-");
+    if (!address || !mac) return false;
+    const AddressTurns::Turn turn = m_turns.Take(ifIndex, *address);
+    return AddStaticArpEntry(*address, *mac, ifIndex);
+}
+
+std::string NicTable::LookupArpMac(const char* ipText, std::uint32_t ifIndex) {
     std::string result;
     if (ipText == nullptr) return result;
     std::vector<IpNetRow> rows;
@@ -118,6 +131,7 @@ std::string NicTable::LookupArpMac(const char* ipText) {
 
     for (const IpNetRow& row : rows) {
         if (InetNtoa(row.dwAddr) != ipText) continue;
+        if (ifIndex != 0 && row.dwIndex != ifIndex) continue;
         // every row is examined; the last match that names a device decides
         if (const auto mac = DeviceMacText(row)) result = *mac;
     }

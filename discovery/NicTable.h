@@ -4,7 +4,9 @@
 #include <map>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "discovery/AddressTurns.h"
 #include "model/AddressText.h"
 #include "model/CameraInfo.h"
 #include "platform/NetTables.h"
@@ -21,6 +23,8 @@ class NicTable {
     void RefreshNicTable(std::span<const std::string> onlyNames = {});
     // Interfaces taken by the last refresh; they fill slots 0 to count - 1.
     int SelectedCount() const;
+    // Every address of the PC (host order) as the last refresh read them, of every interface.
+    const std::vector<std::uint32_t>& PcAddresses() const { return m_pcAddresses; }
     // Interfaces the last refresh would have taken but found no slot for.
     int LeftOutCount() const { return m_nLeftOut; }
     // The slot of an interface taken by the last refresh, or null.
@@ -36,8 +40,16 @@ class NicTable {
     // ("02-11-22-aa-bb-cc"); malformed texts write nothing.
     bool AddStaticArpEntry(const char* ipText, const char* macText, std::uint32_t ifIndex,
                            Flush flush = Flush::InterfaceFirst);
-    // The MAC text the ARP cache holds for ipText (the last matching row), or "".
-    std::string LookupArpMac(const char* ipText);
+    // The page launch's entry: written as above (the interface flushed first) once no other
+    // camera of the same interface and address is being asked or set, which it waits for.
+    bool AddStaticArpEntryInTurn(const char* ipText, const char* macText, std::uint32_t ifIndex);
+    // The turns of the cameras: whoever writes a camera's entry and then talks to it holds the
+    // camera's turn (interface, address) from the entry to its last request.
+    AddressTurns& Turns() { return m_turns; }
+    // The MAC text the ARP cache holds for ipText (the last matching row), or "". With an
+    // interface, only its rows count: the same address behind another interface is another
+    // device.
+    std::string LookupArpMac(const char* ipText, std::uint32_t ifIndex = 0);
     // The whole ARP cache read once: IPv4 text to the MAC text of its last row.
     std::map<std::string, std::string> ReadArpMacs();
 
@@ -46,4 +58,6 @@ class NicTable {
   private:
     NetTables& m_tables;
     int m_nLeftOut = 0;
+    AddressTurns m_turns;
+    std::vector<std::uint32_t> m_pcAddresses;
 };

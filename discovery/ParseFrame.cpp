@@ -31,10 +31,33 @@ int ParsePrefix(std::string_view text) {
     return static_cast<int>(value);
 }
 
+bool InBlock(std::uint32_t address, std::uint32_t block, int prefixLength) {
+    const std::uint32_t mask = 0xFFFFFFFFu << (32 - prefixLength);
+    return (address & mask) == block;
+}
+
 }  // namespace
 
+bool IsImpossibleCameraSource(std::uint32_t source, int prefixLength,
+                              std::span<const std::uint32_t> pcAddresses) {
+    if (InBlock(source, 0x00000000u, 8) || InBlock(source, 0x7F000000u, 8)) return true;
+    // 224.0.0.0/4 and 240.0.0.0/4 together, the limited broadcast among them.
+    if (InBlock(source, 0xE0000000u, 3)) return true;
+    // The prefix is the device's own word and may be anything; only one of a subnet with a
+    // network and a broadcast address (1 to 30) says which those are.
+    if (prefixLength >= 1 && prefixLength <= 30) {
+        const std::uint32_t hostBits = 0xFFFFFFFFu >> prefixLength;
+        const std::uint32_t host = source & hostBits;
+        if (host == 0 || host == hostBits) return true;
+    }
+    for (const std::uint32_t own : pcAddresses)
+        if (own == source) return true;
+    return false;
+}
+
 int ParseFrame(CameraTable& table, std::span<const std::uint8_t> frame, std::uint32_t ifIndex,
-               const RowEntered& onEntered) {
+               const RowEntered& onEntered, std::span<const std::uint32_t> pcAddresses,
+               std::uint32_t* sourceOut) {
     // Ethernet: the sender's MAC and the EtherType; IPv4: the protocol, then the sender's
     // address. A frame too short for the protocol byte cannot be IPv4/UDP; one cut before the
     // sender's address carries no reply.
@@ -70,6 +93,8 @@ int ParseFrame(CameraTable& table, std::span<const std::uint8_t> frame, std::uin
     const int prefix = ParsePrefix(tail);
 
     if (model.empty()) return 0;
+    if (sourceOut != nullptr) *sourceOut = sender;
+    if (IsImpossibleCameraSource(sender, prefix, pcAddresses)) return kReplyImpossibleSource;
 
     const std::string mac = MacText(source);
     const std::string ip = Ipv4Text(sender);

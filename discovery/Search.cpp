@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "catalogue/ModelRules.h"
 #include "discovery/WorkerPool.h"
+#include "model/AddressText.h"
 #include "platform/DebugLog.h"
 #include "res/Messages.h"
 
@@ -151,6 +154,8 @@ void SearchRun::OnSearch(const SearchRequest& request) {
         m_sockets.JoinGroup(m_sockNic[slot], kMemberGroup, local);
     }
 
+    // No camera answers from the PC's own addresses: such answers are dropped as they come.
+    m_capture.SetPcAddresses(m_nics.PcAddresses());
     // Without the capture nothing can be heard: the search runs its course, deaf.
     if (!m_capture.StartCapture(m_nics.m_nicTable)) m_lastOutcome.store(SearchOutcome::Failed);
 
@@ -284,9 +289,9 @@ void SearchRun::PublishStatus(const CoreStatus& status) {
     m_sink.Status(status);
 }
 
-void SearchRun::ReachCamera(int d) {
+bool SearchRun::ReachCamera(int d) {
     CAMERA_INFO& row = m_table.m_cameraTable[d];
-    if (m_reach == nullptr) return;
+    if (m_reach == nullptr) return true;
     const Reach reach = m_reach->Prepare(row);
     row.dwReachedFrom = reach.from;
     if (reach.outcome == ReachOutcome::NotAllowed && !m_bReachRefusalTold.exchange(true)) {
@@ -294,6 +299,21 @@ void SearchRun::ReachCamera(int d) {
         failure.code = FailureCode::TemporaryAddressNotAllowed;
         m_sink.Failure(failure);
     }
+    // A camera its own interface cannot reach is not asked: the routes would take its
+    // questions, and the password in them, out of another interface. A cancel or a close that
+    // ended the reach is no camera's failure.
+    const std::optional<NotReachedReason> reason = NotReachedReasonOf(reach.outcome);
+    if (!reason) return true;
+    if (m_bCancel.load() == 0) {
+        CoreFailure failure;
+        failure.code = FailureCode::CameraNotAsked;
+        failure.row = d;
+        failure.model = FieldText(row.szModel);
+        failure.ip = FieldText(row.szIp);
+        failure.notReached = *reason;
+        m_sink.Failure(failure);
+    }
+    return false;
 }
 
 // What the cameras of one pass share.
@@ -312,29 +332,63 @@ struct SearchRun::PassState {
         return found->second;
     }
 
+    // Cameras that share an interface and an address are asked one after the other, each
+    // between its own entry and its own neighbour check, since each entry replaces the one
+    // before it. The first camera of a key starts the key's chain; the others wait in the
+    // chain, on no thread, and the task that ends one camera goes on with the next of its key.
+    using Key = std::pair<std::uint32_t, std::string>;  // interface, address text
+    // True when row d starts its key's chain; false when it waits behind another camera.
+    bool JoinChain(const Key& key, int d) {
+        std::lock_guard lock(mutex);
+        const auto [chain, started] = chains.try_emplace(key);
+        if (!started) chain->second.push_back(d);
+        return started;
+    }
+    // The next camera of the key once one has ended; none ends the chain.
+    std::optional<int> NextInChain(const Key& key) {
+        std::lock_guard lock(mutex);
+        const auto chain = chains.find(key);
+        if (chain->second.empty()) {
+            chains.erase(chain);
+            return std::nullopt;
+        }
+        const int d = chain->second.front();
+        chain->second.pop_front();
+        return d;
+    }
+
   private:
     std::mutex mutex;
     std::map<std::string, std::string> neighbours;
     bool neighboursRead = false;
+    std::map<Key, std::deque<int>> chains;
 };
 
 void SearchRun::CompleteCamera(int d, bool withDetails, PassState& pass) {
     CAMERA_INFO& row = m_table.m_cameraTable[d];
     std::optional<std::string> neighbourMac;
     if (m_bCancel.load() == 0 && withDetails) {
-        // Reachable from its own interface before its first question (any worker, at once).
-        ReachCamera(d);
-        // The entries of the cameras asked at once stand side by side on their interfaces;
-        // the search's start and the closing flush them.
-        m_nics.AddStaticArpEntry(row.szIp, row.szMac, row.dwIfIndex, NicTable::Flush::Keep);
-        const bool version = m_queries.QueryVersion(d);
-        if (version && m_queries.QueryGateway(d)) m_queries.QueryDhcpStatus(d);
-        // A query the user cancelled is no failure of the camera's.
-        if (!version && WarnsOnVersionFailure(row.szModel) && m_bCancel.load() == 0)
-            pass.versionFailed.store(true);
+        // The camera's turn from its entry to its neighbour check. The pass never asks two
+        // cameras of one key at once, so this waits only for a setting or a page launch of
+        // another camera at the same address.
+        AddressTurns::Turn turn;
+        if (const auto address = ParseIpv4(FieldText(row.szIp)))
+            turn = m_nics.Turns().Take(row.dwIfIndex, *address);
+        // Reachable from its own interface before its first question (any worker, at once);
+        // a camera that is not is listed, and not asked.
+        if (ReachCamera(d)) {
+            // The entries of the cameras asked at once stand side by side on their interfaces;
+            // the search's start and the closing flush them.
+            m_nics.AddStaticArpEntry(row.szIp, row.szMac, row.dwIfIndex, NicTable::Flush::Keep);
+            const bool version = m_queries.QueryVersion(d);
+            if (version && m_queries.QueryGateway(d)) m_queries.QueryDhcpStatus(d);
+            // A query the user cancelled is no failure of the camera's.
+            if (!version && WarnsOnVersionFailure(row.szModel) && m_bCancel.load() == 0)
+                pass.versionFailed.store(true);
+        }
         // Looked up afresh after the questions: another device may have taken the address
         // while the camera was being asked.
-        neighbourMac = m_nics.LookupArpMac(row.szIp);
+        neighbourMac = m_nics.LookupArpMac(row.szIp, row.dwIfIndex);
     } else {
         neighbourMac = pass.NeighbourOf(m_nics, row.szIp);
     }
@@ -365,8 +419,9 @@ void SearchRun::CompletePass(bool withDetails, bool finalPass) {
     PassState pass;
     bool done[kCameraRows] = {};
     {
-        // Each camera's questions take their own thread; the list keeps its order, because
-        // every row was reported, in order, before its camera is asked.
+        // Each camera's questions take a thread of their own, except that the cameras of one
+        // interface and address take one thread together, one after the other; the list keeps
+        // its order, because every row was reported, in order, before its camera is asked.
         WorkerPool pool(kCamerasAskedAtOnce);
         for (;;) {
             for (int d = 0; d < kCameraRows; ++d) {
@@ -376,7 +431,13 @@ void SearchRun::CompletePass(bool withDetails, bool finalPass) {
                 if (m_bCancel.load() == 0 && withDetails) {
                     // What is known so far shows while the camera is asked.
                     Publish(d);
-                    pool.Run([this, d, &pass] { CompleteCamera(d, true, pass); });
+                    const CAMERA_INFO& row = m_table.m_cameraTable[d];
+                    PassState::Key key{row.dwIfIndex, FieldText(row.szIp)};
+                    if (!pass.JoinChain(key, d)) continue;
+                    pool.Run([this, d, key = std::move(key), &pass] {
+                        for (std::optional<int> next = d; next; next = pass.NextInChain(key))
+                            CompleteCamera(*next, true, pass);
+                    });
                 } else {
                     CompleteCamera(d, false, pass);
                 }

@@ -28,7 +28,8 @@ enum class SearchOutcome { Completed, Partial, Failed };
 class SearchRun {
   public:
     // The final pass asks this many cameras at once at the most; each camera's own questions
-    // keep their order.
+    // keep their order, and cameras that share an interface and an address are asked one after
+    // the other, in the order of their rows.
     static constexpr int kCamerasAskedAtOnce = 16;
 
     SearchRun(CameraTable& table, NicTable& nics, CoreSink& sink, CaptureDriver& driver,
@@ -88,8 +89,9 @@ class SearchRun {
     // search's final pass has gone over the table.
     void PublishFound(int d, const CAMERA_INFO& entered);
     void PublishStatus(const CoreStatus& status);
-    // The camera of row d reachable from its interface, before its first question.
-    void ReachCamera(int d);
+    // The camera of row d reachable from its interface, before its first question; false (and
+    // the sink told why) when it cannot be reached there and is not to be asked.
+    bool ReachCamera(int d);
 
     std::atomic<int> m_bCancel{0};
     FrameCapture m_capture;

@@ -67,6 +67,16 @@ struct CoreStatus {
     bool operator==(const CoreStatus&) const = default;
 };
 
+// Why a camera could not be reached through the interface its answer came in on; it is then
+// neither asked nor written to.
+enum class NotReachedReason {
+    HeldElsewhere,          // another network of the PC holds its address
+    NoFreeAddress,          // no free address on its subnet
+    InterfaceGone,          // its interface is gone
+    TemporaryAddressesOff,  // it needs a temporary address, and they are switched off
+    NoAddressAdded,         // no address or route could be added to its interface
+};
+
 enum class FailureCode {
     // A camera could not be reached: row, model, ip and errorName tell which and why.
     ConnectFailed,
@@ -102,6 +112,11 @@ enum class FailureCode {
     // A camera gave no details though a password was given (it refused the password, or gave
     // no version): the command-line tool names it after the list.
     DetailsNotRead,
+    // A camera not asked at all (row, model, ip, notReached): the interface its answer came in
+    // on cannot reach it, and no question goes out of another one.
+    CameraNotAsked,
+    // A setting that wrote nothing, for the same reasons (row, notReached).
+    SettingNotReached,
 };
 
 struct CoreFailure {
@@ -113,6 +128,7 @@ struct CoreFailure {
     std::string address;    // a setting's new address
     std::string mac;        // the device that holds it
     int seconds = 0;        // how long the camera was waited for
+    NotReachedReason notReached = NotReachedReason::NoAddressAdded;
 };
 
 // The question before a setting's writes: the new values as the user typed them.

@@ -37,7 +37,17 @@ struct IpNetRow {
     std::uint32_t dwType = 0;
 };
 
-// The kernel's address list and neighbour table. Every operation on interface index 0 does
+// A row of the IPv4 route table, of every table the system keeps.
+struct IpForwardRow {
+    std::uint32_t dwForwardIfIndex = 0;
+    std::uint32_t dwForwardDest = 0;  // network byte order
+    std::uint32_t dwForwardPrefixLength = 0;
+    // The router the route goes through (network byte order); 0 for a route on the link. On
+    // Windows a route on the link names the interface's own address here.
+    std::uint32_t dwForwardNextHop = 0;
+};
+
+// The kernel's address list, neighbour table and routes. Every operation on interface index 0 does
 // nothing and reports failure: an unset device must never mean "all interfaces".
 class NetTables {
   public:
@@ -48,9 +58,16 @@ class NetTables {
     virtual bool GetInterfaceTable(std::vector<NetInterfaceRow>& rows) = 0;
     // Deletes every IPv4 neighbour entry of the interface, permanent ones included.
     virtual bool FlushIpNetTable(std::uint32_t ifIndex) = 0;
-    // Adds or replaces a permanent entry.
+    // Adds or replaces an entry; a STATIC row is a permanent entry, which the system ends when
+    // the program did not (killed, say): where it keeps a record of them, it writes the record
+    // first, and an entry it cannot record is added as a reachable one, which the kernel ages.
     virtual bool CreateIpNetEntry(const IpNetRow& row) = 0;
     virtual bool GetIpNetTable(std::vector<IpNetRow>& rows) = 0;
+    // Every IPv4 route, one row for each of its next hops.
+    virtual bool GetIpForwardTable(std::vector<IpForwardRow>& rows) = 0;
+    // At a start of the program: takes back the permanent entries that runs of the program which
+    // have ended without taking them back (killed) left in the calling thread's network.
+    virtual void TakeBackEntriesOfEndedRuns() {}
 };
 
 // The rtnetlink adapter.

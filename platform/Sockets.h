@@ -102,6 +102,15 @@ inline constexpr int kWsaInterrupted = 10004;
 
 // TCP client side, blocking with bounds.
 SOCKET TcpSocket();
+// Before the connect: the socket's traffic goes through interface ifIndex alone, whatever the
+// routes say, so that a connect fails rather than leave by another interface (an uplink that
+// holds the same subnet, or the routes left once the interface is unplugged).
+enum class InterfaceBinding {
+    Bound,
+    Gone,         // no interface has that index (any more); interface 0 is none either
+    Unsupported,  // the system does not bind sockets to interfaces here
+};
+InterfaceBinding TcpBindToInterface(SOCKET s, std::uint32_t ifIndex);
 // 0 when connected, otherwise the Winsock error code: 10060 when the wait or the deadline
 // passes, kWsaInterrupted when a waker ends it.
 int TcpConnect(SOCKET s, std::uint32_t address, std::uint16_t port, const TcpWait& wait);

@@ -6,6 +6,10 @@
 // The English name of the language of the user's locale ("Japanese", "English", ...).
 std::string UserLanguageEnglishName();
 
+// The character set of the user's locale as the system names it ("UTF-8", "EUC-JP",
+// "ANSI_X3.4-1968" for plain ASCII); "UTF-8" where the console takes UTF-8 whatever the locale.
+std::string LocaleCharacterSet();
+
 struct OsVersion {
     unsigned platformId;  // 2 = the NT family; Linux reports 0
     unsigned major;

@@ -18,7 +18,8 @@ constexpr WinsockName kWinsockNames[] = {
     {10035, "WSAEWOULDBLOCK"},   {10036, "WSAEINPROGRESS"},  {10037, "WSAEALREADY"},
     {10038, "WSAENOTSOCK"},      {10047, "WSAEAFNOSUPPORT"}, {10048, "WSAEADDRINUSE"},
     {10049, "WSAEADDRNOTAVAIL"}, {10050, "WSAENETDOWN"},     {10051, "WSAENETUNREACH"},
-    {10055, "WSAENOBUFS"},       {10056, "WSAEISCONN"},      {10060, "WSAETIMEDOUT"},
+    {10053, "WSAECONNABORTED"},  {10054, "WSAECONNRESET"},   {10055, "WSAENOBUFS"},
+    {10056, "WSAEISCONN"},       {10057, "WSAENOTCONN"},     {10060, "WSAETIMEDOUT"},
     {10061, "WSAECONNREFUSED"},  {10065, "WSAEHOSTUNREACH"}, {10093, "WSANOTINITIALISED"},
 };
 
@@ -36,6 +37,14 @@ std::string Format(int textId, int lang, const Args&... args) {
     const std::array<std::string, sizeof...(Args)> values{Piece(args)...};
     return FillText(Text(textId, lang), values);
 }
+
+}  // namespace
+
+std::string NoSuchInterfaceText(const std::string& name, int lang) {
+    return Format(TXT_NO_SUCH_INTERFACE, lang, name);
+}
+
+namespace {
 
 int FailureTextId(FailureCode code) {
     switch (code) {
@@ -81,8 +90,28 @@ int FailureTextId(FailureCode code) {
             return TXT_TEMPORARY_ADDRESS_NOT_ALLOWED;
         case FailureCode::DetailsNotRead:
             return TXT_DETAILS_NOT_READ;
+        case FailureCode::CameraNotAsked:
+            return TXT_CAMERA_NOT_ASKED;
+        case FailureCode::SettingNotReached:
+            return TXT_SETTING_NOT_REACHED;
     }
     return TXT_SETTING_FAILED;
+}
+
+int NotReachedTextId(NotReachedReason reason) {
+    switch (reason) {
+        case NotReachedReason::HeldElsewhere:
+            return TXT_REASON_HELD_ELSEWHERE;
+        case NotReachedReason::NoFreeAddress:
+            return TXT_REASON_NO_FREE_ADDRESS;
+        case NotReachedReason::InterfaceGone:
+            return TXT_REASON_INTERFACE_GONE;
+        case NotReachedReason::TemporaryAddressesOff:
+            return TXT_REASON_TEMPORARY_ADDRESSES_OFF;
+        case NotReachedReason::NoAddressAdded:
+            break;
+    }
+    return TXT_REASON_NO_ADDRESS_ADDED;
 }
 
 }  // namespace
@@ -187,6 +216,9 @@ std::string FailureText(const CoreFailure& failure, int lang) {
             return Format(id, lang, failure.address.c_str(), failure.mac.c_str());
         case FailureCode::CameraNotBack:
             return Format(id, lang, failure.address.c_str(), failure.seconds);
+        case FailureCode::CameraNotAsked:
+        case FailureCode::SettingNotReached:
+            return Format(id, lang, Text(NotReachedTextId(failure.notReached), lang));
         default:
             return Text(id, lang);
     }

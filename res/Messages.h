@@ -26,6 +26,9 @@ std::string StatusText(const CoreStatus& status, int lang);
 // A search's notes alone: the list full, interfaces left out; "" for none.
 std::string StatusNotes(const CoreStatus& status, int lang);
 
+// The name given to search on that no interface of the PC has.
+std::string NoSuchInterfaceText(const std::string& name, int lang);
+
 // The whole text of the box a failure shows.
 std::string FailureText(const CoreFailure& failure, int lang);
 

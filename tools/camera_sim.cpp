@@ -16,6 +16,12 @@
 // A camera as it comes out of its box (boxed=on) routes only its own subnet and its gateway
 // (gw=, which need not exist; without one, a stand-in that nobody holds), and answers a query
 // from outside its subnet with a limited broadcast.
+// Several cameras may share one address (as cameras fresh from their box share the factory
+// address), each on its own interface with its own MAC: every socket of a camera is bound to its
+// interface, so a request reaches the camera whose MAC it was sent to and the answer leaves
+// through that camera's interface; a boxed camera's routing rule names its interface as well as
+// its address. Each of them answers ARP for the address, as real cameras do (the test LAN sets
+// arp_ignore=1: an interface answers only for its own addresses).
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -478,10 +484,14 @@ bool InCameraSubnet(const Camera& cam, std::uint32_t host) {
     return (host & mask) == (HostAddress(cam.ip) & mask);
 }
 
-// A boxed camera's own routing: a rule for its address that leads to a table of its own, holding
-// its subnet and a default route through its gateway and nothing else. Every camera shares this
-// namespace's main table, which knows every camera's subnet; the rule keeps a boxed camera from
-// using it. A gateway that nobody holds swallows the rest, as a real camera's absent gateway does.
+// A boxed camera's own routing: a rule for its address and its own interface that leads to a
+// table of its own, holding its subnet and a default route through its gateway and nothing else.
+// Every camera shares this namespace's main table, which knows every camera's subnet; the rule
+// keeps a boxed camera from using it. A gateway that nobody holds swallows the rest, as a real
+// camera's absent gateway does. The rule names the interface as well as the address because
+// cameras fresh from their box share one factory address: every socket of a camera is bound to
+// its interface, so each one's answers take its own rule and table, and leave through its own
+// interface with its own MAC.
 bool RouteOwnSubnetOnly(const Camera& cam) {
     // The rule's priority is the table's number.
     const std::string table = std::to_string(1000 + cam.index);
@@ -494,7 +504,8 @@ bool RouteOwnSubnetOnly(const Camera& cam) {
     std::uint32_t gateway = HostAddress(cam.gateway);
     if (gateway == 0 || (gateway & mask) != net) gateway = net + 1 == ip ? net + 2 : net + 1;
     const std::string subnet = AddressString(net) + "/" + std::to_string(cam.prefix);
-    return RunIp({"-4", "rule", "add", "from", cam.ip, "lookup", table, "priority", priority}) &&
+    return RunIp({"-4", "rule", "add", "from", cam.ip, "oif", cam.cfg.ifname, "lookup", table,
+                  "priority", priority}) &&
            RunIp({"-4", "route", "add", subnet, "dev", cam.cfg.ifname, "src", cam.ip, "table",
                   table}) &&
            RunIp({"-4", "route", "add", "default", "via", AddressString(gateway), "dev",

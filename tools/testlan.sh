@@ -32,6 +32,12 @@
 # Camera lines are the simulator's (blank-separated key=value fields). The script reads mac=,
 # ip=, prefix= (default 24), if= (default camN for the Nth camera line) and lan= (1 or 2,
 # default 1: the segment the camera hangs on). Interface names are at most 15 characters.
+# Several lines may give the same ip= (cameras fresh from their box on one factory address),
+# each with its own mac=: every camera has its own macvlan, and each one answers ARP for the
+# address from its own interface (arp_ignore=1), as real cameras do, so the PC tells them apart
+# only by a static neighbour entry. The simulator binds every socket of a camera to its
+# interface, and gives a boxed camera a routing rule by address and interface
+# ("from IP oif IF lookup TABLE"), so that each camera's answers leave from its own MAC.
 #
 # The simulator is found by --sim, else $NT_CAMERA_SIM, else camera-sim on PATH.
 set -euo pipefail

@@ -10,12 +10,16 @@
 #include <netlink/route/addr.h>
 #include <netlink/route/link.h>
 #include <netlink/route/neighbour.h>
+#include <netlink/route/nexthop.h>
+#include <netlink/route/route.h>
 #include <netlink/socket.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
+#include "platform/linux/NeighbourRecord.h"
 #include "platform/linux/RouteSocket.h"
 
 // Every call opens its own rtnetlink socket: the window's thread and the search worker use the
@@ -161,6 +165,7 @@ class RtnetlinkTables final : public NetTables {
             // An entry that expired between the dump and the delete is gone all the same.
             if (err < 0 && err != -NLE_OBJ_NOTFOUND && err != -NLE_NOADDR) ok = false;
         }
+        if (ok) m_record.Flushed(ifIndex);
         return ok;
     }
 
@@ -181,9 +186,50 @@ class RtnetlinkTables final : public NetTables {
         rtnl_neigh_set_family(neigh.get(), AF_INET);
         rtnl_neigh_set_dst(neigh.get(), dst.get());
         rtnl_neigh_set_lladdr(neigh.get(), lladdr.get());
-        rtnl_neigh_set_state(neigh.get(),
-                             row.dwType == IPNET_TYPE_STATIC ? NUD_PERMANENT : NUD_REACHABLE);
+        // A permanent entry is recorded before it is made, so that it ends even if this process
+        // is killed; one that cannot be recorded is made reachable instead, which the kernel
+        // turns stale and checks again by itself.
+        bool permanent = false;
+        if (row.dwType == IPNET_TYPE_STATIC && physLen == 6) {
+            RecordedNeighbour entry;
+            entry.ifIndex = row.dwIndex;
+            entry.ifName = InterfaceNameOf(row.dwIndex);
+            entry.address = row.dwAddr;
+            std::memcpy(entry.mac, row.bPhysAddr, sizeof entry.mac);
+            permanent = m_record.Add(entry);
+        }
+        rtnl_neigh_set_state(neigh.get(), permanent ? NUD_PERMANENT : NUD_REACHABLE);
         return rtnl_neigh_add(sock.get(), neigh.get(), NLM_F_CREATE | NLM_F_REPLACE) >= 0;
+    }
+
+    void TakeBackEntriesOfEndedRuns() override {
+        std::vector<NetInterfaceRow> links;
+        std::vector<IpNetRow> rows;
+        if (!GetInterfaceTable(links) || !GetIpNetTable(rows)) return;
+        SockPtr sock = OpenRouteSocket();
+        if (!sock) return;
+        m_record.TakeBackEnded([&](const RecordedNeighbour& entry) {
+            // Only where the entry was made: the same interface, still under its name (an index
+            // is given again to the next adapter plugged in), and an Ethernet one, as the search
+            // takes.
+            const bool sameLink = std::any_of(links.begin(), links.end(), [&](const auto& link) {
+                return link.dwIndex == entry.ifIndex && link.name == entry.ifName && link.ethernet;
+            });
+            // Only the entry as it was made: permanent, to the same MAC.
+            const bool sameEntry = std::any_of(rows.begin(), rows.end(), [&](const IpNetRow& r) {
+                return r.dwIndex == entry.ifIndex && r.dwAddr == entry.address &&
+                       r.dwType == IPNET_TYPE_STATIC && r.dwPhysAddrLen == sizeof entry.mac &&
+                       std::memcmp(r.bPhysAddr, entry.mac, sizeof entry.mac) == 0;
+            });
+            if (!sameLink || !sameEntry) return;
+            NeighPtr neigh(rtnl_neigh_alloc());
+            AddrPtr dst(nl_addr_build(AF_INET, &entry.address, sizeof entry.address));
+            if (!neigh || !dst) return;
+            rtnl_neigh_set_ifindex(neigh.get(), static_cast<int>(entry.ifIndex));
+            rtnl_neigh_set_family(neigh.get(), AF_INET);
+            rtnl_neigh_set_dst(neigh.get(), dst.get());
+            rtnl_neigh_delete(sock.get(), neigh.get(), 0);
+        });
     }
 
     bool GetIpNetTable(std::vector<IpNetRow>& rows) override {
@@ -207,6 +253,40 @@ class RtnetlinkTables final : public NetTables {
                 out.push_back(row);
             });
     }
+
+    bool GetIpForwardTable(std::vector<IpForwardRow>& rows) override {
+        rtmsg header{};
+        header.rtm_family = AF_INET;
+        return DumpWithRetry(
+            RTM_GETROUTE, header, rows, [](nl_object* object, std::vector<IpForwardRow>& out) {
+                if (std::strcmp(nl_object_get_type(object), "route/route") != 0) return;
+                auto* route = reinterpret_cast<rtnl_route*>(object);
+                if (rtnl_route_get_family(route) != AF_INET) return;
+                IpForwardRow base;
+                if (nl_addr* dst = rtnl_route_get_dst(route);
+                    dst != nullptr && nl_addr_get_len(dst) == sizeof base.dwForwardDest) {
+                    std::memcpy(&base.dwForwardDest, nl_addr_get_binary_addr(dst),
+                                sizeof base.dwForwardDest);
+                    base.dwForwardPrefixLength = nl_addr_get_prefixlen(dst);
+                }
+                const int hops = rtnl_route_get_nnexthops(route);
+                for (int i = 0; i < hops; ++i) {
+                    rtnl_nexthop* hop = rtnl_route_nexthop_n(route, i);
+                    if (hop == nullptr) continue;
+                    IpForwardRow row = base;
+                    row.dwForwardIfIndex =
+                        static_cast<std::uint32_t>(rtnl_route_nh_get_ifindex(hop));
+                    if (nl_addr* via = rtnl_route_nh_get_gateway(hop);
+                        via != nullptr && nl_addr_get_len(via) == sizeof row.dwForwardNextHop)
+                        std::memcpy(&row.dwForwardNextHop, nl_addr_get_binary_addr(via),
+                                    sizeof row.dwForwardNextHop);
+                    out.push_back(row);
+                }
+            });
+    }
+
+  private:
+    NeighbourRecord m_record;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/common/TcpExchange.h"
 #include "platform/common/WinsockErrors.h"
@@ -131,6 +133,18 @@ void SocketWaker::Lower() {
 
 SOCKET TcpSocket() {
     return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+}
+
+InterfaceBinding TcpBindToInterface(SOCKET s, std::uint32_t ifIndex) {
+    if (ifIndex == 0) return InterfaceBinding::Gone;
+    // By the name: binding by the index alone takes an index that names no device without a
+    // word.
+    char name[IF_NAMESIZE] = {};
+    if (::if_indextoname(ifIndex, name) == nullptr) return InterfaceBinding::Gone;
+    if (::setsockopt(s, SOL_SOCKET, SO_BINDTODEVICE, name,
+                     static_cast<socklen_t>(std::strlen(name) + 1)) == 0)
+        return InterfaceBinding::Bound;
+    return errno == ENODEV ? InterfaceBinding::Gone : InterfaceBinding::Unsupported;
 }
 
 int TcpConnect(SOCKET s, std::uint32_t address, std::uint16_t port, const TcpWait& wait) {

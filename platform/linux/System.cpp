@@ -1,5 +1,7 @@
 #include "platform/System.h"
 
+#include <langinfo.h>
+#include <locale.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -19,6 +21,30 @@ constexpr std::uint16_t kHighestVersion = 0x0202;
 
 std::string UserLanguageEnglishName() {
     return QLocale::languageToString(QLocale::system().language()).toStdString();
+}
+
+std::string LocaleCharacterSet() {
+    // The user's locale for character types only, without changing the program's own.
+    const locale_t user = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    if (user == static_cast<locale_t>(nullptr)) {
+        // A locale the system does not have: the terminal still takes the character set its
+        // name gives ("ja_JP.eucJP"); without one, the C locale's.
+        const char* name = nullptr;
+        for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+            name = std::getenv(variable);
+            if (name != nullptr && name[0] != '\0') break;
+            name = nullptr;
+        }
+        std::string codeset = name != nullptr ? name : "";
+        const std::size_t dot = codeset.find('.');
+        if (dot == std::string::npos) return "ANSI_X3.4-1968";
+        codeset = codeset.substr(dot + 1);
+        return codeset.substr(0, codeset.find('@'));
+    }
+    const char* codeset = ::nl_langinfo_l(CODESET, user);
+    std::string name = codeset != nullptr ? codeset : "";
+    ::freelocale(user);
+    return name;
 }
 
 OsVersion GetOsVersion() {

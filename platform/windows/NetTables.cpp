@@ -123,6 +123,30 @@ class IpHelperTables final : public NetTables {
         }
         return true;
     }
+
+    bool GetIpForwardTable(std::vector<IpForwardRow>& rows) override {
+        const SizedTable read =
+            ReadSizedTable<MIB_IPFORWARDTABLE>([](MIB_IPFORWARDTABLE* table, ULONG* size) {
+                return ::GetIpForwardTable(table, size, FALSE);
+            });
+        if (!read.Read()) return false;
+        rows.clear();
+        if (read.empty) return true;
+        const auto* table = reinterpret_cast<const MIB_IPFORWARDTABLE*>(read.bytes.get());
+        for (DWORD i = 0; i < table->dwNumEntries; ++i) {
+            const MIB_IPFORWARDROW& entry = table->table[i];
+            const std::uint32_t mask = ntohl(entry.dwForwardMask);
+            std::uint32_t prefix = 0;
+            while (prefix < 32 && (mask & (0x80000000u >> prefix)) != 0) ++prefix;
+            IpForwardRow row;
+            row.dwForwardIfIndex = entry.dwForwardIfIndex;
+            row.dwForwardDest = entry.dwForwardDest;
+            row.dwForwardPrefixLength = prefix;
+            row.dwForwardNextHop = entry.dwForwardNextHop;
+            rows.push_back(row);
+        }
+        return true;
+    }
 };
 
 }  // namespace

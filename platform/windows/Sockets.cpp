@@ -172,6 +172,18 @@ SOCKET TcpSocket() {
     return ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
 }
 
+InterfaceBinding TcpBindToInterface(SOCKET s, std::uint32_t ifIndex) {
+    if (ifIndex == 0) return InterfaceBinding::Gone;
+    // The interface index in network byte order, as the option takes it for IPv4. A refusal
+    // does not tell a missing interface from a missing option: the camera's reach has looked
+    // for its interface already.
+    const DWORD index = htonl(ifIndex);
+    return ::setsockopt(s, IPPROTO_IP, IP_UNICAST_IF, reinterpret_cast<const char*>(&index),
+                        sizeof index) == 0
+               ? InterfaceBinding::Bound
+               : InterfaceBinding::Unsupported;
+}
+
 // The exchange runs on a non-blocking socket from the connect on; every send and receive
 // waits for its socket within the bounds it is given.
 int TcpConnect(SOCKET s, std::uint32_t address, std::uint16_t port, const TcpWait& wait) {

@@ -18,6 +18,11 @@ using RtlGetVersionProc = LONG(WINAPI*)(OSVERSIONINFOW*);
 
 }  // namespace
 
+std::string LocaleCharacterSet() {
+    // The console is written in UTF-16 and every other output in UTF-8, whatever the code page.
+    return "UTF-8";
+}
+
 std::string UserLanguageEnglishName() {
     // The language of the user interface, as the user chose it, named in English.
     const LANGID language = GetUserDefaultUILanguage();

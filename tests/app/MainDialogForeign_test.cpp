@@ -1,7 +1,8 @@
 // The window on a laptop-shaped camera LAN whose uplink holds the factory subnet: cameras as they
 // come out of their box (a factory address, a link-local one) give their details without a box,
 // the factory camera is set into the PC's subnet and found there, and after Close the PC's
-// addresses and routes are what they were. Twelve cameras that refuse HTTP bring one box.
+// addresses and routes are what they were. Four cameras fresh from their box on one factory
+// address each show their own details. Twelve cameras that refuse HTTP bring one box.
 #include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
@@ -11,7 +12,11 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QtTest>
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/IpAddressEdit.h"
 #include "app/MainDialog.h"
@@ -105,6 +110,49 @@ class ForeignSubnetWindowTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 10000);
         window.reset();
         QCOMPARE(AddressesAndRoutes(m_lan->PcNamespace()), before);
+    }
+
+    // Four cameras fresh from their box on one factory address, each with its own MAC: after
+    // one search each row shows its own camera's details, without a box, and each camera was
+    // asked its own questions.
+    void fourCamerasOnOneFactoryAddressEachShowTheirOwnDetails() {
+        std::vector<std::string> lines;
+        for (int k = 1; k <= 4; ++k) {
+            char line[200];
+            std::snprintf(line, sizeof line,
+                          "model=TR-Y81 mac=02:00:5e:00:53:9%d ip=192.168.0.90 gw=192.168.0.%d "
+                          "dhcp=%s version=2.1%d password=secret boxed=on",
+                          k, k, k % 2 == 0 ? "on" : "off", k);
+            lines.emplace_back(line);
+        }
+        Up(lines);
+        auto window = OpenWindow();
+        QVERIFY(window->isVisible());
+        Search(*window);
+        QCOMPARE(window->Ui().ListItemCount(), 4);
+        std::map<std::string, std::vector<std::string>> shown;
+        for (int item = 0; item < 4; ++item) {
+            QCOMPARE(window->Ui().ListCellText(item, 2), std::string("192.168.0.90"));
+            shown[window->Ui().ListCellText(item, 4)] = {window->Ui().ListCellText(item, 5),
+                                                         window->Ui().ListCellText(item, 6),
+                                                         window->Ui().ListCellText(item, 7)};
+        }
+        const std::map<std::string, std::vector<std::string>> expected = {
+            {"02-00-5e-00-53-91", {"192.168.0.1", "DHCP Disable", "2.11"}},
+            {"02-00-5e-00-53-92", {"192.168.0.2", "DHCP Enable", "2.12"}},
+            {"02-00-5e-00-53-93", {"192.168.0.3", "DHCP Disable", "2.13"}},
+            {"02-00-5e-00-53-94", {"192.168.0.4", "DHCP Enable", "2.14"}},
+        };
+        QVERIFY(shown == expected);
+        QTest::qWait(300);  // a box would come right after the buttons
+        QVERIFY(m_boxes.Take().empty());
+        // Each camera (cam=1 to 4) was asked its own three questions, and only those.
+        std::map<std::string, int> questions;
+        for (const RecordEntry& e : m_lan->RecordEntries("http")) ++questions[e.Field("cam")];
+        const std::map<std::string, int> three = {{"1", 3}, {"2", 3}, {"3", 3}, {"4", 3}};
+        QVERIFY(questions == three);
+        window->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 10000);
     }
 
     void twelveRefusingCamerasBringOneBox() {

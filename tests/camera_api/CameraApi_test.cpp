@@ -1,6 +1,7 @@
 #include "camera_api/CameraApi.h"
 
 #include <gtest/gtest.h>
+#include <net/if.h>
 
 #include <atomic>
 #include <chrono>
@@ -280,6 +281,31 @@ TEST_F(EngineTest, OverlongRequestIsNotSent) {
     EXPECT_EQ(sink.FailureTexts()[0], "Failed in the Setting.\r Please confirm admin password.");
 }
 
+// A camera's questions go out of the interface its answer came in on alone: bound there, they
+// reach the camera; with that interface gone nothing is sent at all, rather than the password
+// out of whatever interface the routes would take.
+TEST_F(EngineTest, QuestionsGoOutOfTheCamerasOwnInterfaceOrNotAtAll) {
+    ScriptedPeer peer(Reply{{{std::string(kHeader) + "&200 OK\r\n"}}});
+    PutCamera(table, 0, "TR-Y81");
+    table.m_cameraTable[0].dwIfIndex = if_nametoindex("lo");
+    ASSERT_NE(table.m_cameraTable[0].dwIfIndex, 0u);
+    CameraApi& api = Api({.httpPort = peer.Port()});
+    api.SetPassword("secret");
+    char value[16] = {};
+    api.SendCameraRequest(0, "system.software.revision", value, sizeof value, 0);
+    EXPECT_EQ(peer.Requests().size(), 1u);
+    EXPECT_TRUE(sink.Failures().empty());
+
+    table.m_cameraTable[0].dwIfIndex = 0x7FFFFFF0u;  // no interface has it
+    EXPECT_EQ(api.SendCameraRequest(0, "system.software.revision", value, sizeof value, 0),
+              nullptr);
+    EXPECT_EQ(peer.Requests().size(), 1u) << "a question went out without its interface";
+    const auto failures = sink.Failures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].code, FailureCode::ConnectFailed);
+    EXPECT_EQ(failures[0].errorName, "WSAENETDOWN");
+}
+
 TEST_F(EngineTest, PasswordIsReadAtEveryCall) {
     ScriptedPeer peer(Reply{{{std::string(kHeader) + "&200 OK\r\n"}}});
     PutCamera(table, 0, "TR-Y81");
@@ -534,7 +560,12 @@ TEST(WinsockErrorName, NamesTheKnownCodesAndNoOthers) {
     EXPECT_STREQ(WinsockErrorName(10061), "WSAECONNREFUSED");
     EXPECT_STREQ(WinsockErrorName(10065), "WSAEHOSTUNREACH");
     EXPECT_STREQ(WinsockErrorName(10093), "WSANOTINITIALISED");
-    EXPECT_STREQ(WinsockErrorName(10054), "UNKNOWN");
+    // A connection the far end resets (a second device on the camera's address answers the
+    // handshake's last step) is named, like its neighbours.
+    EXPECT_STREQ(WinsockErrorName(10053), "WSAECONNABORTED");
+    EXPECT_STREQ(WinsockErrorName(10054), "WSAECONNRESET");
+    EXPECT_STREQ(WinsockErrorName(10057), "WSAENOTCONN");
+    EXPECT_STREQ(WinsockErrorName(10058), "UNKNOWN");
     EXPECT_STREQ(WinsockErrorName(0), "UNKNOWN");
 }
 

@@ -204,6 +204,7 @@ struct DhcpCase {
     int lang;
     const char* shown;
     std::int32_t state;
+    bool read = true;
 };
 
 void PrintTo(const DhcpCase& c, std::ostream* os) {
@@ -215,7 +216,7 @@ class DhcpStatus : public QueriesTest, public ::testing::WithParamInterface<Dhcp
 TEST_P(DhcpStatus, ShowsTheStateInTheLanguage) {
     const DhcpCase& c = GetParam();
     Start("TR-Y81", {{"network.interface.dhcp.status", c.value}});
-    EXPECT_TRUE(api->QueryDhcpStatus(0));
+    EXPECT_EQ(api->QueryDhcpStatus(0), c.read);
     // The engine keeps the state; the list makes the text in its language.
     EXPECT_EQ(DhcpText(*row, c.lang), c.shown);
     EXPECT_EQ(row->nDhcpState, c.state);
@@ -228,10 +229,19 @@ INSTANTIATE_TEST_SUITE_P(
         DhcpCase{"OnJapanese", "on", LANG_JAPANESE, "DHCP", CAMERA_INFO::kDhcpOn},
         DhcpCase{"OffEnglish", "off", LANG_ENGLISH, "DHCP Disable", CAMERA_INFO::kDhcpOff},
         DhcpCase{"OffJapanese", "off", LANG_JAPANESE, "固定IP", CAMERA_INFO::kDhcpOff},
-        // Only the leading bytes count.
+        // A line end after the word is no part of it.
         DhcpCase{"OnWithLineEnd", "on\r\n", LANG_ENGLISH, "DHCP Enable", CAMERA_INFO::kDhcpOn},
-        // A value of neither kind is shown as it came, the state left unknown.
-        DhcpCase{"OtherValueKept", "auto", LANG_ENGLISH, "auto", CAMERA_INFO::kDhcpUnknown}),
+        DhcpCase{"OffWithBlank", "off ", LANG_ENGLISH, "DHCP Disable", CAMERA_INFO::kDhcpOff},
+        // Anything but "on" or "off" is not read: nothing shown, the state unknown.
+        DhcpCase{"OtherValueNotRead", "auto", LANG_ENGLISH, "", CAMERA_INFO::kDhcpUnknown, false},
+        DhcpCase{"WordBeginningWithOnNotRead", "onward", LANG_ENGLISH, "",
+                 CAMERA_INFO::kDhcpUnknown, false},
+        DhcpCase{"WordBeginningWithOffNotRead", "offline", LANG_ENGLISH, "",
+                 CAMERA_INFO::kDhcpUnknown, false},
+        DhcpCase{"CapitalsNotRead", "ON", LANG_ENGLISH, "", CAMERA_INFO::kDhcpUnknown, false},
+        DhcpCase{"LeadingBlankNotRead", " on", LANG_ENGLISH, "", CAMERA_INFO::kDhcpUnknown, false},
+        DhcpCase{"FormulaNotRead", "=cmd|' /C calc'!A0", LANG_ENGLISH, "",
+                 CAMERA_INFO::kDhcpUnknown, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QueriesTest, GatewayStoredAsSent) {
@@ -239,6 +249,43 @@ TEST_F(QueriesTest, GatewayStoredAsSent) {
     EXPECT_TRUE(api->QueryGateway(0));
     EXPECT_STREQ(row->szGateway, "192.168.0.1");
 }
+
+// A gateway answer is shown only when it is a dotted quad; anything else is not read.
+struct GatewayCase {
+    const char* name;
+    const char* value;
+    bool read;
+    const char* stored;
+};
+
+void PrintTo(const GatewayCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class GatewayAnswers : public QueriesTest, public ::testing::WithParamInterface<GatewayCase> {};
+
+TEST_P(GatewayAnswers, AreShownOnlyAsADottedQuad) {
+    const GatewayCase& c = GetParam();
+    Start("TR-Y81", {{"network.gateway(ipv4)", c.value}});
+    EXPECT_EQ(api->QueryGateway(0), c.read);
+    EXPECT_STREQ(row->szGateway, c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GatewayAnswers,
+    ::testing::Values(GatewayCase{"DottedQuad", "10.77.0.1", true, "10.77.0.1"},
+                      GatewayCase{"WithLineEnd", "10.77.0.1\r\n", true, "10.77.0.1"},
+                      GatewayCase{"NoGateway", "0.0.0.0", true, "0.0.0.0"},
+                      GatewayCase{"Longest", "255.255.255.255", true, "255.255.255.255"},
+                      GatewayCase{"Word", "none", false, ""},
+                      GatewayCase{"ThreeFields", "10.77.0", false, ""},
+                      GatewayCase{"FieldTooLarge", "10.77.0.256", false, ""},
+                      GatewayCase{"LeadingZero", "10.77.0.01", false, ""},
+                      GatewayCase{"TextBehind", "10.77.0.1x", false, ""},
+                      GatewayCase{"LeadingBlank", " 10.77.0.1", false, ""},
+                      GatewayCase{"Formula", "=1+1", false, ""},
+                      GatewayCase{"Ipv6", "fe80::1", false, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The search's completion pass with this engine against a camera: which keys the camera was
 // asked, in order, and what the camera's line of the list shows afterwards.

@@ -3,12 +3,14 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/NetTables.h"
@@ -403,6 +405,41 @@ TEST_P(SettingSuccess, FiveConfirmedWritesUpdateRowAndList) {
     EXPECT_EQ(items[0][3], "255.255.0.0");
     EXPECT_EQ(items[0][5], "0.0.0.0");
     EXPECT_EQ(items[0][6], "DHCP Disable");
+}
+
+// Another camera may share the present address (several fresh from their box): every write
+// goes out in the camera's turn, after its own entry was written once more, and a camera of the
+// same address being asked holds the setting back until it is done.
+TEST_F(SettingTest, TheWritesRunInTheCamerasTurnAfterItsOwnEntry) {
+    std::mutex mutex;
+    std::vector<bool> heldAtWrite;
+    Start("TR-Y81", [&](const std::string&) {
+        std::lock_guard lock(mutex);
+        heldAtWrite.push_back(nics.Turns().IsHeld(1, 0x7F000001u));
+        return Reply{{{"HTTP/1.1 200 OK\r\n\r\n&200 OK\r\n"}}};
+    });
+    AddressTurns::Turn otherCamera = nics.Turns().Take(1, 0x7F000001u);  // 127.0.0.1
+    std::optional<SettingOutcome> outcome;
+    std::thread setting([&] { outcome = Run(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(Writes().empty());
+    EXPECT_TRUE(tables.Created().empty());
+    otherCamera.Release();
+    setting.join();
+
+    EXPECT_EQ(outcome, SettingOutcome::Verified);
+    EXPECT_EQ(Writes(), kFiveWrites);
+    EXPECT_EQ(heldAtWrite, std::vector<bool>(5, true));
+    EXPECT_FALSE(nics.Turns().IsHeld(1, 0x7F000001u));
+    // The entry before the question, and again in the turn, before the first write.
+    const auto entries = tables.Created();
+    ASSERT_EQ(entries.size(), 2u);
+    const std::uint8_t mac[6] = {0x02, 0x00, 0x00, 0x12, 0x34, 0x56};
+    for (const IpNetRow& entry : entries) {
+        EXPECT_EQ(entry.dwAddr, htonl(INADDR_LOOPBACK));
+        EXPECT_EQ(entry.dwIndex, 1u);
+        EXPECT_EQ(std::memcmp(entry.bPhysAddr, mac, 6), 0);
+    }
 }
 
 // "TR-A2" cameras confirm writes like every other camera.

@@ -185,26 +185,32 @@ class LoopbackCameras {
 class ParallelPassTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        net.Connect({{InetAddr("127.0.0.1"), 2}});
+        // Index 1, as the kernel numbers its loopback: the questions are bound to the interface
+        // their camera's answer came in on.
+        net.Connect({{InetAddr("127.0.0.1"), 1}});
         driver.adapters = {{"lo", InetAddr("127.0.0.1")}};
-        // The search runs in no time on the fake clock; its first cycle waits until the
-        // capture thread has entered every camera pushed.
+        // The search runs in no time on the fake clock; its first cycle enters every camera.
         clock.onSleep = [this](long long slept) {
-            if (slept == 10) WaitForRows(cameras);
+            if (slept == 10) EnterCameras();
         };
         request.password = "secret";
     }
 
-    void WaitForRows(int rows) { WaitForValidRows(table, rows); }
+    void AddCameras(int count) { cameras = count; }
 
-    void AddCameras(int count) {
-        cameras = count;
-        for (int i = 0; i < count; ++i) {
-            const std::uint32_t address = InetAddr(CameraAddress(i).c_str());
-            std::array<std::uint8_t, 4> ip{};
-            std::memcpy(ip.data(), &address, ip.size());
-            driver.Push(0, UdpFrame({2, 0, 0, 0, 0, static_cast<std::uint8_t>(i)}, ip,
-                                    Reply("TR-Y81", "8")));
+    // The cameras here are servers on loopback addresses, which no real camera has: the capture
+    // drops an answer from one. Their rows are entered as the capture enters a camera's, on the
+    // search's own thread before its final pass.
+    void EnterCameras() {
+        for (int i = 0; i < cameras; ++i) {
+            CAMERA_INFO& row = table.m_cameraTable[i];
+            if (row.IsValid()) continue;
+            CopyText(row.szIp, CameraAddress(i));
+            CopyText(row.szMac, MacText({2, 0, 0, 0, 0, static_cast<std::uint8_t>(i)}));
+            CopyText(row.szModel, "TR-Y81");
+            row.nPrefixLen = 8;
+            row.dwIfIndex = 1;
+            row.nValid.store(1, std::memory_order_release);
         }
     }
 

@@ -338,17 +338,25 @@ TEST_F(SequenceTest, AFactoryCameraIsWrittenThroughATemporaryAddressThatGoesAfte
     EXPECT_EQ(addresses.Calls().front(), "add-address 7 192.168.0.254/24 120");
     EXPECT_EQ(addresses.Calls()[1], "add-route 7 192.168.0.90 via 192.168.0.254");
 
-    // Without the right to add an address: one clear failure, and the writes go as before.
+    // Without the right to add an address: the missing right and the camera that cannot be
+    // reached on its own interface are told, and no write goes out at all (the routes would
+    // take it, the password in it, out of another interface).
     CopyText(table.m_cameraTable[0].szIp, "192.168.0.90");
     addresses.addAnswer = AddressChange::NotAllowed;
-    failWrite = 1;
     writes = 0;
     sink.StateChanged(CoreState::Setting);
     SettingPorts ports{sink, arp, clock, Writer(), stop};
     ports.reach = &reach;
-    EXPECT_EQ(ExecuteNetworkSetting(plan, table, ports), SettingOutcome::WriteFailed);
-    ASSERT_EQ(sink.Failures().size(), 1u);
+    EXPECT_EQ(ExecuteNetworkSetting(plan, table, ports), SettingOutcome::NotReached);
+    EXPECT_EQ(writes.load(), 0);
+    ASSERT_EQ(sink.Failures().size(), 2u);
     EXPECT_EQ(sink.Failures()[0].code, FailureCode::TemporaryAddressNotAllowed);
+    EXPECT_EQ(sink.Failures()[1].code, FailureCode::SettingNotReached);
+    EXPECT_EQ(sink.Failures()[1].notReached, NotReachedReason::NoAddressAdded);
+    EXPECT_EQ(sink.FailureTexts()[1],
+              "The camera cannot be reached on its own network interface: no address could be "
+              "added to its interface. Nothing was written to the camera.");
+    EXPECT_TRUE(addresses.addresses.empty());
 }
 
 // The worker: the Setting state while it runs (the window's Search, Setting and list are off),

@@ -1,6 +1,7 @@
 #include "cli/RunCli.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -60,6 +61,7 @@ class RunCliTest : public testing::Test {
         CliServices services{core, terminal, out, err};
         services.lang = lang;
         services.stdinFd = m_stdin[0];
+        services.charset = charset;
         services.interfaceName = [](std::uint32_t) { return std::string("eth0"); };
         return RunCli(static_cast<int>(args.size()), argv.data(), services);
     }
@@ -73,6 +75,7 @@ class RunCliTest : public testing::Test {
     int lang = LANG_ENGLISH;
     std::ostringstream out;
     std::ostringstream err;
+    std::string charset = "UTF-8";
 
   private:
     int m_stdin[2] = {-1, -1};
@@ -471,6 +474,173 @@ TEST_F(RunCliTest, ASearchWithoutSomeInterfaceListsWhatItFoundAndFails) {
     EXPECT_EQ(core.settings.size(), 1u);
 }
 
+// Each --interface name that no interface of the PC has is named, and the tool ends with the
+// usage status before it asks for a password or searches; names that all exist search.
+struct InterfaceNameCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::optional<std::vector<std::string>> pcNames;
+    int exitCode;
+    const char* said;
+    std::size_t searches;
+};
+
+class InterfaceNames : public RunCliTest, public testing::WithParamInterface<InterfaceNameCase> {};
+
+TEST_P(InterfaceNames, AreCheckedBeforeTheSearch) {
+    const InterfaceNameCase& c = GetParam();
+    core.interfaceNames = c.pcNames;
+    EXPECT_EQ(Run(c.args), c.exitCode);
+    EXPECT_EQ(err.str(), c.said);
+    EXPECT_EQ(core.searches.size(), c.searches);
+    if (c.exitCode != kExitDone) {
+        EXPECT_EQ(out.str(), "");
+        EXPECT_TRUE(terminal.prompts.empty());
+    }
+}
+
+const std::vector<std::string> kPcNames = {"lo", "eth0", "wlan0"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InterfaceNames,
+    testing::Values(
+        // The audit's case: a mistyped name beside a right one.
+        InterfaceNameCase{"OneMistypedBesideARightOne",
+                          {"search", "--interface", "eth0", "--interface", "eht0"},
+                          kPcNames,
+                          kExitUsage,
+                          "nalder-tarvex-cli: There is no network interface named \"eht0\".\n"
+                          "Try 'nalder-tarvex-cli --help'.\n",
+                          0},
+        InterfaceNameCase{"EachWrongNameNamed",
+                          {"search", "--interface", "eth9", "--interface", "wlan0",
+                           "--interface=usb0", "--details"},
+                          kPcNames,
+                          kExitUsage,
+                          "nalder-tarvex-cli: There is no network interface named \"eth9\".\n"
+                          "nalder-tarvex-cli: There is no network interface named \"usb0\".\n"
+                          "Try 'nalder-tarvex-cli --help'.\n",
+                          0},
+        // A name differs in case from the kernel's: no interface.
+        InterfaceNameCase{"CaseCounts",
+                          {"search", "--interface", "ETH0"},
+                          kPcNames,
+                          kExitUsage,
+                          "nalder-tarvex-cli: There is no network interface named \"ETH0\".\n"
+                          "Try 'nalder-tarvex-cli --help'.\n",
+                          0},
+        // An interface that exists but is not connected is the search's to tell.
+        InterfaceNameCase{"AllExist",
+                          {"search", "--interface", "lo", "--interface", "eth0"},
+                          kPcNames,
+                          kExitDone,
+                          "",
+                          1},
+        InterfaceNameCase{"NoneGiven", {"search"}, kPcNames, kExitDone, "", 1},
+        // The kernel's names could not be read: the search goes on and tells what it finds.
+        InterfaceNameCase{
+            "NamesUnreadable", {"search", "--interface", "eth9"}, std::nullopt, kExitDone, "", 1}),
+    [](const testing::TestParamInfo<InterfaceNameCase>& info) { return info.param.name; });
+
+// The address rules are checked before the password is asked and before the search: the
+// refusal the setting would give after a search of three seconds, at once.
+struct EarlyCheckCase {
+    const char* name;
+    const char* ip;
+    const char* mask;
+    const char* gateway;
+    const char* said;
+};
+
+class EarlyAddressChecks : public RunCliTest, public testing::WithParamInterface<EarlyCheckCase> {};
+
+TEST_P(EarlyAddressChecks, RefuseBeforeThePasswordAndTheSearch) {
+    const EarlyCheckCase& c = GetParam();
+    // No password on standard input: a refusal after the question would need one.
+    EXPECT_EQ(Run({"set", "--mac", "02:00:00:AB:CD:EF", "--ip", c.ip, "--mask", c.mask, "--gateway",
+                   c.gateway, "--yes", "--password-stdin"}),
+              kExitFailed);
+    EXPECT_EQ(err.str(), std::string("nalder-tarvex-cli: ") + c.said + "\n");
+    EXPECT_TRUE(core.searches.empty());
+    EXPECT_TRUE(core.settings.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EarlyAddressChecks,
+    testing::Values(EarlyCheckCase{"MaskWithHoles", "10.0.0.5", "255.0.255.0", "10.0.0.1",
+                                   "IP Address / Subnet Mask is wrong."},
+                    EarlyCheckCase{"MaskAllOnes", "10.0.0.5", "255.255.255.255", "10.0.0.1",
+                                   "IP Address / Subnet Mask is wrong."},
+                    EarlyCheckCase{"HostPartAllOnes", "10.255.255.255", "255.0.0.0", "10.0.0.1",
+                                   "IP Address / Subnet Mask is wrong."},
+                    EarlyCheckCase{"MulticastAddress", "224.0.0.5", "255.0.0.0", "224.0.0.1",
+                                   "IP Address is wrong."},
+                    EarlyCheckCase{"GatewayOnAnotherSubnet", "10.0.0.5", "255.255.255.0",
+                                   "10.0.1.1", "IP Address / Default Gateway is wrong."},
+                    EarlyCheckCase{"GatewayIsTheBroadcast", "10.0.0.5", "255.255.255.0",
+                                   "10.0.0.255", "Default Gateway / Subnet Mask is wrong."}),
+    [](const testing::TestParamInfo<EarlyCheckCase>& info) { return info.param.name; });
+
+// Under a locale of another character set than UTF-8 (or the C locale's ASCII) the tool
+// refuses, in ASCII, rather than write UTF-8 bytes that the terminal shows as garbage.
+struct CharsetCase {
+    const char* name;
+    const char* charset;
+    std::vector<std::string> args;
+    int exitCode;
+    const char* said;
+};
+
+class LocaleCharset : public RunCliTest, public testing::WithParamInterface<CharsetCase> {};
+
+TEST_P(LocaleCharset, IsUtf8OrRefused) {
+    const CharsetCase& c = GetParam();
+    charset = c.charset;
+    EXPECT_EQ(Run(c.args), c.exitCode);
+    EXPECT_EQ(err.str(), c.said);
+    if (c.exitCode == kExitUsage) {
+        EXPECT_TRUE(core.searches.empty());
+        EXPECT_EQ(out.str(), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LocaleCharset,
+    testing::Values(
+        CharsetCase{"EucJp",
+                    "EUC-JP",
+                    {"search"},
+                    kExitUsage,
+                    "nalder-tarvex-cli: the locale's character set is EUC-JP, but the tool "
+                    "writes UTF-8 only: run it under a UTF-8 locale (LANG=ja_JP.UTF-8 or "
+                    "LANG=en_US.UTF-8, say)\n"},
+        CharsetCase{"ShiftJisSet", "SHIFT_JIS", SetArgsFor({"--yes"}), kExitUsage,
+                    "nalder-tarvex-cli: the locale's character set is SHIFT_JIS, but the tool "
+                    "writes UTF-8 only: run it under a UTF-8 locale (LANG=ja_JP.UTF-8 or "
+                    "LANG=en_US.UTF-8, say)\n"},
+        CharsetCase{"Latin1Interfaces",
+                    "ISO-8859-1",
+                    {"interfaces"},
+                    kExitUsage,
+                    "nalder-tarvex-cli: the locale's character set is ISO-8859-1, but the tool "
+                    "writes UTF-8 only: run it under a UTF-8 locale (LANG=ja_JP.UTF-8 or "
+                    "LANG=en_US.UTF-8, say)\n"},
+        CharsetCase{"Utf8", "UTF-8", {"search"}, kExitDone, ""},
+        CharsetCase{"Utf8AsALocaleNameSpellsIt", "utf8", {"search"}, kExitDone, ""},
+        CharsetCase{"EucJpAsALocaleNameSpellsIt",
+                    "eucJP",
+                    {"search"},
+                    kExitUsage,
+                    "nalder-tarvex-cli: the locale's character set is eucJP, but the tool "
+                    "writes UTF-8 only: run it under a UTF-8 locale (LANG=ja_JP.UTF-8 or "
+                    "LANG=en_US.UTF-8, say)\n"},
+        // The C locale: the English texts are ASCII.
+        CharsetCase{"CLocaleAscii", "ANSI_X3.4-1968", {"search"}, kExitDone, ""},
+        // The help and the version are ASCII: they are given under any locale.
+        CharsetCase{"HelpUnderEucJp", "EUC-JP", {"--help"}, kExitDone, ""},
+        CharsetCase{"VersionUnderEucJp", "EUC-JP", {"--version"}, kExitDone, ""}),
+    [](const testing::TestParamInfo<CharsetCase>& info) { return info.param.name; });
+
 // The tool's end signals while it works, as the program runs it under EndSignals.
 class EndSignalTest : public RunCliTest {
   protected:
@@ -555,6 +725,117 @@ INSTANTIATE_TEST_SUITE_P(EndSignals, SignalAtTheQuestion, testing::Values(SIGINT
                          [](const testing::TestParamInfo<int>& info) {
                              return std::string(EndSignalName(info.param)).substr(3);
                          });
+
+// Every signal sent from outside whose default ends the tool is held during the writes as SIGHUP
+// is: one row per kind (the keyboard's, the users', the timers', the limits', the power's, the
+// real-time ones), each named in the word the user hears.
+struct HeldSignalCase {
+    const char* name;
+    int signal;
+    const char* said;
+};
+
+class HeldDuringTheWrites : public EndSignalTest,
+                            public testing::WithParamInterface<HeldSignalCase> {};
+
+TEST_P(HeldDuringTheWrites, LetsAllFiveWritesGoAndSaysWhy) {
+    const int signal = GetParam().signal;
+    int writes = 0;
+    core.duringSetting = [this, signal, &writes](CliSink& sink) {
+        sink.Status({StatusCode::SettingProgress, 1, "10.0.0.5"});
+        ++writes;
+        ASSERT_EQ(::raise(signal), 0);
+        EXPECT_TRUE(core.WaitForStop());
+        for (int write = 2; write <= kSettingWriteCount; ++write) {
+            sink.Status({StatusCode::SettingProgress, write, "10.0.0.5"});
+            ++writes;
+        }
+    };
+    StandardInput("s3cret\n");
+    EXPECT_EQ(Run(SetArgs({"--password-stdin", "--yes"})), kExitDone) << err.str();
+    EXPECT_EQ(writes, 5);
+    EXPECT_EQ(EndSignals::Received(), signal);
+    const std::string said = err.str();
+    const std::size_t why = said.find(
+        std::string("nalder-tarvex-cli: ") + GetParam().said +
+        " received while the camera is being written: the tool ends after the last write's "
+        "answer, so that the camera is not left half set\n");
+    EXPECT_NE(why, std::string::npos) << said;
+    EXPECT_GT(said.find("Setting 5 of 5 ..."), why) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndSignals, HeldDuringTheWrites,
+    testing::Values(HeldSignalCase{"Quit", SIGQUIT, "SIGQUIT"},
+                    HeldSignalCase{"User1", SIGUSR1, "SIGUSR1"},
+                    HeldSignalCase{"User2", SIGUSR2, "SIGUSR2"},
+                    HeldSignalCase{"Alarm", SIGALRM, "SIGALRM"},
+                    HeldSignalCase{"VirtualTimer", SIGVTALRM, "SIGVTALRM"},
+                    HeldSignalCase{"Profiler", SIGPROF, "SIGPROF"},
+                    HeldSignalCase{"CpuLimit", SIGXCPU, "SIGXCPU"},
+                    HeldSignalCase{"FileSizeLimit", SIGXFSZ, "SIGXFSZ"},
+                    HeldSignalCase{"Poll", SIGPOLL, "SIGPOLL"},
+                    HeldSignalCase{"StackFault", SIGSTKFLT, "SIGSTKFLT"},
+                    HeldSignalCase{"Power", SIGPWR, "SIGPWR"},
+                    HeldSignalCase{"RealTimeFirst", SIGRTMIN, "a real-time signal"},
+                    HeldSignalCase{"RealTimeLast", SIGRTMAX, "a real-time signal"}),
+    [](const testing::TestParamInfo<HeldSignalCase>& info) { return info.param.name; });
+
+// Outside a hold the added signals still end the tool at once, each as its default does.
+class OutsideAHoldDeathTest : public testing::TestWithParam<HeldSignalCase> {};
+
+TEST_P(OutsideAHoldDeathTest, EndsTheToolAsItsDefaultDoes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const int signal = GetParam().signal;
+    EXPECT_EXIT(
+        {
+            // No core file from the death test's child.
+            rlimit noCore{};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            const EndSignals signals;
+            ::raise(signal);
+            std::_Exit(0);
+        },
+        testing::KilledBySignal(signal), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EndSignals, OutsideAHoldDeathTest,
+                         testing::Values(HeldSignalCase{"Quit", SIGQUIT, "SIGQUIT"},
+                                         HeldSignalCase{"User1", SIGUSR1, "SIGUSR1"},
+                                         HeldSignalCase{"Alarm", SIGALRM, "SIGALRM"},
+                                         HeldSignalCase{"RealTimeFirst", SIGRTMIN, ""}),
+                         [](const testing::TestParamInfo<HeldSignalCase>& info) {
+                             return info.param.name;
+                         });
+
+// A signal the tool was started with ignored (SIGHUP under nohup) stays ignored, and the faults
+// of the tool itself keep their default: an EndSignals changes neither, and leaves both as found.
+TEST(EndSignalDeathTest, LeavesIgnoredSignalsIgnoredAndFaultsAlone) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::signal(SIGHUP, SIG_IGN);
+            ::signal(SIGSEGV, SIG_DFL);
+            {
+                const EndSignals signals;
+                struct sigaction now {};
+                if (::sigaction(SIGHUP, nullptr, &now) != 0 || now.sa_handler != SIG_IGN)
+                    std::_Exit(3);
+                if (::sigaction(SIGSEGV, nullptr, &now) != 0 || now.sa_handler != SIG_DFL)
+                    std::_Exit(4);
+                if (::sigaction(SIGQUIT, nullptr, &now) != 0 || now.sa_handler == SIG_DFL)
+                    std::_Exit(5);
+                ::raise(SIGHUP);
+            }
+            struct sigaction after {};
+            if (::sigaction(SIGHUP, nullptr, &after) != 0 || after.sa_handler != SIG_IGN)
+                std::_Exit(6);
+            if (::sigaction(SIGQUIT, nullptr, &after) != 0 || after.sa_handler != SIG_DFL)
+                std::_Exit(7);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
 
 // Outside a command (reading the arguments, at a prompt) a signal ends the tool at once.
 TEST(EndSignalDeathTest, OutsideACommandEndsTheToolAtOnce) {

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,17 +77,18 @@ TEST_F(CameraReachTest, CamerasOfAForeignSubnetShareOneAddressAndEachGetsItsRout
                                      "add-route 2 192.168.0.90 via 192.168.0.254",
                                      "add-route 2 192.168.0.91 via 192.168.0.254",
                                  }));
-    // One probe run (three probes) for the subnet, not one per camera, on the camera's
-    // interface and on the uplink that holds the subnet too.
-    EXPECT_EQ(arp.Sent().size(), 6u);
-    EXPECT_EQ(arp.Opened(), (std::vector<std::uint32_t>{kCameraNic, kUplink}));
+    // One probe run (three probes) for the subnet's address, not one per camera, on the
+    // camera's interface and on the uplink that holds the subnet too; and before it, for each
+    // camera, one on the uplink for the camera's own address, which nobody holds there.
+    EXPECT_EQ(arp.Sent().size(), 12u);
+    EXPECT_EQ(arp.Opened(), (std::vector<std::uint32_t>{kUplink, kCameraNic, kUplink, kUplink}));
 
     reach.ReleaseAll();
     EXPECT_TRUE(addresses.addresses.empty());
     EXPECT_TRUE(addresses.routes.empty());
     // Released, the next search probes afresh.
     EXPECT_EQ(reach.Prepare(Camera("192.168.0.90", 24)).outcome, ReachOutcome::Temporary);
-    EXPECT_EQ(arp.Sent().size(), 12u);
+    EXPECT_EQ(arp.Sent().size(), 21u);
 }
 
 // The uplink's router at the top of the subnet, unseen on the camera's segment: taken as the
@@ -180,14 +184,16 @@ INSTANTIATE_TEST_SUITE_P(
         PrefixCase{"Zero", 0, ReachOutcome::NoFreeAddress, "", {}, 0, true},
         PrefixCase{"Negative", -1, ReachOutcome::NoFreeAddress, "", {}, 0, true},
         PrefixCase{"Lowest", -0x7FFFFFFF - 1, ReachOutcome::NoFreeAddress, "", {}, 0, true},
-        PrefixCase{"ThirtyTwo", 32, ReachOutcome::NoFreeAddress, "", {}, 0, false},
+        // The uplink, whose /24 holds the camera's address, is asked whether anybody has it
+        // there (three probes) before any address is looked for.
+        PrefixCase{"ThirtyTwo", 32, ReachOutcome::NoFreeAddress, "", {}, 3, false},
         PrefixCase{
             "ThirtyOne",
             31,
             ReachOutcome::Temporary,
             "192.168.0.91",
             {"add-address 2 192.168.0.91/31 120", "add-route 2 192.168.0.90 via 192.168.0.91"},
-            6,  // on the camera's interface and the uplink, whose /24 holds the /31
+            9,  // and then on the camera's interface and the uplink, whose /24 holds the /31
             false}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -259,6 +265,178 @@ TEST_F(CameraReachTest, AProbeHoldsUpOnlyTheCamerasOfItsOwnSubnet) {
     EXPECT_EQ(first.from, InetAddr("192.168.0.254"));
     EXPECT_EQ(second.from, InetAddr("192.168.0.254"));
     EXPECT_EQ(addresses.addresses.size(), 2u) << "one for each foreign subnet";
+}
+
+// A device on the camera segment that answers from an address another network of the PC holds
+// (the uplink's router, a host of the office Wi-Fi) is no camera to be reached on the camera's
+// interface: a temporary address and a host route there would send the PC's own traffic for that
+// address, and the password, to the device. Whatever holds it on the other network, nothing is
+// added and the camera is not reached.
+struct HolderCase {
+    const char* name;
+    const char* camera;
+    int prefix;
+    std::function<void(FakeNetTables&, FakeArpNetwork&)> hold;
+    ReachOutcome outcome;
+    std::uint32_t heldOn;
+};
+
+void PrintTo(const HolderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CameraReachHolder : public CameraReachTest,
+                          public ::testing::WithParamInterface<HolderCase> {};
+
+TEST_P(CameraReachHolder, AnAddressHeldOnAnotherNetworkGetsNoAddressAndNoRoute) {
+    const HolderCase& c = GetParam();
+    c.hold(tables, arp);
+    const Reach result = reach.Prepare(Camera(c.camera, c.prefix));
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_EQ(result.heldOn, c.heldOn);
+    if (c.outcome == ReachOutcome::HeldElsewhere) {
+        EXPECT_EQ(result.from, 0u);
+        EXPECT_TRUE(addresses.Calls().empty());
+        EXPECT_EQ(NotReachedReasonOf(result.outcome), NotReachedReason::HeldElsewhere);
+    } else {
+        EXPECT_EQ(addresses.Calls().size(), 2u) << "an address and the camera's route";
+    }
+}
+
+IpForwardRow RouteVia(const char* nextHop, std::uint32_t ifIndex) {
+    IpForwardRow route;
+    route.dwForwardIfIndex = ifIndex;
+    route.dwForwardNextHop = InetAddr(nextHop);
+    return route;
+}
+
+IpNetRow Neighbour(const char* ip, std::uint32_t ifIndex, std::uint32_t type) {
+    IpNetRow row;
+    row.dwIndex = ifIndex;
+    row.dwAddr = InetAddr(ip);
+    row.dwPhysAddrLen = 6;
+    const std::uint8_t mac[6] = {0x02, 0x00, 0x5e, 0x00, 0x53, 0x42};
+    std::copy(mac, mac + 6, row.bPhysAddr);
+    row.dwType = type;
+    return row;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CameraReachHolder,
+    ::testing::Values(
+        // The uplink's router as the PC's default route names it.
+        HolderCase{"RouterOfTheDefaultRoute", "192.168.0.1", 24,
+                   [](FakeNetTables& t, FakeArpNetwork&) {
+                       t.routes = {RouteVia("192.168.0.1", kUplink)};
+                   },
+                   ReachOutcome::HeldElsewhere, kUplink},
+        // A router the PC reaches a far network through, outside every subnet of the uplink.
+        HolderCase{
+            "NextHopOfAnyRoute", "172.31.9.9", 24,
+            [](FakeNetTables& t, FakeArpNetwork&) {
+                t.routes = {RouteVia("192.168.0.1", kUplink), RouteVia("172.31.9.9", kUplink)};
+            },
+            ReachOutcome::HeldElsewhere, kUplink},
+        HolderCase{"NeighbourEntryOnTheUplink", "192.168.0.90", 24,
+                   [](FakeNetTables& t, FakeArpNetwork&) {
+                       t.neighbours = {Neighbour("192.168.0.90", kUplink, 3)};
+                   },
+                   ReachOutcome::HeldElsewhere, kUplink},
+        HolderCase{"PermanentNeighbourEntryOnTheUplink", "192.168.0.90", 24,
+                   [](FakeNetTables& t, FakeArpNetwork&) {
+                       t.neighbours = {Neighbour("192.168.0.90", kUplink, IPNET_TYPE_STATIC)};
+                   },
+                   ReachOutcome::HeldElsewhere, kUplink},
+        HolderCase{"AnswersAProbeOnTheUplink", "192.168.0.90", 24,
+                   [](FakeNetTables&, FakeArpNetwork& a) {
+                       a.HoldOn(kUplink, HostIp("192.168.0.90"), {0x02, 0, 0x5e, 0, 0x53, 0x42});
+                   },
+                   ReachOutcome::HeldElsewhere, kUplink},
+        // The office case that is legitimate: nobody at .90 on the Wi-Fi.
+        HolderCase{"NobodyHoldsItOnTheUplink", "192.168.0.90", 24,
+                   [](FakeNetTables&, FakeArpNetwork&) {}, ReachOutcome::Temporary, 0},
+        // What says nothing of the address on another network: an entry no device answered
+        // for, an entry or a route on the camera's own interface, the camera answering on its
+        // own segment.
+        // A camera of the same address on a second camera segment (10.78.0.1/24), its entry
+        // written for its own questions: that segment's subnet does not hold this camera's.
+        HolderCase{"EntryOnASegmentWhoseSubnetIsAnother", "192.168.0.90", 24,
+                   [](FakeNetTables& t, FakeArpNetwork&) {
+                       t.Connect({{InetAddr("192.168.0.10"), kUplink, 24},
+                                  {InetAddr("10.77.0.1"), kCameraNic, 24},
+                                  {InetAddr("10.78.0.1"), 3, 24}});
+                       t.neighbours = {Neighbour("192.168.0.90", 3, IPNET_TYPE_STATIC)};
+                   },
+                   ReachOutcome::Temporary, 0},
+        HolderCase{"EntryNoDeviceAnsweredFor", "192.168.0.90", 24,
+                   [](FakeNetTables& t, FakeArpNetwork&) {
+                       t.neighbours = {Neighbour("192.168.0.90", kUplink, IPNET_TYPE_INVALID)};
+                   },
+                   ReachOutcome::Temporary, 0},
+        HolderCase{"EntryAndRouteOnTheCamerasOwnInterface", "192.168.0.90", 24,
+                   [](FakeNetTables& t, FakeArpNetwork& a) {
+                       t.neighbours = {Neighbour("192.168.0.90", kCameraNic, 3)};
+                       t.routes = {RouteVia("192.168.0.90", kCameraNic)};
+                       a.HoldOn(kCameraNic, HostIp("192.168.0.90"), {0x02, 0, 0x5e, 0, 0x53, 0x01});
+                   },
+                   ReachOutcome::Temporary, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The probe for the camera's address goes only to the other interfaces whose subnet holds it;
+// a camera there is asked only after it.
+TEST_F(CameraReachTest, TheCamerasAddressIsProbedOnTheOtherInterfaceThatHoldsItsSubnet) {
+    std::vector<std::uint32_t> targets;
+    arp.OnProbe([&](std::uint32_t target) { targets.push_back(target); });
+    EXPECT_EQ(reach.Prepare(Camera("192.168.0.90", 24)).outcome, ReachOutcome::Temporary);
+    ASSERT_GE(targets.size(), 3u);
+    EXPECT_EQ(targets[0], HostIp("192.168.0.90"));
+    EXPECT_EQ(arp.Opened().front(), kUplink);
+    // A subnet no other interface holds: no probe for the camera's address at all.
+    targets.clear();
+    EXPECT_EQ(reach.Prepare(Camera("172.16.5.20", 24)).outcome, ReachOutcome::Temporary);
+    EXPECT_EQ(std::count(targets.begin(), targets.end(), HostIp("172.16.5.20")), 0);
+}
+
+// An uplink whose ARP socket cannot be opened cannot vouch that nobody there has the address.
+TEST_F(CameraReachTest, AnOtherNetworkThatCannotBeProbedCountsAsHoldingTheAddress) {
+    arp.FailOpen();
+    const Reach result = reach.Prepare(Camera("192.168.0.90", 24));
+    EXPECT_EQ(result.outcome, ReachOutcome::HeldElsewhere);
+    EXPECT_EQ(result.heldOn, kUplink);
+    EXPECT_TRUE(addresses.Calls().empty());
+}
+
+// The camera's interface unplugged (deleted) since its answer came, or a row that names none:
+// nothing is probed or added, and the camera is not reached, whether on its subnet or not.
+TEST_F(CameraReachTest, ACameraWhoseInterfaceIsGoneIsNotReached) {
+    tables.interfaces = {FakeNetTables::Ethernet(kUplink)};
+    EXPECT_EQ(reach.Prepare(Camera("10.77.0.42", 24)).outcome, ReachOutcome::InterfaceGone);
+    EXPECT_EQ(reach.Prepare(Camera("192.168.0.90", 24)).outcome, ReachOutcome::InterfaceGone);
+    EXPECT_EQ(reach.Prepare(Camera("192.168.0.90", 24, 0)).outcome, ReachOutcome::InterfaceGone);
+    EXPECT_TRUE(addresses.Calls().empty());
+    EXPECT_TRUE(arp.Opened().empty());
+    EXPECT_EQ(NotReachedReasonOf(ReachOutcome::InterfaceGone), NotReachedReason::InterfaceGone);
+}
+
+// Every outcome but the two that reach the camera on its own interface keeps it from being
+// asked, each with the reason the user is told.
+TEST(ReachOutcomes, OnlyOnLinkAndTemporaryLetACameraBeAsked) {
+    EXPECT_TRUE(IsReached(ReachOutcome::OnLink));
+    EXPECT_TRUE(IsReached(ReachOutcome::Temporary));
+    EXPECT_EQ(NotReachedReasonOf(ReachOutcome::OnLink), std::nullopt);
+    EXPECT_EQ(NotReachedReasonOf(ReachOutcome::Temporary), std::nullopt);
+    const std::pair<ReachOutcome, NotReachedReason> notReached[] = {
+        {ReachOutcome::Off, NotReachedReason::TemporaryAddressesOff},
+        {ReachOutcome::NotAllowed, NotReachedReason::NoAddressAdded},
+        {ReachOutcome::NoFreeAddress, NotReachedReason::NoFreeAddress},
+        {ReachOutcome::Failed, NotReachedReason::NoAddressAdded},
+        {ReachOutcome::HeldElsewhere, NotReachedReason::HeldElsewhere},
+        {ReachOutcome::InterfaceGone, NotReachedReason::InterfaceGone},
+    };
+    for (const auto& [outcome, reason] : notReached) {
+        EXPECT_FALSE(IsReached(outcome));
+        EXPECT_EQ(NotReachedReasonOf(outcome), reason);
+    }
 }
 
 }  // namespace

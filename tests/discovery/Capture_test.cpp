@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/DebugLog.h"
 #include "res/Texts.h"
 #include "support/Fakes.h"
 #include "support/Frames.h"
@@ -261,6 +262,51 @@ TEST(FrameCapture, WithoutAdaptersTheThreadStillStartsAndStops) {
     capture.StartCapture({});
     capture.StopCapture();
     EXPECT_TRUE(sink.Failures().empty());
+}
+
+std::vector<std::string> g_captureLines;
+
+void KeepCaptureLine(const std::string& line) {
+    if (line.rfind("capture: ", 0) == 0) g_captureLines.push_back(line);
+}
+
+// The search's three queries bring each forged answer three times: each source is told once a
+// search in the debug lines, and told again by the next search.
+TEST(FrameCapture, AnswersFromImpossibleSourcesAreDroppedAndToldOncePerSearch) {
+    CameraTable table;
+    RecordingSink sink;
+    FakeCaptureDriver driver;
+    FrameCapture capture(table, sink, driver);
+    capture.SetPcAddresses({0x0A4D0001u /* 10.77.0.1 */});
+    const auto fromPc = UdpFrame({2, 0, 0, 0, 0, 1}, {10, 77, 0, 1}, Reply("TR-Y81", "24"));
+    const auto fromLoopback = UdpFrame({2, 0, 0, 0, 0, 1}, {127, 0, 0, 53}, Reply("TR-Y81", "8"));
+    const auto camera = UdpFrame({2, 0, 0, 0, 0, 2}, {10, 77, 0, 11}, Reply("TR-Y81", "24"));
+    g_captureLines.clear();
+    SetDebugSinkForTest(&KeepCaptureLine);
+    for (int search = 0; search < 2; ++search) {
+        for (int query = 0; query < 3; ++query) {
+            driver.Push(0, fromPc);
+            driver.Push(0, fromLoopback);
+        }
+        driver.Push(0, camera);
+        ASSERT_TRUE(capture.StartCapture(Nics({"pc0"})));
+        WaitUntil([&] { return driver.Drained(); });
+        capture.StopCapture();
+        capture.JoinCaptureThread();
+    }
+    SetDebugSinkForTest(nullptr);
+    EXPECT_EQ(g_captureLines, (std::vector<std::string>{
+                                  "capture: answer from 10.77.0.1 dropped: no camera has that "
+                                  "address\n",
+                                  "capture: answer from 127.0.0.53 dropped: no camera has that "
+                                  "address\n",
+                                  "capture: answer from 10.77.0.1 dropped: no camera has that "
+                                  "address\n",
+                                  "capture: answer from 127.0.0.53 dropped: no camera has that "
+                                  "address\n",
+                              }));
+    EXPECT_STREQ(table.m_cameraTable[0].szIp, "10.77.0.11");
+    EXPECT_FALSE(table.m_cameraTable[1].IsValid());
 }
 
 }  // namespace

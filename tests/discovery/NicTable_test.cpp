@@ -9,12 +9,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <mutex>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/DebugLog.h"
@@ -370,6 +374,93 @@ TEST_F(NicTableFake, ARowThatNamesNoDeviceDecidesNothing) {
         EXPECT_EQ(m_nic.ReadArpMacs(),
                   (std::map<std::string, std::string>{{"10.1.1.50", "02-00-00-0a-bc-01"}}));
     }
+}
+
+// The same address behind two interfaces is two devices: asked with its interface, the lookup
+// takes only that interface's rows.
+TEST_F(NicTableFake, LookupWithAnInterfaceTakesOnlyItsRows) {
+    m_tables.netRows = {NetRow(3, "10.1.1.50", 0x01), NetRow(4, "10.1.1.50", 0xef),
+                        NetRow(3, "10.1.1.51", 0x02)};
+    EXPECT_EQ(m_nic.LookupArpMac("10.1.1.50", 3), "02-00-00-0a-bc-01");
+    EXPECT_EQ(m_nic.LookupArpMac("10.1.1.50", 4), "02-00-00-0a-bc-ef");
+    EXPECT_EQ(m_nic.LookupArpMac("10.1.1.50", 5), "");
+    EXPECT_EQ(m_nic.LookupArpMac("10.1.1.51", 4), "");
+    EXPECT_EQ(m_nic.LookupArpMac("10.1.1.50", 0), "02-00-00-0a-bc-ef");
+}
+
+TEST(AddressTurns, OneTurnPerInterfaceAndAddress) {
+    AddressTurns turns;
+    AddressTurns::Turn moved;
+    {
+        AddressTurns::Turn held = turns.Take(2, 0xC0A8005Au);  // 192.168.0.90 on interface 2
+        EXPECT_TRUE(held.Held());
+        EXPECT_TRUE(turns.IsHeld(2, 0xC0A8005Au));
+        EXPECT_FALSE(moved.Held());
+        moved = std::move(held);
+    }
+    // Moved, the turn is still held, once: the end of the turn it was moved from let nothing go.
+    EXPECT_TRUE(moved.Held());
+    EXPECT_TRUE(turns.IsHeld(2, 0xC0A8005Au));
+    // Another interface or another address is another camera: taken at once, beside it.
+    const AddressTurns::Turn otherInterface = turns.Take(3, 0xC0A8005Au);
+    const AddressTurns::Turn otherAddress = turns.Take(2, 0xC0A8005Bu);
+    EXPECT_TRUE(turns.IsHeld(3, 0xC0A8005Au));
+    EXPECT_TRUE(turns.IsHeld(2, 0xC0A8005Bu));
+    moved.Release();
+    EXPECT_FALSE(moved.Held());
+    EXPECT_FALSE(turns.IsHeld(2, 0xC0A8005Au));
+    EXPECT_TRUE(turns.IsHeld(3, 0xC0A8005Au));
+    {
+        const AddressTurns::Turn scoped = turns.Take(2, 0xC0A8005Au);
+        EXPECT_TRUE(turns.IsHeld(2, 0xC0A8005Au));
+    }
+    EXPECT_FALSE(turns.IsHeld(2, 0xC0A8005Au));
+}
+
+// A second taker of the same turn waits until the first lets go, also when the turn is let go
+// on another thread than the one that took it (a setting takes it on one thread and ends on
+// its worker).
+TEST(AddressTurns, ASecondTakerWaitsUntilTheFirstLetsGo) {
+    AddressTurns turns;
+    AddressTurns::Turn first = turns.Take(2, 0xC0A8005Au);
+    std::atomic<bool> taken{false};
+    std::thread second([&] {
+        const AddressTurns::Turn turn = turns.Take(2, 0xC0A8005Au);
+        taken.store(true);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(taken.load());
+    std::thread releaser([turn = std::move(first)]() mutable { turn.Release(); });
+    releaser.join();
+    second.join();
+    EXPECT_TRUE(taken.load());
+    EXPECT_FALSE(turns.IsHeld(2, 0xC0A8005Au));
+}
+
+// The page launch writes its entry only once the camera being asked at that address is done;
+// a camera at another address does not hold it up.
+TEST_F(NicTableFake, ThePageLaunchsEntryWaitsForTheTurnOfItsAddress) {
+    m_nic.m_nicTable[0] = NIC_INFO{4, "10.2.1.1", "eth1"};
+    AddressTurns::Turn other = m_nic.Turns().Take(4, 0x0A020133u);  // 10.2.1.51
+    EXPECT_TRUE(m_nic.AddStaticArpEntryInTurn("10.2.1.50", "02-11-22-aa-bb-cc", 4));
+    EXPECT_EQ(m_tables.calls, (std::vector<std::string>{"flush 4", "create 4"}));
+
+    AddressTurns::Turn asked = m_nic.Turns().Take(4, 0x0A020132u);  // 10.2.1.50
+    std::atomic<bool> written{false};
+    std::thread launch(
+        [&] { written.store(m_nic.AddStaticArpEntryInTurn("10.2.1.50", "02-11-22-aa-bb-dd", 4)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(written.load());
+    EXPECT_EQ(m_tables.created.size(), 1u);
+    asked.Release();
+    launch.join();
+    EXPECT_TRUE(written.load());
+    ASSERT_EQ(m_tables.created.size(), 2u);
+    EXPECT_EQ(m_tables.created[1].bPhysAddr[5], 0xdd);
+    EXPECT_FALSE(m_nic.Turns().IsHeld(4, 0x0A020132u));
+    // A malformed text takes no turn and writes nothing.
+    EXPECT_FALSE(m_nic.AddStaticArpEntryInTurn("10.2.1", "02-11-22-aa-bb-dd", 4));
+    EXPECT_EQ(m_tables.created.size(), 2u);
 }
 
 TEST_F(NicTableFake, UnreadableNeighbourTableGivesEmptyText) {

@@ -111,6 +111,57 @@ INSTANTIATE_TEST_SUITE_P(
                   0x7FFFFFFF}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every direction control is blanked alike, the marks as much as the overrides and isolates;
+// the characters beside them in the same blocks stay. One row per code point, written as its
+// UTF-8 bytes.
+struct BidiCase {
+    const char* name;
+    const char* bytes;
+    const char* expected;  // "a" + the character's replacement + "b"
+};
+
+class BidiControls : public ::testing::TestWithParam<BidiCase> {};
+
+TEST_P(BidiControls, AreBlankedAlikeInTheTable) {
+    const BidiCase& c = GetParam();
+    char field[32];
+    CopyCameraText(field, std::string("a") + c.bytes + "b");
+    EXPECT_STREQ(field, c.expected);
+    // The same through a camera's answer to the search.
+    CameraTable table;
+    ASSERT_EQ(
+        ParseFrame(table, UdpFrame(kMac, kIp,
+                                   std::string("system.id=a") + c.bytes + "b(a/24)&200 OK\r\n")),
+        0);
+    EXPECT_STREQ(table.m_cameraTable[0].szModel, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BidiControls,
+    ::testing::Values(BidiCase{"LeftToRightMark200E", "\xe2\x80\x8e", "a b"},
+                      BidiCase{"RightToLeftMark200F", "\xe2\x80\x8f", "a b"},
+                      BidiCase{"ArabicLetterMark061C", "\xd8\x9c", "a b"},
+                      BidiCase{"LeftToRightEmbedding202A", "\xe2\x80\xaa", "a b"},
+                      BidiCase{"RightToLeftEmbedding202B", "\xe2\x80\xab", "a b"},
+                      BidiCase{"PopDirectionalFormatting202C", "\xe2\x80\xac", "a b"},
+                      BidiCase{"LeftToRightOverride202D", "\xe2\x80\xad", "a b"},
+                      BidiCase{"RightToLeftOverride202E", "\xe2\x80\xae", "a b"},
+                      BidiCase{"LeftToRightIsolate2066", "\xe2\x81\xa6", "a b"},
+                      BidiCase{"RightToLeftIsolate2067", "\xe2\x81\xa7", "a b"},
+                      BidiCase{"FirstStrongIsolate2068", "\xe2\x81\xa8", "a b"},
+                      BidiCase{"PopDirectionalIsolate2069", "\xe2\x81\xa9", "a b"},
+                      // Their neighbours are no direction controls.
+                      BidiCase{"ZeroWidthJoiner200DStays", "\xe2\x80\x8d",
+                               "a\xe2\x80\x8d"
+                               "b"},
+                      BidiCase{"NarrowNoBreakSpace202FStays", "\xe2\x80\xaf",
+                               "a\xe2\x80\xaf"
+                               "b"},
+                      BidiCase{"ArabicSemicolon061BStays", "\xd8\x9b",
+                               "a\xd8\x9b"
+                               "b"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ParseFrame, RecognisesCamerasByAddressAndMacTogether) {
     CameraTable table;
     auto enter = [&](std::array<std::uint8_t, 6> mac, std::array<std::uint8_t, 4> ip) {
@@ -164,6 +215,77 @@ TEST(ParseFrame, DropsTheCameraBeyondTheLastRow) {
     for (const auto& row : table.m_cameraTable) EXPECT_TRUE(row.IsValid());
     // The 256th (10.0.1.6) appears nowhere.
     for (const auto& row : table.m_cameraTable) EXPECT_STRNE(row.szIp, "10.0.1.6");
+}
+
+// A device on the camera segment may answer from any address it likes. One no camera can
+// have is dropped before it becomes a row: the PC would otherwise send its questions, the
+// password in them, to its own services or its own router. The PC here holds the laptop's
+// addresses: the camera interface, the uplink and a container bridge.
+struct SourceCase {
+    const char* name;
+    std::array<std::uint8_t, 4> source;
+    const char* prefix;  // as the reply claims it
+    bool dropped;
+};
+
+class ForgedSources : public ::testing::TestWithParam<SourceCase> {};
+
+TEST_P(ForgedSources, AnAnswerFromAnAddressNoCameraHasIsDropped) {
+    const SourceCase& c = GetParam();
+    const std::uint32_t pc[] = {0x0A4D0001u /* 10.77.0.1 */, 0xC000020Au /* 192.0.2.10 */,
+                                0xAC110001u /* 172.17.0.1 */};
+    CameraTable table;
+    std::uint32_t source = 0;
+    const int result =
+        ParseFrame(table, UdpFrame(kMac, c.source, Reply("TR-Y81", c.prefix)), 2, {}, pc, &source);
+    EXPECT_EQ(result, c.dropped ? kReplyImpossibleSource : 0);
+    EXPECT_EQ(table.m_cameraTable[0].IsValid(), !c.dropped);
+    const std::uint32_t expected = std::uint32_t{c.source[0]} << 24 |
+                                   std::uint32_t{c.source[1]} << 16 |
+                                   std::uint32_t{c.source[2]} << 8 | c.source[3];
+    EXPECT_EQ(source, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ForgedSources,
+    ::testing::Values(SourceCase{"ThisNetwork", {0, 0, 0, 7}, "24", true},
+                      SourceCase{"Loopback", {127, 0, 0, 53}, "8", true},
+                      SourceCase{"LoopbackWithAnotherPrefix", {127, 1, 2, 3}, "24", true},
+                      SourceCase{"Multicast", {224, 0, 0, 251}, "24", true},
+                      SourceCase{"TopOfMulticast", {239, 255, 255, 250}, "24", true},
+                      SourceCase{"Reserved", {240, 0, 0, 1}, "24", true},
+                      SourceCase{"LimitedBroadcast", {255, 255, 255, 255}, "32", true},
+                      SourceCase{"NetworkOfItsSubnet", {192, 168, 0, 0}, "24", true},
+                      SourceCase{"BroadcastOfItsSubnet", {192, 168, 0, 255}, "24", true},
+                      SourceCase{"BroadcastOfASlash30", {192, 168, 0, 3}, "30", true},
+                      SourceCase{"NetworkOfASlash16", {172, 20, 0, 0}, "16", true},
+                      SourceCase{"PcsCameraInterface", {10, 77, 0, 1}, "24", true},
+                      SourceCase{"PcsUplink", {192, 0, 2, 10}, "24", true},
+                      SourceCase{"PcsContainerBridge", {172, 17, 0, 1}, "16", true},
+                      SourceCase{"PcsAddressClaimingASlash32", {10, 77, 0, 1}, "32", true},
+                      // What a camera may well have: its reach decides the rest.
+                      SourceCase{"FactoryCamera", {192, 168, 0, 90}, "24", false},
+                      SourceCase{"LinkLocalCamera", {169, 254, 23, 7}, "16", false},
+                      SourceCase{"UplinksRouterIsLeftToTheReach", {192, 0, 2, 1}, "24", false},
+                      SourceCase{"EndOfASlash24InsideASlash16", {192, 168, 0, 255}, "16", false},
+                      SourceCase{"BothEndsOfASlash31AreHosts", {192, 168, 0, 255}, "31", false},
+                      SourceCase{"LowEndOfASlash31", {192, 168, 0, 254}, "31", false},
+                      SourceCase{"Slash32", {192, 168, 0, 255}, "32", false},
+                      SourceCase{"PrefixOfNoSubnetClaimsNoEnds", {192, 168, 0, 0}, "0", false},
+                      SourceCase{"PrefixBeyond32ClaimsNoEnds", {192, 168, 0, 0}, "40", false},
+                      SourceCase{"JustBelowLoopback", {126, 255, 255, 254}, "8", false},
+                      SourceCase{"JustAboveThisNetwork", {1, 0, 0, 1}, "8", false},
+                      SourceCase{"LastBelowMulticast", {223, 255, 255, 254}, "8", false},
+                      SourceCase{"NeighbourOfThePc", {10, 77, 0, 2}, "24", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Without the PC's addresses (as the fuzzers call it) the fixed blocks are still dropped.
+TEST(ParseFrame, FixedBlocksAreDroppedWithoutThePcsAddresses) {
+    CameraTable table;
+    EXPECT_EQ(ParseFrame(table, UdpFrame(kMac, {127, 0, 0, 1}, Reply("TR-Y81", "8"))),
+              kReplyImpossibleSource);
+    EXPECT_EQ(ParseFrame(table, UdpFrame(kMac, {10, 77, 0, 1}, Reply("TR-Y81", "24"))), 0);
+    EXPECT_STREQ(table.m_cameraTable[0].szIp, "10.77.0.1");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "platform/DebugLog.h"
@@ -861,19 +862,21 @@ INSTANTIATE_TEST_SUITE_P(Table, NeighbourReads,
 
 // Two cameras on two subnets the PC has no address in, both answering on the first interface,
 // and a PC that may not add an address there: the search says so once, not once per subnet, and
-// still asks both cameras as the routes say. Switched off in the request, no address is probed
-// for or asked for at all.
+// asks neither camera, since the routes would take their questions, the password in them, out
+// of another interface. Switched off in the request, no address is probed for or asked for at
+// all, and neither camera is asked either. Each is listed and named with its reason.
 struct ForeignCase {
     const char* name;
     bool temporaryAddresses;
     std::vector<std::string> addressCalls;  // sorted: the cameras are asked side by side
     bool probed;
     std::size_t refusals;  // TemporaryAddressNotAllowed reports
+    NotReachedReason reason;
 };
 
 class ForeignCameras : public SearchTest, public ::testing::WithParamInterface<ForeignCase> {};
 
-TEST_P(ForeignCameras, TheMissingRightIsToldOnceAndBothCamerasAreStillAsked) {
+TEST_P(ForeignCameras, TheMissingRightIsToldOnceAndNeitherCameraIsAsked) {
     const ForeignCase& c = GetParam();
     net.Connect({{InetAddr("10.77.0.1"), 2, 24}, {InetAddr("10.78.0.1"), 3, 24}});
     // The probes' waits run on a clock of their own, apart from the search's.
@@ -896,18 +899,29 @@ TEST_P(ForeignCameras, TheMissingRightIsToldOnceAndBothCamerasAreStillAsked) {
     EXPECT_EQ(calls, c.addressCalls);
     EXPECT_EQ(arp.Sent().empty(), !c.probed);
     std::size_t refusals = 0;
-    for (const CoreFailure& failure : sink.Failures())
+    std::vector<std::string> notAsked;
+    for (const CoreFailure& failure : sink.Failures()) {
         if (failure.code == FailureCode::TemporaryAddressNotAllowed) ++refusals;
+        if (failure.code != FailureCode::CameraNotAsked) continue;
+        EXPECT_EQ(failure.notReached, c.reason) << failure.ip;
+        EXPECT_EQ(failure.model, "TR-Y81");
+        notAsked.push_back(std::to_string(failure.row) + " " + failure.ip);
+    }
+    std::sort(notAsked.begin(), notAsked.end());
+    EXPECT_EQ(notAsked, (std::vector<std::string>{"0 192.168.0.90", "1 172.16.5.20"}));
     EXPECT_EQ(refusals, c.refusals);
     ASSERT_EQ(sink.Items().size(), 2u);
     EXPECT_EQ(sink.Items()[0][2], "192.168.0.90");
     EXPECT_EQ(sink.Items()[1][2], "172.16.5.20");
+    EXPECT_TRUE(queries.asked.empty()) << queries.asked.front();
     const auto rows = sink.Rows();
     for (int row = 0; row < 2; ++row) {
-        EXPECT_EQ(AskedOf(queries.asked, row).at(0), "version " + std::to_string(row));
         EXPECT_EQ(table.m_cameraTable[row].dwReachedFrom, 0u);
         EXPECT_EQ(rows.at(row).dwReachedFrom, 0u);
     }
+    // Not asked, a camera is no version failure of its own.
+    EXPECT_NE(sink.StatusLine().find("Detected 2 products."), std::string::npos)
+        << sink.StatusLine();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ForeignCameras,
@@ -916,10 +930,60 @@ INSTANTIATE_TEST_SUITE_P(Table, ForeignCameras,
                                                        {"add-address 2 172.16.5.254/24 120",
                                                         "add-address 2 192.168.0.254/24 120"},
                                                        true,
-                                                       1},
-                                           ForeignCase{
-                                               "SwitchedOffInTheRequest", false, {}, false, 0}),
+                                                       1,
+                                                       NotReachedReason::NoAddressAdded},
+                                           ForeignCase{"SwitchedOffInTheRequest",
+                                                       false,
+                                                       {},
+                                                       false,
+                                                       0,
+                                                       NotReachedReason::TemporaryAddressesOff}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// On a laptop (the uplink 192.0.2.10/24 with its default route via 192.0.2.1, the camera
+// interface 10.77.0.1/24), devices on the camera segment answer as the PC's uplink address and
+// as its router. The first is no camera at all: dropped, and told in the debug lines. The second
+// is listed, not asked and named with its reason, and the camera interface gets no address or
+// route for it. The camera beside them is asked as ever.
+TEST_F(SearchTest, AnswersAsThePcOrItsRouterAreDroppedOrLeftUnasked) {
+    net.Connect({{InetAddr("192.0.2.10"), 1, 24}, {InetAddr("10.77.0.1"), 2, 24}});
+    IpForwardRow defaultRoute;
+    defaultRoute.dwForwardIfIndex = 1;
+    defaultRoute.dwForwardNextHop = InetAddr("192.0.2.1");
+    net.routes = {defaultRoute};
+    FakeClock probeClock;
+    FakeArpNetwork arp{probeClock};
+    FakeTemporaryAddresses addresses;
+    CameraReach reach{net, addresses, arp, probeClock};
+    cameraReach = &reach;
+    expectedRows = 2;
+    // Slot 1 is the camera interface (index 2), in the order the answers came.
+    driver.Push(1, UdpFrame(CameraMac(1), {192, 0, 2, 10}, Reply("TR-Y81", "24")));
+    driver.Push(1, UdpFrame(CameraMac(2), {192, 0, 2, 1}, Reply("TR-Y81", "24")));
+    driver.Push(1, UdpFrame(CameraMac(3), {10, 77, 0, 11}, Reply("TR-Y81", "24")));
+    request.password = "secret";
+    RunSearch();
+    cameraReach = nullptr;
+
+    const auto items = sink.Items();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0][2], "192.0.2.1");
+    EXPECT_EQ(items[1][2], "10.77.0.11");
+    EXPECT_TRUE(addresses.Calls().empty());
+    EXPECT_TRUE(AskedOf(queries.asked, 0).empty());
+    EXPECT_EQ(AskedOf(queries.asked, 1).at(0), "version 1");
+    std::vector<std::string> notAsked;
+    for (const CoreFailure& failure : sink.Failures()) {
+        EXPECT_EQ(failure.code, FailureCode::CameraNotAsked);
+        EXPECT_EQ(failure.notReached, NotReachedReason::HeldElsewhere);
+        notAsked.push_back(failure.ip);
+    }
+    EXPECT_EQ(notAsked, std::vector<std::string>{"192.0.2.1"});
+    std::lock_guard lock(g_linesMutex);
+    EXPECT_EQ(std::count(g_lines.begin(), g_lines.end(),
+                         "capture: answer from 192.0.2.10 dropped: no camera has that address\n"),
+              1);
+}
 
 TEST_F(SearchTest, ASecondSearchClearsTheTableAndFindsTheCamerasAgain) {
     AddCamera(0, "TR-Y81");
@@ -975,5 +1039,198 @@ TEST_F(SearchTest, ClosingDuringASearchCancelsItAndWaitsForBothThreads) {
     EXPECT_FALSE(driver.IsOpen(0));
     EXPECT_FALSE(driver.IsOpen(1));
 }
+
+}  // namespace
+
+namespace {
+
+// Cameras that share an address, each with its own MAC: every request follows the neighbour
+// entry written last, so each camera's questions must run between its own entry and its own
+// neighbour check, and no two cameras of one interface and address may be asked at once.
+struct SharedAddressCamera {
+    std::uint8_t last;  // of the address 10.77.0.x
+    int slot;           // the capture slot it answers on: 0 is interface 2, 1 interface 3
+};
+
+struct SharedAddressCase {
+    const char* name;
+    // Camera n (from 1) has the MAC 02-00-00-00-00-0n.
+    std::vector<SharedAddressCamera> cameras;
+    // What each key (address@interface) saw, in order: the entries written (by MAC) and the
+    // questions (by camera).
+    std::map<std::string, std::vector<std::string>> perKey;
+};
+
+void PrintTo(const SharedAddressCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// The neighbour table of the fakes, logging each entry written with its key.
+class KeyLoggingTables : public FakeNetTables {
+  public:
+    using FakeNetTables::FakeNetTables;
+    std::function<void(const std::string& key, const std::string& event)> log;
+    bool CreateIpNetEntry(const IpNetRow& row) override {
+        MacAddress mac{};
+        std::copy(row.bPhysAddr, row.bPhysAddr + mac.size(), mac.begin());
+        if (log)
+            log(InetNtoa(row.dwAddr) + "@" + std::to_string(row.dwIndex), "entry " + MacText(mac));
+        return FakeNetTables::CreateIpNetEntry(row);
+    }
+};
+
+// What one key sees of cameras asked one after the other: each camera's entry, then its
+// three questions (camera n has the MAC 02-00-00-00-00-nn, n in hex).
+std::vector<std::string> OneAfterTheOther(std::initializer_list<const char*> cameras) {
+    std::vector<std::string> events;
+    for (const std::string camera : cameras) {
+        events.push_back("entry 02-00-00-00-00-" + camera);
+        for (const char* question : {"version ", "gateway ", "dhcp "})
+            events.push_back(question + camera);
+    }
+    return events;
+}
+
+class SharedAddress : public SearchTest, public ::testing::WithParamInterface<SharedAddressCase> {};
+
+TEST_P(SharedAddress, CamerasOfOneKeyAreAskedOneAfterTheOtherAndTheRestSideBySide) {
+    const SharedAddressCase& c = GetParam();
+    KeyLoggingTables tables({{InetAddr("10.77.0.1"), 2}, {InetAddr("10.78.0.1"), 3}});
+    NicTable keyedNics(tables);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::map<std::string, std::vector<std::string>> perKey;
+    std::map<std::string, int> inFlight, most;
+    std::set<std::string> keysAsked;
+    bool gaveUp = false;
+    tables.log = [&](const std::string& key, const std::string& event) {
+        std::lock_guard lock(mutex);
+        perKey[key].push_back(event);
+    };
+    const auto keyOf = [this](int row) {
+        const CAMERA_INFO& info = table.m_cameraTable[row];
+        return FieldText(info.szIp) + "@" + std::to_string(info.dwIfIndex);
+    };
+    // The camera's number: the last byte of its MAC.
+    const auto cameraOf = [this](int row) {
+        const std::string mac = FieldText(table.m_cameraTable[row].szMac);
+        return mac.substr(mac.size() - 2);
+    };
+
+    int cameras = 0;
+    for (const SharedAddressCamera& camera : c.cameras) {
+        ++cameras;
+        driver.Push(camera.slot,
+                    UdpFrame(CameraMac(cameras), {10, 77, 0, camera.last}, Reply("TR-Y81", "24")));
+    }
+    expectedRows = cameras;
+    const std::size_t keys = c.perKey.size();
+    request.password = "secret";
+    queries.version = [&](int row) {
+        const std::string key = keyOf(row);
+        {
+            std::unique_lock lock(mutex);
+            perKey[key].push_back("version " + cameraOf(row));
+            most[key] = std::max(most[key], ++inFlight[key]);
+            keysAsked.insert(key);
+            changed.notify_all();
+            // Every key has a camera in flight before any of them answers: the keys are asked
+            // side by side, and a second camera of a key would be in flight now if it could.
+            if (!gaveUp && !changed.wait_for(lock, std::chrono::seconds(5),
+                                             [&] { return keysAsked.size() == keys; }))
+                gaveUp = true;
+        }
+        CopyText(table.m_cameraTable[row].szVersion, "1." + cameraOf(row));
+        return true;
+    };
+    queries.gateway = [&](int row) {
+        {
+            std::lock_guard lock(mutex);
+            perKey[keyOf(row)].push_back("gateway " + cameraOf(row));
+        }
+        CopyText(table.m_cameraTable[row].szGateway, "192.0.2." + cameraOf(row));
+        return true;
+    };
+    queries.dhcp = [&](int row) {
+        CopyText(table.m_cameraTable[row].szDhcp, "DHCP Enable");
+        std::lock_guard lock(mutex);
+        const std::string key = keyOf(row);
+        perKey[key].push_back("dhcp " + cameraOf(row));
+        --inFlight[key];
+        return true;
+    };
+    RunSearchOn(keyedNics, sink);
+
+    EXPECT_FALSE(gaveUp);
+    EXPECT_EQ(perKey, c.perKey);
+    for (const auto& [key, peak] : most) EXPECT_EQ(peak, 1) << key;
+    // Each camera's neighbour check came before the next camera's entry: every camera shows
+    // its own answers, none of them dashed.
+    const auto items = sink.Items();
+    ASSERT_EQ(items.size(), static_cast<std::size_t>(cameras));
+    for (std::size_t row = 0; row < items.size(); ++row) {
+        const auto& item = items[row];
+        const std::string camera = item[4].substr(item[4].size() - 2);
+        EXPECT_EQ(item[5], "192.0.2." + camera) << item[4];
+        EXPECT_EQ(item[7], "1." + camera) << item[4];
+        EXPECT_EQ(table.m_cameraTable[row].bNeighbourMismatch, 0) << item[4];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SharedAddress,
+    ::testing::Values(
+        SharedAddressCase{
+            "ThreeOnOneAddressOneOnAnother",
+            {{90, 0}, {90, 0}, {90, 0}, {91, 0}},
+            {{"10.77.0.90@2",
+              {"entry 02-00-00-00-00-01", "version 01", "gateway 01", "dhcp 01",
+               "entry 02-00-00-00-00-02", "version 02", "gateway 02", "dhcp 02",
+               "entry 02-00-00-00-00-03", "version 03", "gateway 03", "dhcp 03"}},
+             {"10.77.0.91@2", {"entry 02-00-00-00-00-04", "version 04", "gateway 04", "dhcp 04"}}}},
+        // The other address's camera comes between them in the list.
+        SharedAddressCase{
+            "TheOtherAddressBetweenThem",
+            {{90, 0}, {91, 0}, {90, 0}, {90, 0}},
+            {{"10.77.0.90@2",
+              {"entry 02-00-00-00-00-01", "version 01", "gateway 01", "dhcp 01",
+               "entry 02-00-00-00-00-03", "version 03", "gateway 03", "dhcp 03",
+               "entry 02-00-00-00-00-04", "version 04", "gateway 04", "dhcp 04"}},
+             {"10.77.0.91@2", {"entry 02-00-00-00-00-02", "version 02", "gateway 02", "dhcp 02"}}}},
+        // The same address behind two interfaces is two keys.
+        SharedAddressCase{
+            "TheSameAddressOnTwoInterfaces",
+            {{90, 0}, {90, 1}, {90, 0}, {91, 0}},
+            {{"10.77.0.90@2",
+              {"entry 02-00-00-00-00-01", "version 01", "gateway 01", "dhcp 01",
+               "entry 02-00-00-00-00-03", "version 03", "gateway 03", "dhcp 03"}},
+             {"10.77.0.90@3", {"entry 02-00-00-00-00-02", "version 02", "gateway 02", "dhcp 02"}},
+             {"10.77.0.91@2", {"entry 02-00-00-00-00-04", "version 04", "gateway 04", "dhcp 04"}}}},
+        // More cameras on one address than are asked at once: they take one thread, not all,
+        // and the camera on the other address is asked while the first of them is.
+        SharedAddressCase{"MoreOnOneAddressThanAreAskedAtOnce",
+                          {{90, 0},
+                           {90, 0},
+                           {90, 0},
+                           {90, 0},
+                           {90, 0},
+                           {90, 0},
+                           {90, 0},
+                           {90, 0},
+                           {90, 0},
+                           {90, 0},
+                           {90, 0},
+                           {90, 0},
+                           {90, 0},
+                           {90, 0},
+                           {90, 0},
+                           {90, 0},
+                           {90, 0},
+                           {91, 0}},
+                          {{"10.77.0.90@2",
+                            OneAfterTheOther({"01", "02", "03", "04", "05", "06", "07", "08", "09",
+                                              "0a", "0b", "0c", "0d", "0e", "0f", "10", "11"})},
+                           {"10.77.0.91@2", OneAfterTheOther({"12"})}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TemporaryAddressChoice, LinkLocalIsRandomInTheUsableRangeWithAPrefixOf16) {
     TemporaryAddressQuestion question;
     question.camera = Ip(169, 254, 23, 7);
-    question.prefixLength = 24;  // whatever the camera says, its subnet is the /16
+    question.prefixLength = 16;
     question.avoid = {Ip(169, 254, 23, 8)};
     EXPECT_EQ(TemporaryPrefixLength(question), 16);
     std::set<std::uint32_t> seen;
@@ -144,5 +144,120 @@ TEST(TemporaryAddressChoice, LinkLocalIsRandomInTheUsableRangeWithAPrefixOf16) {
     EXPECT_FALSE(IsLinkLocal(Ip(169, 255, 0, 0)));
     EXPECT_TRUE(IsLinkLocal(Ip(169, 254, 0, 0)));
 }
+
+// A link-local camera that tells a longer prefix than 16 reaches only its own subnet: the random
+// candidates stay in it, away from its network and broadcast addresses, from 169.254.0.0/24 and
+// 169.254.255.0/24, the camera, and the PC's own addresses. A shorter prefix, or none, is the /16.
+struct LinkLocalCase {
+    std::string name;
+    std::uint32_t camera;
+    int prefix;
+    std::vector<std::uint32_t> avoid;
+    int limit;
+    int expectedPrefix;
+    std::uint32_t lowest;   // the lowest address a candidate may be
+    std::uint32_t highest;  // the highest
+    std::size_t expectedCount;
+};
+
+class LinkLocalSubnets : public ::testing::TestWithParam<LinkLocalCase> {};
+
+TEST_P(LinkLocalSubnets, DrawWithinTheCamerasOwnSubnet) {
+    const LinkLocalCase& c = GetParam();
+    TemporaryAddressQuestion question;
+    question.camera = c.camera;
+    question.prefixLength = c.prefix;
+    question.avoid = c.avoid;
+    EXPECT_EQ(TemporaryPrefixLength(question), c.expectedPrefix);
+    std::set<std::uint32_t> seen;
+    for (std::uint32_t seed = 0; seed < 40; ++seed) {
+        question.seed = seed;
+        const auto candidates = TemporaryAddressCandidates(question, c.limit);
+        ASSERT_EQ(candidates.size(), c.expectedCount) << "seed " << seed;
+        for (const std::uint32_t address : candidates) {
+            EXPECT_GE(address, c.lowest);
+            EXPECT_LE(address, c.highest);
+            EXPECT_NE(address, c.camera);
+            for (const std::uint32_t own : c.avoid) EXPECT_NE(address, own);
+            seen.insert(address);
+        }
+        EXPECT_EQ(std::set<std::uint32_t>(candidates.begin(), candidates.end()).size(),
+                  candidates.size());
+        EXPECT_EQ(TemporaryAddressCandidates(question, c.limit), candidates);
+    }
+    // Random, not the top of the subnet each time.
+    if (c.expectedCount >= 4) {
+        EXPECT_GT(seen.size(), 3 * c.expectedCount);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LinkLocalSubnets,
+    ::testing::Values(
+        // The audit's camera: 169.254.10.20/24 and a PC holding 169.254.10.21.
+        LinkLocalCase{"Slash24",
+                      Ip(169, 254, 10, 20),
+                      24,
+                      {Ip(169, 254, 10, 21)},
+                      4,
+                      24,
+                      Ip(169, 254, 10, 1),
+                      Ip(169, 254, 10, 254),
+                      4},
+        LinkLocalCase{"Slash24AtTheTopOfTheRange",
+                      Ip(169, 254, 254, 9),
+                      24,
+                      {},
+                      4,
+                      24,
+                      Ip(169, 254, 254, 1),
+                      Ip(169, 254, 254, 254),
+                      4},
+        // A /20: 169.254.16.0 to 169.254.31.255.
+        LinkLocalCase{"Slash20",
+                      Ip(169, 254, 23, 7),
+                      20,
+                      {},
+                      4,
+                      20,
+                      Ip(169, 254, 16, 1),
+                      Ip(169, 254, 31, 254),
+                      4},
+        // A /30 holds the camera and one address more, found every time.
+        LinkLocalCase{"Slash30",
+                      Ip(169, 254, 10, 21),
+                      30,
+                      {},
+                      4,
+                      30,
+                      Ip(169, 254, 10, 22),
+                      Ip(169, 254, 10, 22),
+                      1},
+        // ... and none when the PC holds it.
+        LinkLocalCase{
+            "Slash30HeldByThePc", Ip(169, 254, 10, 21), 30, {Ip(169, 254, 10, 22)}, 4, 30, 0, 0, 0},
+        // The reserved first /24 of the link-local subnet holds no usable address.
+        LinkLocalCase{"Slash24Reserved", Ip(169, 254, 0, 20), 24, {}, 4, 24, 0, 0, 0},
+        LinkLocalCase{"Slash32", Ip(169, 254, 10, 20), 32, {}, 4, 32, 0, 0, 0},
+        // Shorter than 16, or untold: the whole link-local subnet.
+        LinkLocalCase{"Slash8",
+                      Ip(169, 254, 10, 20),
+                      8,
+                      {},
+                      4,
+                      16,
+                      Ip(169, 254, 1, 0),
+                      Ip(169, 254, 254, 255),
+                      4},
+        LinkLocalCase{"PrefixUntold",
+                      Ip(169, 254, 10, 20),
+                      0,
+                      {},
+                      4,
+                      16,
+                      Ip(169, 254, 1, 0),
+                      Ip(169, 254, 254, 255),
+                      4}),
+    [](const ::testing::TestParamInfo<LinkLocalCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -163,10 +163,33 @@ grep -q '10\.78\.0\.20' "$work/table.out" || fail "the table lacks the camera be
 if grep -q '10\.77\.0\.' "$work/table.out"; then
     fail "--interface pc1 listed a camera of pc0"
 fi
-run nointerface search --interface nosuch0
+# A name no interface has is named, before the search, with the usage status; an interface that
+# exists but is not connected (loopback) leaves the search nothing to search.
+run nosuch search --interface pc0 --interface nosuch0
+((rc == 2)) || fail "a search naming no interface ended with $rc, not 2"
+grep -qF 'There is no network interface named "nosuch0".' "$work/nosuch.err" ||
+    fail "the wrong interface name is not named: $(cat "$work/nosuch.err")"
+[[ ! -s "$work/nosuch.out" ]] || fail "a list was printed for a wrong interface name"
+run nointerface search --interface lo
 ((rc == 1)) || fail "a search on no interface ended with $rc, not 1"
 grep -qF "No connected network interface was found." "$work/nointerface.err" ||
     fail "no-interface message missing: $(cat "$work/nointerface.err")"
+# A mask with holes is refused at once: no camera hears a search query.
+: >"/tmp/nt-lan-$name/record.log"
+run holes set --mac 02:4E:54:00:01:11 --ip 10.77.0.61 --mask 255.0.255.0 --gateway 10.77.0.1 \
+    --yes --password-stdin
+((rc == 1)) || fail "a mask with holes ended with $rc, not 1"
+grep -qF "IP Address / Subnet Mask is wrong." "$work/holes.err" ||
+    fail "the mask with holes is not refused: $(cat "$work/holes.err")"
+! grep -q '^udp ' "/tmp/nt-lan-$name/record.log" || fail "a mask with holes was refused after a search"
+# A locale of another character set than UTF-8: refused in ASCII, nothing searched.
+ip netns exec "$name-pc" env LANG=ja_JP.eucJP LC_ALL=ja_JP.eucJP "$cli" search \
+    <"$work/stdin" >"$work/eucjp.out" 2>"$work/eucjp.err"
+rc=$?
+((rc == 2)) || fail "under ja_JP.eucJP the tool ended with $rc, not 2"
+grep -qiF "the locale's character set is euc" "$work/eucjp.err" ||
+    fail "under ja_JP.eucJP the tool did not say why: $(cat "$work/eucjp.err")"
+[[ ! -s "$work/eucjp.out" ]] || fail "under ja_JP.eucJP the tool wrote a list"
 run require search --interface uplink0 --require
 ((rc == 1)) || fail "--require without a camera ended with $rc, not 1"
 

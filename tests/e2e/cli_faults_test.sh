@@ -4,12 +4,17 @@
 #     address and the reason on stderr, still lists the cameras of the other segment, and exits 1;
 #   - SIGTERM while the search asks a camera (a camera that trickles its answers): the tool ends
 #     at once with the signal's status and leaves no static neighbour entry behind;
+#   - SIGKILL while the search asks a camera: the static neighbour entries stay behind, and the
+#     next search, kept to the other interface, takes them back before it searches;
 #   - Ctrl+C at a setting's question (the tool on a terminal of its own): the question ends as a
 #     no, nothing is written, the tool ends with the signal's status and takes back the static
 #     neighbour entry it wrote for the camera before asking;
 #   - SIGTERM after the first of a setting's five writes (a camera that answers each after a
 #     pause): all five writes reach the camera, the tool says why it waited, then ends with the
 #     signal's status;
+#   - one signal of each other kind whose default ends the tool (the keyboard's SIGQUIT, a user's
+#     SIGUSR1, a timer's SIGALRM, a limit's SIGXCPU, a real-time signal) after the first write:
+#     held as SIGTERM is, all five writes reach the camera, then the tool ends of the signal;
 #   - standard error a pipe whose reader goes after the first of a setting's writes: the tool
 #     goes on (no SIGPIPE ends it), all five writes reach the camera, and it ends with status 0.
 #
@@ -60,8 +65,10 @@ start() {
     local label=$1
     shift
     printf '%s\n' "$password" >"$work/stdin"
-    ip netns exec "$name-pc" env LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 "$cli" "$@" \
-        <"$work/stdin" >"$work/$label.out" 2>"$work/$label.err" &
+    # A background job of a script starts with SIGINT and SIGQUIT ignored, which the tool would
+    # keep ignored: every signal at its default, as at a terminal.
+    ip netns exec "$name-pc" env --default-signal LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 "$cli" \
+        "$@" <"$work/stdin" >"$work/$label.out" 2>"$work/$label.err" &
     cli_pid=$!
 }
 # finish: waits for the tool; its exit status in $rc.
@@ -122,6 +129,25 @@ elapsed_ms=$((($(date +%s%N) - began) / 1000000))
 left=$(ip netns exec "$name-pc" ip -4 neigh show nud permanent)
 [[ -z "$left" ]] || fail "search: static neighbour entries left behind: $left"
 [[ ! -s "$work/search.out" ]] || fail "search: a list was printed after SIGTERM"
+
+# --- SIGKILL while the search asks a camera -----------------------------------------------------
+# Nothing can hold SIGKILL: the entries the search wrote stay, until the next start of the tool
+# takes them back from its record. That start searches pc1 alone, whose flush would not reach
+# them on pc0.
+: >"$record"
+start killed search --details --password-stdin
+wait_for '^http ' 1 || fail "killed: the camera was never asked"
+kill -KILL "$cli_pid"
+finish
+((rc == 137)) || fail "killed: exit status $rc, not 137"
+left=$(ip netns exec "$name-pc" ip -4 neigh show nud permanent dev pc0)
+[[ "$left" == *"10.77.0.11 lladdr 02:4e:54:00:02:11 PERMANENT"* ]] ||
+    fail "killed: no static neighbour entry was left to take back: $left"
+start next search --interface pc1
+finish
+((rc == 0)) || fail "next: exit status $rc, not 0: $(cat "$work/next.err")"
+left=$(ip netns exec "$name-pc" ip -4 neigh show nud permanent dev pc0)
+[[ -z "$left" ]] || fail "next: the killed run's neighbour entries are still there: $left"
 
 # --- Ctrl+C at the setting's question ------------------------------------------------------------
 # The tool on a pseudo-terminal of its own (the question is asked there), the password on stdin.
@@ -207,6 +233,26 @@ all_five_written set 10.78.0.40
 grep -qF "SIGTERM received while the camera is being written" "$work/set.err" ||
     fail "set: the tool did not say why it waited: $(cat "$work/set.err")"
 grep -qF "Setting 5 of 5" "$work/set.err" || fail "set: the fifth write was not under way"
+
+# --- one signal of each kind after the first of the five writes ----------------------------------
+# SIGQUIT's default writes a core file as it ends the tool: none here.
+ulimit -c 0
+address=50
+for sig in QUIT USR1 ALRM XCPU RTMIN+2; do
+    : >"$record"
+    start "sig$address" set --mac 02:4e:54:00:02:12 --ip "10.78.0.$address" \
+        --mask 255.255.255.0 --gateway 10.78.0.1 --yes --password-stdin
+    wait_for 'network.interface.dhcp.status=off' 1 || fail "SIG$sig: the first write never came"
+    kill -s "$sig" "$cli_pid"
+    finish
+    number=$(kill -l "$sig")
+    ((rc == 128 + number)) ||
+        fail "SIG$sig: exit status $rc, not $((128 + number)): $(cat "$work/sig$address.err")"
+    all_five_written "SIG$sig" "10.78.0.$address"
+    grep -qF "received while the camera is being written" "$work/sig$address.err" ||
+        fail "SIG$sig: the tool did not say why it waited: $(cat "$work/sig$address.err")"
+    address=$((address + 1))
+done
 
 # --- standard error's reader gone after the first of the five writes ----------------------------
 # The progress goes to a pipe read by `cat`, which is killed once the camera has the first write:

@@ -113,6 +113,32 @@ class ForeignSubnet : public ::testing::Test {
         ASSERT_NE(before.find("192.168.0.10/24"), std::string::npos) << before;
     }
 
+    // The child run of SearchUntilKilled in the PC namespace; its process id, or 0.
+    pid_t StartSearchUntilKilled() {
+        const std::string self =
+            nt_test::RunCommand("readlink /proc/" + std::to_string(getpid()) + "/exe").output;
+        if (self.empty()) return 0;
+        std::vector<std::string> args = {"ip",
+                                         "netns",
+                                         "exec",
+                                         lan->PcNamespace(),
+                                         self.substr(0, self.find('\n')),
+                                         "--gtest_filter=ForeignSubnetChild.SearchUntilKilled"};
+        std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env = {std::string(kChildVariable) + "=1"};
+        for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+        std::vector<char*> envp;
+        envp.reserve(env.size() + 1);
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        pid_t child = 0;
+        if (posix_spawnp(&child, "ip", nullptr, nullptr, argv.data(), envp.data()) != 0) return 0;
+        return child;
+    }
+
     std::string HttpSource(const std::string& cameraIp) {
         for (const RecordEntry& e : lan->RecordEntries("http"))
             if (e.Field("ip") == cameraIp)
@@ -176,6 +202,23 @@ TEST_F(ForeignSubnet, FactoryAndLinkLocalCamerasGiveTheirDetailsAndThePcIsLeftAs
         std::find(g_debugLines.begin(), g_debugLines.end(),
                   "tempaddr(" + std::to_string(factory->dwIfIndex) + "): add 192.168.0.254/24\n"),
         g_debugLines.end());
+    EXPECT_EQ(AddressesAndRoutes(lan->PcNamespace()), before);
+}
+
+// A link-local camera that tells a /24 routes only 169.254.10.0/24: the PC's temporary address
+// is drawn within it, and the camera gives its details.
+TEST_F(ForeignSubnet, ALinkLocalCameraOnASlash24IsAskedFromWithinIt) {
+    Up({"model=TR-T58 mac=02:00:5e:00:53:0a ip=169.254.10.20 prefix=24 version=3.05 "
+        "password=secret boxed=on"});
+    lan->RunInPc([&] { Program(table, sink).Search(); });
+    EXPECT_TRUE(sink.Failures().empty()) << sink.FailureTexts().front();
+    const CAMERA_INFO* camera = RowOf(table, "169.254.10.20");
+    ASSERT_NE(camera, nullptr);
+    EXPECT_STREQ(camera->szVersion, "3.05");
+    const std::string from = InetNtoa(camera->dwReachedFrom);
+    EXPECT_EQ(from.rfind("169.254.10.", 0), 0u) << from;
+    EXPECT_NE(from, "169.254.10.20");
+    EXPECT_EQ(HttpSource("169.254.10.20"), from);
     EXPECT_EQ(AddressesAndRoutes(lan->PcNamespace()), before);
 }
 
@@ -258,27 +301,8 @@ TEST(ForeignSubnetChild, SearchUntilKilled) {
 
 TEST_F(ForeignSubnet, KilledDuringTheFinalPassTheAddressGoesWithItsLifetime) {
     Up({std::string(kFactory) + " fault=slow delay_ms=60000"});
-    const std::string self =
-        nt_test::RunCommand("readlink /proc/" + std::to_string(getpid()) + "/exe").output;
-    ASSERT_FALSE(self.empty());
-    std::vector<std::string> args = {"ip",
-                                     "netns",
-                                     "exec",
-                                     lan->PcNamespace(),
-                                     self.substr(0, self.find('\n')),
-                                     "--gtest_filter=ForeignSubnetChild.SearchUntilKilled"};
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env = {std::string(kChildVariable) + "=1"};
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-    std::vector<char*> envp;
-    envp.reserve(env.size() + 1);
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawnp(&child, "ip", nullptr, nullptr, argv.data(), envp.data()), 0);
+    const pid_t child = StartSearchUntilKilled();
+    ASSERT_GT(child, 0);
 
     // The child holds the temporary address while the slow camera keeps its question open.
     EXPECT_TRUE(HoldsTheTemporaryAddress(lan->PcNamespace()));
@@ -330,6 +354,61 @@ TEST_F(ForeignSubnet, KilledDuringTheFinalPassTheAddressGoesWithItsLifetime) {
         after = AddressesAndRoutes(lan->PcNamespace());
     } while (after != before && msSinceKill() < 20000);
     EXPECT_EQ(after, before) << "still there " << msSinceKill() << " ms after the kill";
+}
+
+// Killed during the final pass, the program leaves the permanent neighbour entries it wrote for
+// the cameras: the next start of the program takes them back before it adds any, and leaves
+// the administrator's own permanent entries as they are. A run still alive keeps its entries.
+TEST_F(ForeignSubnet, KilledDuringTheFinalPassItsNeighbourEntriesGoAtTheNextStart) {
+    Up({std::string(kFactory) + " fault=slow delay_ms=60000", kAtHome});
+    const std::string pc = lan->PcNamespace();
+    const auto permanent = [&] {
+        return nt_test::RunCommand("ip -4 neigh show nud permanent", pc).output;
+    };
+    const pid_t child = StartSearchUntilKilled();
+    ASSERT_GT(child, 0);
+    std::string held;
+    for (int i = 0; i < 100; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        held = permanent();
+        if (held.find("192.168.0.90 dev pc0 lladdr 02:00:5e:00:53:90 PERMANENT") !=
+            std::string::npos)
+            break;
+    }
+    ASSERT_NE(held.find("192.168.0.90 dev pc0 lladdr 02:00:5e:00:53:90 PERMANENT"),
+              std::string::npos)
+        << held;
+    // The administrator's own entry, made while the search runs (its start flushes the entries
+    // of the interfaces it takes).
+    ASSERT_TRUE(nt_test::RunCommand(
+                    "ip neigh replace 192.168.0.77 lladdr 02:00:5e:00:53:77 nud permanent dev "
+                    "uplink0",
+                    pc)
+                    .Ok());
+
+    // A start while the run lives takes nothing of it.
+    lan->RunInPc([&] {
+        CameraTable other;
+        RecordingSink otherSink;
+        Program alongside(other, otherSink);
+    });
+    EXPECT_NE(permanent().find("192.168.0.90 dev pc0 lladdr 02:00:5e:00:53:90 PERMANENT"),
+              std::string::npos)
+        << "taken from a run that still lives";
+
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_NE(permanent().find("dev pc0"), std::string::npos) << "killed, nothing was left";
+
+    // The next start, before it searches.
+    lan->RunInPc([&] {
+        CameraTable next;
+        RecordingSink nextSink;
+        Program started(next, nextSink);
+    });
+    EXPECT_EQ(permanent(), "192.168.0.77 dev uplink0 lladdr 02:00:5e:00:53:77 PERMANENT \n");
 }
 
 // Closed while the final pass still asks through the temporary address: Close takes the address

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A copy of exactly `size` bytes, so the sanitizer sees any read beyond the frame.
     std::vector<std::uint8_t> frame(data, data + size);
     const int result = ParseFrame(table, frame);
-    if (result != 0 && result != -1) __builtin_trap();
+    if (result != 0 && result != -1 && result != kReplyImpossibleSource) __builtin_trap();
     int used = 0;
     for (const auto& row : table.m_cameraTable) {
         if (!row.IsValid()) break;

@@ -2,6 +2,7 @@
 // language; the locale must be in place before Qt reads it, so each locale is its own run.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <string>
 
@@ -21,6 +22,18 @@ TEST(UserLocale, EnglishNameOfTheLanguageDecidesTheTexts) {
     if (expectedLang != nullptr) {
         EXPECT_EQ(LocaleTest(name), std::stoi(expectedLang));
     }
+}
+
+// The character set the tool's output must be in, from the system's locale or, for a locale the
+// system lacks, from its name; compared without case and dashes ("EUC-JP" and "eucJP" alike).
+TEST(UserLocale, CharacterSetFollowsTheLocale) {
+    const char* expected = std::getenv("NT_EXPECT_CHARSET");
+    if (expected == nullptr) GTEST_SKIP() << "NT_EXPECT_CHARSET is not set";
+    std::string got;
+    for (const char c : LocaleCharacterSet())
+        if (c != '-' && c != '_')
+            got += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(got, expected);
 }
 
 }  // namespace

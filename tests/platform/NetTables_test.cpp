@@ -119,6 +119,40 @@ TEST_F(NetTablesNetns, StaticEntryIsWrittenReplacedAndReadBack) {
               std::vector<std::string>{"10.81.1.50 lladdr 02:11:22:aa:bb:cd PERMANENT"});
 }
 
+// The routers the PC's routes go through, of every table, each with its interface; a route on
+// the link names none.
+TEST_F(NetTablesNetns, RoutesNameTheirNextHopAndInterface) {
+    ASSERT_TRUE(Ip(m_ns, "addr add 10.81.1.1/24 dev va"));
+    ASSERT_TRUE(Ip(m_ns, "addr add 10.81.2.1/24 dev vb"));
+    ASSERT_TRUE(Ip(m_ns, "route add default via 10.81.1.254 dev va"));
+    ASSERT_TRUE(Ip(m_ns, "route add 172.31.0.0/16 via 10.81.2.9 dev vb table 100"));
+    std::vector<IpForwardRow> rows;
+    bool ok = false;
+    ASSERT_NO_THROW(RunInNetns(m_ns, [&] { ok = m_tables.GetIpForwardTable(rows); }));
+    ASSERT_TRUE(ok);
+    std::vector<std::string> viaRouters;
+    bool onLink = false;
+    for (const IpForwardRow& row : rows) {
+        char via[INET_ADDRSTRLEN] = {};
+        char dest[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &row.dwForwardNextHop, via, sizeof via);
+        inet_ntop(AF_INET, &row.dwForwardDest, dest, sizeof dest);
+        if (row.dwForwardNextHop != 0) {
+            viaRouters.push_back(std::string(dest) + "/" +
+                                 std::to_string(row.dwForwardPrefixLength) + " via " + via +
+                                 " dev " + std::to_string(row.dwForwardIfIndex));
+        } else if (row.dwForwardDest == Addr("10.81.1.0") && row.dwForwardPrefixLength == 24) {
+            onLink = row.dwForwardIfIndex == m_va;
+        }
+    }
+    std::sort(viaRouters.begin(), viaRouters.end());
+    EXPECT_EQ(viaRouters, (std::vector<std::string>{
+                              "0.0.0.0/0 via 10.81.1.254 dev " + std::to_string(m_va),
+                              "172.31.0.0/16 via 10.81.2.9 dev " + std::to_string(m_vb),
+                          }));
+    EXPECT_TRUE(onLink) << "the subnet's own route, on va and through no router";
+}
+
 TEST_F(NetTablesNetns, LearnedEntriesReadAsDynamic) {
     ASSERT_TRUE(Ip(m_ns, "neigh add 10.81.1.61 lladdr 02:00:00:00:00:61 dev va nud stale"));
     std::vector<IpNetRow> rows;

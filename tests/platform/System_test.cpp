@@ -4,6 +4,7 @@
 
 #include <QLoggingCategory>
 #include <QString>
+#include <chrono>
 #include <ctime>
 #include <fstream>
 #include <mutex>
@@ -39,12 +40,17 @@ INSTANTIATE_TEST_SUITE_P(Table, ElapsedMsTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The position in the minute is the UTC calendar's: its whole seconds are the seconds field of
-// the broken-down time, read before and after (a second may tick in between).
+// the broken-down time, read before and after (a second may tick in between). The calendar is
+// read from the fine-grained real-time clock: time() reads the kernel's coarse clock, which may
+// still show the last second a few milliseconds into the next one.
 TEST(SystemClock, PositionInMinuteIsTheCalendarsSecond) {
+    const auto now = [] {
+        return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    };
     for (int i = 0; i < 5; ++i) {
-        const std::time_t before = std::time(nullptr);
+        const std::time_t before = now();
         const int ms = SystemClock().MillisecondsOfMinute();
-        const std::time_t after = std::time(nullptr);
+        const std::time_t after = now();
         std::tm first{};
         std::tm last{};
         ASSERT_NE(gmtime_r(&before, &first), nullptr);

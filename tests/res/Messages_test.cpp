@@ -122,6 +122,15 @@ CoreFailure SearchPortFailure(const char* address, const char* errorName) {
     return failure;
 }
 
+CoreFailure NotReached(FailureCode code, NotReachedReason reason) {
+    CoreFailure failure = Failure(code);
+    failure.row = 4;
+    failure.model = "TR-Y81";
+    failure.ip = "192.168.0.90";
+    failure.notReached = reason;
+    return failure;
+}
+
 // A failure whose box fills in values, written out whole in both languages.
 struct FilledFailureCase {
     const char* name;
@@ -169,6 +178,33 @@ const FilledFailureCase kFilledFailures[] = {
      "The camera did not answer at 10.77.0.50 within 30 s. Check the mask and the gateway.",
      "10.77.0.50 のカメラから 30 秒以内に応答がありませんでした。"
      "サブネットマスクとデフォルトゲートウェイを確認してください。"},
+    // A camera its own interface cannot reach is named with the reason, and not asked.
+    {"NotAskedHeldElsewhere",
+     NotReached(FailureCode::CameraNotAsked, NotReachedReason::HeldElsewhere),
+     "Not asked: its address is held on another network of the PC.",
+     "問い合わせていません: そのアドレスはPCの別のネットワークで使われています。"},
+    {"NotAskedNoFreeAddress",
+     NotReached(FailureCode::CameraNotAsked, NotReachedReason::NoFreeAddress),
+     "Not asked: no free address on its subnet.",
+     "問い合わせていません: そのサブネットに空きアドレスがありません。"},
+    {"NotAskedInterfaceGone",
+     NotReached(FailureCode::CameraNotAsked, NotReachedReason::InterfaceGone),
+     "Not asked: its interface is gone.",
+     "問い合わせていません: そのネットワークインターフェースがありません。"},
+    {"NotAskedTemporaryAddressesOff",
+     NotReached(FailureCode::CameraNotAsked, NotReachedReason::TemporaryAddressesOff),
+     "Not asked: it needs a temporary address, and temporary addresses are switched off.",
+     "問い合わせていません: 一時アドレスが必要ですが、一時アドレスは無効になっています。"},
+    {"NotAskedNoAddressAdded",
+     NotReached(FailureCode::CameraNotAsked, NotReachedReason::NoAddressAdded),
+     "Not asked: no address could be added to its interface.",
+     "問い合わせていません: そのネットワークインターフェースにアドレスを追加できませんでした。"},
+    {"SettingNotReached",
+     NotReached(FailureCode::SettingNotReached, NotReachedReason::NoFreeAddress),
+     "The camera cannot be reached on its own network interface: no free address on its subnet. "
+     "Nothing was written to the camera.",
+     "カメラのネットワークインターフェースからカメラに接続できません: "
+     "そのサブネットに空きアドレスがありません。カメラには何も書き込んでいません。"},
 };
 
 class FilledFailureText : public ::testing::TestWithParam<FilledFailureCase> {};
@@ -228,6 +264,10 @@ const char* CodeName(FailureCode code) {
             return "TemporaryAddressNotAllowed";
         case FailureCode::DetailsNotRead:
             return "DetailsNotRead";
+        case FailureCode::CameraNotAsked:
+            return "CameraNotAsked";
+        case FailureCode::SettingNotReached:
+            return "SettingNotReached";
     }
     return nullptr;
 }

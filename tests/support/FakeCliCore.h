@@ -23,6 +23,9 @@ class FakeCliCore : public CliCore {
 
     // What the interfaces command finds; nothing: the kernel's tables could not be read.
     std::optional<std::vector<InterfaceReport>> interfaceReports;
+    // The PC's interface names; nothing: the kernel's tables could not be read.
+    std::optional<std::vector<std::string>> interfaceNames =
+        std::vector<std::string>{"lo", "eth0", "eth1", "wlan0"};
 
     std::vector<SearchRequest> searches;
     std::vector<SettingRequest> settings;
@@ -36,6 +39,7 @@ class FakeCliCore : public CliCore {
         return searchOutcome;
     }
     std::optional<std::vector<InterfaceReport>> Interfaces() override { return interfaceReports; }
+    std::optional<std::vector<std::string>> InterfaceNames() override { return interfaceNames; }
     CliSettingOutcome Set(const SettingRequest& request, CliSink& sink) override {
         settings.push_back(request);
         if (duringSetting) duringSetting(sink);

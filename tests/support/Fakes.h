@@ -177,6 +177,7 @@ class FakeNetTables : public NetTables {
     std::vector<IpAddrRow> addresses;
     std::vector<NetInterfaceRow> interfaces;
     std::vector<IpNetRow> neighbours;
+    std::vector<IpForwardRow> routes;
     std::vector<IpNetRow> created;
     std::vector<std::uint32_t> flushes;
     std::vector<std::string> calls;
@@ -212,6 +213,11 @@ class FakeNetTables : public NetTables {
     bool GetIpNetTable(std::vector<IpNetRow>& rows) override {
         std::lock_guard lock(m_mutex);
         rows = neighbours;
+        return true;
+    }
+    bool GetIpForwardTable(std::vector<IpForwardRow>& rows) override {
+        std::lock_guard lock(m_mutex);
+        rows = routes;
         return true;
     }
     std::vector<IpNetRow> Created() {

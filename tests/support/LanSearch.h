@@ -28,7 +28,8 @@ inline CoreTiming LanTiming() {
 }
 
 // The program's whole search on the core's session (made in the calling thread's network
-// namespace), with the password (empty: no details), every camera asked as the routes say.
+// namespace), with the password (empty: no details), without temporary addresses: a camera on
+// a subnet its interface has no address in is listed and not asked.
 // cancelAfterMs >= 0 presses Cancel then. Returns the number of query rounds sent.
 inline int SearchWithRealStack(CoreSession& core, const std::string& password,
                                int cancelAfterMs = -1) {

@@ -8,8 +8,8 @@
 #include "platform/NetTables.h"
 
 // Kernel tables that answer from what a test gives them, can fail each read, and record every
-// call in order ("addr", "links", "neigh", "flush N", "create N"). Unlike FakeNetTables it keeps
-// no neighbour table of its own: a test sets the rows each read returns. Safe to call from
+// call in order ("addr", "links", "neigh", "flush N", "create N", "routes"). Unlike FakeNetTables
+// it keeps no neighbour table of its own: a test sets the rows each read returns. Safe to call from
 // several threads at once, as the cameras of a final pass do; the test reads its members once
 // the calls have ended.
 class RecordingTables final : public NetTables {
@@ -43,6 +43,12 @@ class RecordingTables final : public NetTables {
         rows = netRows;
         return netOk;
     }
+    bool GetIpForwardTable(std::vector<IpForwardRow>& rows) override {
+        std::lock_guard lock(m_mutex);
+        calls.push_back("routes");
+        rows = routeRows;
+        return true;
+    }
 
     std::vector<IpAddrRow> addrRows;
     bool addrOk = true;
@@ -50,6 +56,7 @@ class RecordingTables final : public NetTables {
     bool linksOk = true;
     std::vector<IpNetRow> netRows;
     bool netOk = true;
+    std::vector<IpForwardRow> routeRows;
     std::vector<std::string> calls;
     std::vector<IpNetRow> created;
 

@@ -1,5 +1,6 @@
-// IP Helper on the machine the test runs on, read only: the address list, the adapters and
-// the neighbour table; and the refusal of every neighbour operation on interface index 0.
+// IP Helper on the machine the test runs on, read only: the address list, the adapters, the
+// neighbour table and the routes; and the refusal of every neighbour operation on interface index
+// 0.
 #include "platform/NetTables.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,22 @@ TEST(NetTables, NeighbourTableReads) {
     std::vector<IpNetRow> rows;
     EXPECT_TRUE(SystemNetTables().GetIpNetTable(rows));
     for (const IpNetRow& row : rows) EXPECT_LE(row.dwPhysAddrLen, 8u);
+}
+
+// The routes read with their interfaces; the route to the loopback address goes by the
+// loopback interface.
+TEST(NetTables, RouteTableReadsWithItsInterfaces) {
+    std::vector<IpForwardRow> routes;
+    ASSERT_TRUE(SystemNetTables().GetIpForwardTable(routes));
+    ASSERT_FALSE(routes.empty());
+    std::vector<NetInterfaceRow> interfaces;
+    ASSERT_TRUE(SystemNetTables().GetInterfaceTable(interfaces));
+    for (const IpForwardRow& route : routes) {
+        EXPECT_LE(route.dwForwardPrefixLength, 32u);
+        EXPECT_TRUE(std::any_of(interfaces.begin(), interfaces.end(),
+                                [&](const auto& i) { return i.dwIndex == route.dwForwardIfIndex; }))
+            << "interface " << route.dwForwardIfIndex;
+    }
 }
 
 TEST(NetTables, InterfaceZeroIsNeverAllInterfaces) {

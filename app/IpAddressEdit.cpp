@@ -35,8 +35,9 @@ IpAddressEdit::IpAddressEdit(QWidget* parent) : QFrame(parent) {
         field->setAlignment(Qt::AlignCenter);
         field->setMaxLength(3);
         field->setValidator(new OctetValidator(field));
-        // Only the first field is a tab stop (through the focus proxy): Tab leaves the address.
-        field->setFocusPolicy(Qt::ClickFocus);
+        // Only the first field is a tab stop (the address's focus proxy): Tab leaves the address
+        // from any field, and Shift+Tab too (see eventFilter).
+        field->setFocusPolicy(i == 0 ? Qt::StrongFocus : Qt::ClickFocus);
         field->installEventFilter(this);
         const int index = static_cast<int>(i);
         connect(field, &QLineEdit::textEdited, this, [this, index] { onFieldEdited(index); });
@@ -122,6 +123,16 @@ bool IpAddressEdit::eventFilter(QObject* watched, QEvent* event) {
             return true;
         case Qt::Key_Space:
             return true;
+        case Qt::Key_Backtab:
+            if (index > 0) {
+                // The first field would be the tab stop before this one: it is held back for
+                // this move so that Shift+Tab leaves the address as Tab does.
+                m_fields[0]->setFocusPolicy(Qt::ClickFocus);
+                focusNextPrevChild(false);
+                m_fields[0]->setFocusPolicy(Qt::StrongFocus);
+                return true;
+            }
+            break;
         case Qt::Key_Backspace:
             if (field->text().isEmpty() && index > 0) {
                 focusField(index - 1, false);
@@ -146,6 +157,13 @@ bool IpAddressEdit::eventFilter(QObject* watched, QEvent* event) {
             break;
     }
     return QFrame::eventFilter(watched, event);
+}
+
+void IpAddressEdit::setAccessibleNames(const QString& name,
+                                       const std::function<QString(int)>& partName) {
+    setAccessibleName(name);
+    for (std::size_t i = 0; i < m_fields.size(); ++i)
+        m_fields[i]->setAccessibleName(partName(static_cast<int>(i) + 1));
 }
 
 void IpAddressEdit::resizeEvent(QResizeEvent* event) {

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class QLabel;
 
@@ -13,7 +14,8 @@ class QLabel;
 //
 // Typing: digits only, never a number above 255; a third digit moves on to the next field; a
 // dot moves on when the field holds a number; Backspace in an empty field and the arrow keys
-// at a field's edge move to the neighbour. Tab leaves the whole address.
+// at a field's edge move to the neighbour. The four fields are one tab stop: Tab and Shift+Tab
+// leave the whole address.
 class IpAddressEdit : public QFrame {
     Q_OBJECT
   public:
@@ -25,6 +27,10 @@ class IpAddressEdit : public QFrame {
     bool isBlank() const;
     // "a.b.c.d", or "" when every field is empty.
     QString text() const;
+
+    // The name a screen reader gives the whole address, and each field's from its number (1 to
+    // 4), since focus always lands on a field.
+    void setAccessibleNames(const QString& name, const std::function<QString(int)>& partName);
 
     QLineEdit* field(int index) const { return m_fields[static_cast<std::size_t>(index)]; }
 

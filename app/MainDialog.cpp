@@ -18,11 +18,14 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <system_error>
 
 #include "app/AboutDialog.h"
+#include "app/Accessibility.h"
 #include "app/DialogTemplate.h"
+#include "app/FocusRing.h"
 #include "app/IpAddressEdit.h"
 #include "app/MessageBoxes.h"
 #include "app/QtClipboard.h"
@@ -36,6 +39,7 @@
 #include "result_list/Csv.h"
 #include "result_list/ListText.h"
 #include "result_list/Sort.h"
+#include "window/Reading.h"
 
 namespace {
 
@@ -77,21 +81,27 @@ constexpr WindowCommand kWindowCommands[] = {
 }  // namespace
 
 // Swallows Enter and Escape on their way to any widget of one window, before the widget or the
-// dialog sees them (every event of the application passes here first).
+// dialog sees them (every event of the application passes here first); Enter on the list
+// opens the selected camera's page instead.
 class EnterEscapeFilter : public QObject {
   public:
-    explicit EnterEscapeFilter(QWidget* window) : QObject(window), m_window(window) {}
+    EnterEscapeFilter(QWidget* window, QWidget* list, std::function<void()> onListEnter)
+        : QObject(window), m_window(window), m_list(list), m_onListEnter(std::move(onListEnter)) {}
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape) return false;
-        return static_cast<QWidget*>(watched)->window() == m_window;
+        if (static_cast<QWidget*>(watched)->window() != m_window) return false;
+        if (key != Qt::Key_Escape && watched == m_list && m_list->isEnabled()) m_onListEnter();
+        return true;
     }
 
   private:
     QWidget* m_window;
+    QWidget* m_list;
+    std::function<void()> m_onListEnter;
 };
 
 CTr_g2_ip_searchDlg::CTr_g2_ip_searchDlg(QWidget* parent, DialogServices services)
@@ -122,7 +132,16 @@ CTr_g2_ip_searchDlg::CTr_g2_ip_searchDlg(QWidget* parent, DialogServices service
     dialogFont.setPixelSize(11);
     setFont(dialogFont);
 
+    InstallAccessibility();
     CreateFromTemplate();
+    m_focusRing = new FocusRing(this);
+    m_copyNoticeTimer = new QTimer(this);
+    m_copyNoticeTimer->setObjectName(QStringLiteral("copyNoticeTimer"));
+    m_copyNoticeTimer->setSingleShot(true);
+    m_copyNoticeTimer->setInterval(kCopyNoticeMs);
+    connect(m_copyNoticeTimer, &QTimer::timeout, this, [this] {
+        if (m_sink) m_sink->CopyNoticeEnded();
+    });
     m_ui = std::make_unique<WindowUiPort>(this, m_listCtrl, m_controls);
     m_hIcon = ProgramIcon();
     ConnectHandlers();
@@ -192,6 +211,7 @@ void CTr_g2_ip_searchDlg::CreateFromTemplate() {
                 label->setTextFormat(Qt::PlainText);
                 label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
                 label->setWordWrap(entry.kind == ControlKind::WrappedLabel);
+                if (entry.id == IDC_STATUS) MarkAsStatusLine(label);
                 widget = label;
                 break;
             }
@@ -242,7 +262,8 @@ void CTr_g2_ip_searchDlg::CreateWindowMenu() {
     m_menuButton = new QToolButton(this);
     m_menuButton->setObjectName(QStringLiteral("windowMenuButton"));
     m_menuButton->setText(QStringLiteral("\u2261"));
-    m_menuButton->setFocusPolicy(Qt::NoFocus);
+    // The last tab stop, after Close: About and Help have a keyboard path.
+    m_menuButton->setFocusPolicy(Qt::StrongFocus);
     m_menuButton->setAutoRaise(true);
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
     m_menuButton->setMenu(m_windowMenu);
@@ -259,6 +280,12 @@ void CTr_g2_ip_searchDlg::AppendWindowMenuEntries() {
     const QString about = T(TXT_MENU_ABOUT);
     if (!about.isEmpty()) m_windowMenu->addAction(about)->setData(IDM_ABOUTBOX);
     m_menuButton->setToolTip(about);
+    // Named for what it holds, not for its sign.
+    QStringList entries;
+    for (const QString& entry : {help, about}) {
+        if (!entry.isEmpty()) entries << entry;
+    }
+    m_menuButton->setAccessibleName(entries.join(QStringLiteral(", ")));
 }
 
 // The message map: every signal and event of the window reaches its handler here, in one fixed
@@ -267,7 +294,7 @@ void CTr_g2_ip_searchDlg::AppendWindowMenuEntries() {
 // serves both).
 void CTr_g2_ip_searchDlg::ConnectHandlers() {
     // Enter and Escape never reach a control or the dialog, whatever has the focus.
-    qApp->installEventFilter(new EnterEscapeFilter(this));
+    qApp->installEventFilter(new EnterEscapeFilter(this, m_listCtrl, [this] { OnOpenWebPage(); }));
 
     connect(m_windowMenu, &QMenu::triggered, this,
             [this](QAction* action) { OnSysCommand(action->data().toUInt()); });
@@ -364,8 +391,7 @@ bool CTr_g2_ip_searchDlg::OnInitDialog() {
 
     // 11. Status and hint lines.
     auto* status = qobject_cast<QLabel*>(Control(IDC_STATUS));
-    status->setText(T(TXT_HINT_PASSWORD));
-    FitWrappedLabel(status);
+    ShowWrapped(status, T(TXT_HINT_PASSWORD));
     qobject_cast<QLabel*>(Control(IDC_HINT))->setText(T(TXT_HINT_CSV));
 
     // 12. Captions, the window's last.
@@ -378,10 +404,37 @@ bool CTr_g2_ip_searchDlg::OnInitDialog() {
     qobject_cast<QPushButton*>(Control(IDC_SETTING))->setText(T(TXT_SETTING));
     setWindowTitle(T(TXT_APP_NAME));
     FitLabels();
+    NameControls();
 
     // 13. The first tab stop has the focus.
     m_listCtrl->setFocus(Qt::OtherFocusReason);
     return true;
+}
+
+void CTr_g2_ip_searchDlg::NameControls() {
+    // Each field takes its label's name; the label's mnemonic, if a text has one, leads to it.
+    const struct {
+        int label;
+        int field;
+    } kLabelled[] = {{IDC_PASSWORD_LABEL, IDC_PASSWORD},
+                     {IDC_IP_LABEL, IDC_IPADDRESS},
+                     {IDC_MASK_LABEL, IDC_SUBNETMASK},
+                     {IDC_GATEWAY_LABEL, IDC_GATEWAY}};
+    for (const auto& pair : kLabelled) {
+        auto* label = qobject_cast<QLabel*>(Control(pair.label));
+        QWidget* field = Control(pair.field);
+        label->setBuddy(field);
+        const QString name = label->text();
+        if (auto* address = qobject_cast<IpAddressEdit*>(field)) {
+            const std::string fieldName = name.toStdString();
+            address->setAccessibleNames(name, [this, fieldName](int part) {
+                return QString::fromStdString(AddressPartName(fieldName, part, m_nLang));
+            });
+        } else {
+            field->setAccessibleName(name);
+        }
+    }
+    m_listCtrl->setAccessibleName(T(TXT_LIST_NAME));
 }
 
 void CTr_g2_ip_searchDlg::SetUpList() {
@@ -489,15 +542,39 @@ void CTr_g2_ip_searchDlg::OnSize(int cx, int cy) {
 }
 
 void CTr_g2_ip_searchDlg::OnListRightClick() {
+    ShowListPopup(QCursor::pos());
+}
+
+void CTr_g2_ip_searchDlg::OnListMenuKey() {
+    // At the selected row (its first cells), or the list's top when none is selected.
+    QPoint at = m_listCtrl->viewport()->rect().topLeft();
+    const int selected = m_ui->ListFirstSelected();
+    if (selected >= 0) {
+        // Its visible part: the list may be scrolled sideways.
+        const QRect row = m_listCtrl->visualItemRect(m_listCtrl->topLevelItem(selected))
+                              .intersected(m_listCtrl->viewport()->rect());
+        if (!row.isEmpty()) at = QPoint(row.left() + 8, row.bottom());
+    }
+    ShowListPopup(m_listCtrl->viewport()->mapToGlobal(at));
+}
+
+void CTr_g2_ip_searchDlg::ShowListPopup(const QPoint& globalPos) {
     QMenu popup(this);
     popup.setObjectName(QStringLiteral("listPopup"));
     popup.addAction(T(TXT_OPEN_IE))->setData(ID_OPEN_WEB_PAGE);
-    QAction* chosen = popup.exec(QCursor::pos());
+    // A sort for each column, as its header click does, for a user without a mouse.
+    popup.addSeparator();
+    for (int column = 1; column < kListColumnCount; ++column)
+        popup.addAction(QString::fromStdString(SortEntryText(column, m_nLang)))
+            ->setData(ID_SORT_COLUMN_FIRST + column);
+    QAction* chosen = popup.exec(globalPos);
     if (chosen != nullptr) OnCommand(chosen->data().toInt());
 }
 
 void CTr_g2_ip_searchDlg::OnCommand(int id) {
     if (id == ID_OPEN_WEB_PAGE) OnOpenWebPage();
+    if (id > ID_SORT_COLUMN_FIRST && id < ID_SORT_COLUMN_FIRST + kListColumnCount)
+        OnColumnClick(id - ID_SORT_COLUMN_FIRST);
 }
 
 void CTr_g2_ip_searchDlg::OnOpenWebPage() {
@@ -535,7 +612,13 @@ void CTr_g2_ip_searchDlg::OnSettingEnd() {
 }
 
 bool CTr_g2_ip_searchDlg::OnListKeyDown(int key, bool controlDown) {
-    return ::OnListKeyDown(m_cameraTable, m_nLang, *m_services.clipboard, controlDown, key);
+    if (!IsCopyShortcut(controlDown, key)) return false;
+    // The status line says so for a few seconds.
+    if (CopyListAsCsv(m_cameraTable, m_nLang, *m_services.clipboard)) {
+        m_sink->ListCopied(m_cameraTable.m_nCameraCount);
+        m_copyNoticeTimer->start();
+    }
+    return true;
 }
 
 void CTr_g2_ip_searchDlg::OnCancel() {
@@ -602,8 +685,18 @@ bool CTr_g2_ip_searchDlg::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && watched == m_listCtrl) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool control = (key->modifiers() & Qt::ControlModifier) != 0;
+        const bool shift = (key->modifiers() & Qt::ShiftModifier) != 0;
+        if (key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && shift && !control)) {
+            OnListMenuKey();
+            return true;
+        }
         // A copy consumes the key, so the list's own Ctrl+C does not overwrite the CSV.
         if (OnListKeyDown(key->key(), control)) return true;
+    } else if (event->type() == QEvent::ContextMenu &&
+               static_cast<QContextMenuEvent*>(event)->reason() != QContextMenuEvent::Mouse &&
+               (watched == m_listCtrl || watched == m_listCtrl->viewport())) {
+        // The menu key's own press has opened the popup already.
+        return true;
     } else if (event->type() == QEvent::MouseButtonDblClick && watched == m_listCtrl->viewport()) {
         const bool result = QDialog::eventFilter(watched, event);
         OnListDoubleClick();
@@ -625,10 +718,18 @@ void CTr_g2_ip_searchDlg::UpdateMinimumSize() {
         extraWidth = kDefaultFrameExtraWidth;
         extraHeight = kDefaultFrameExtraHeight;
     }
-    const QSize minimum(std::max(0, kMinFrameWidth - extraWidth),
-                        std::max(0, kMinFrameHeight - extraHeight));
-    if (minimum == minimumSize()) return;
+    QSize minimum(std::max(0, kMinFrameWidth - extraWidth),
+                  std::max(0, kMinFrameHeight - extraHeight));
+    // A screen smaller than that: the window's smallest size is the screen's.
+    QSize fitted = size();
+    if (const QScreen* where = screen()) {
+        const QSize area = where->availableGeometry().size() - QSize(extraWidth, extraHeight);
+        minimum = minimum.boundedTo(area.expandedTo(QSize(1, 1)));
+        fitted = fitted.boundedTo(area.expandedTo(minimum));
+    }
+    if (minimum == minimumSize() && fitted == size()) return;
     setMinimumSize(minimum);
+    if (fitted != size()) resize(fitted);
     // The desktop's frame arrives after the window is placed, and it shifts the window by no
     // more than its own width; a window still about where it was centred is centred again.
     const int kFrameSlack = 64;
@@ -640,8 +741,9 @@ void CTr_g2_ip_searchDlg::Centre() {
     if (const QScreen* where = screen()) {
         const QRect area = where->availableGeometry();
         const QSize frame = frameGeometry().size();
-        move(area.x() + (area.width() - frame.width()) / 2,
-             area.y() + (area.height() - frame.height()) / 2);
+        // Never above or left of the screen's area: the caption and the list stay in reach.
+        move(area.x() + std::max(0, (area.width() - frame.width()) / 2),
+             area.y() + std::max(0, (area.height() - frame.height()) / 2));
     }
     m_centredAt = pos();
 }

@@ -20,7 +20,9 @@
 #include "platform/TemporaryAddresses.h"
 #include "window/WindowSink.h"
 
+class FocusRing;
 class QLineEdit;
+class QTimer;
 class QMenu;
 class QToolButton;
 class QTreeWidget;
@@ -72,6 +74,8 @@ class CTr_g2_ip_searchDlg : public QDialog {
     void OnColumnClick(int column);
     void OnSize(int cx, int cy);
     void OnListRightClick();
+    // Shift+F10 or the menu key on the list: the popup at the selected row.
+    void OnListMenuKey();
     void OnCommand(int id);
     void OnOpenWebPage();
     void OnSetting();
@@ -116,6 +120,9 @@ class CTr_g2_ip_searchDlg : public QDialog {
     void CreateFromTemplate();
     void CreateWindowMenu();
     void FitLabels();
+    // Accessible names from the labels (window thread, once the texts are in).
+    void NameControls();
+    void ShowListPopup(const QPoint& globalPos);
     void AppendWindowMenuEntries();
     void ConnectHandlers();
     void SetUpList();
@@ -133,6 +140,8 @@ class CTr_g2_ip_searchDlg : public QDialog {
     QLineEdit* m_password = nullptr;
     QToolButton* m_menuButton = nullptr;
     QMenu* m_windowMenu = nullptr;
+    FocusRing* m_focusRing = nullptr;
+    QTimer* m_copyNoticeTimer = nullptr;
 
     // Declared in this order so that the core goes first and the port last.
     std::unique_ptr<WindowUiPort> m_ui;

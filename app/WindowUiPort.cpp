@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
@@ -13,8 +14,11 @@
 #include "app/MessageBoxes.h"
 #include "app/Resource.h"
 #include "result_list/ListText.h"
+#include "window/Reading.h"
 
 namespace {
+
+constexpr const char* kFullTextProperty = "fullText";
 
 QString Q(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -22,19 +26,46 @@ QString Q(const std::string& text) {
 
 }  // namespace
 
+QString FullText(const QLabel* label) {
+    const QVariant full = label->property(kFullTextProperty);
+    return full.isValid() ? full.toString() : label->text();
+}
+
+void ShowWrapped(QLabel* label, const QString& text) {
+    label->setProperty(kFullTextProperty, text);
+    FitWrappedLabel(label);
+}
+
 void FitWrappedLabel(QLabel* label) {
     if (!label->wordWrap()) return;
-    QWidget* parent = label->parentWidget();
-    QFont font = parent != nullptr ? parent->font() : label->font();
-    const int largest = font.pixelSize() > 0 ? font.pixelSize() : 11;
+    const QString full = FullText(label);
+    // The window's own font, whatever an earlier text needed.
+    if (QWidget* parent = label->parentWidget()) label->setFont(parent->font());
     const QRect area = label->contentsRect();
-    for (int size = largest; size >= 8; --size) {
-        font.setPixelSize(size);
-        const QRect needed = QFontMetrics(font).boundingRect(
-            area, static_cast<int>(label->alignment()) | Qt::TextWordWrap, label->text());
-        if (needed.height() <= area.height() || size == 8) break;
+    const QFontMetrics metrics(label->font());
+    const int flags = static_cast<int>(label->alignment()) | Qt::TextWordWrap;
+    const auto fits = [&](const QString& text) {
+        return metrics.boundingRect(area, flags, text).height() <= area.height();
+    };
+    QString shown = full;
+    if (!fits(full)) {
+        // The longest start of the text that fits with the ellipsis after it.
+        qsizetype low = 0;
+        qsizetype high = full.size();
+        while (low < high) {
+            const qsizetype middle = (low + high + 1) / 2;
+            if (fits(full.left(middle).trimmed() + u'\u2026')) {
+                low = middle;
+            } else {
+                high = middle - 1;
+            }
+        }
+        shown = full.left(low).trimmed() + u'\u2026';
     }
-    label->setFont(font);
+    const bool cut = shown != full;
+    label->setToolTip(cut ? full : QString());
+    label->setAccessibleDescription(cut ? full : QString());
+    if (label->text() != shown) label->setText(shown);
 }
 
 WindowUiPort::WindowUiPort(QWidget* window, QTreeWidget* list, std::map<int, QWidget*> controls)
@@ -106,6 +137,7 @@ void WindowUiPort::ListSetCellText(int item, int column, const std::string& text
         [this, item, column, text] {
             if (item < 0 || item >= ItemCountHere() || column < 0 || column >= m_nColumns) return 0;
             m_list->topLevelItem(item)->setText(column, Q(text));
+            UpdateRowReading(item);
             return 0;
         },
         0);
@@ -125,9 +157,19 @@ void WindowUiPort::ListInsertItem(int item, const std::string& text) {
             row->setText(0, Q(text));
             m_list->insertTopLevelItem(at, row);
             ApplyColumnAlignment(at);
+            UpdateRowReading(at);
             return 0;
         },
         0);
+}
+
+void WindowUiPort::UpdateRowReading(int item) const {
+    QTreeWidgetItem* row = m_list->topLevelItem(item);
+    const auto cell = [&](int column) {
+        return column < m_nColumns ? row->text(column).toStdString() : std::string();
+    };
+    // Number, model, address and MAC.
+    row->setData(0, Qt::AccessibleTextRole, Q(RowReading(cell(0), cell(1), cell(2), cell(4))));
 }
 
 void WindowUiPort::ListDeleteAllItems() {
@@ -150,6 +192,44 @@ int WindowUiPort::ListFirstSelected() {
         -1);
 }
 
+void WindowUiPort::ListFitColumn(int column) {
+    OnWindowThread<int>(
+        [this, column] {
+            if (column < 0 || column >= m_nColumns) return 0;
+            QHeaderView* header = m_list->header();
+            const int before = header->sectionSize(column);
+            m_list->resizeColumnToContents(column);
+            const int needed =
+                std::max(header->sectionSize(column), header->sectionSizeHint(column));
+            header->resizeSection(column, std::max(before, needed));
+            return 0;
+        },
+        0);
+}
+
+void WindowUiPort::FocusList() {
+    OnWindowThread<int>(
+        [this] {
+            if (!m_list->isEnabled()) return 0;
+            m_list->setFocus(Qt::OtherFocusReason);
+            if (ItemCountHere() == 0) return 0;
+            QTreeWidgetItem* current = nullptr;
+            for (int i = 0; i < ItemCountHere() && current == nullptr; ++i) {
+                if (m_list->topLevelItem(i)->isSelected()) current = m_list->topLevelItem(i);
+            }
+            if (current == nullptr) current = m_list->topLevelItem(0);
+            // The current row is set anew with the focus already in the list, so that a reader
+            // hears the camera it lands on; the selection stays as it is.
+            const QModelIndex index = m_list->indexFromItem(current, 0);
+            QItemSelectionModel* selection = m_list->selectionModel();
+            selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+            selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+            m_list->scrollToItem(current);
+            return 0;
+        },
+        0);
+}
+
 void WindowUiPort::EnableControl(int id, bool enabled) {
     OnWindowThread<int>(
         [this, id, enabled] {
@@ -167,7 +247,7 @@ std::string WindowUiPort::ControlText(int id) {
             if (it == m_controls.end()) return std::string();
             QWidget* control = it->second;
             if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->text().toStdString();
-            if (auto* label = qobject_cast<QLabel*>(control)) return label->text().toStdString();
+            if (auto* label = qobject_cast<QLabel*>(control)) return FullText(label).toStdString();
             if (auto* button = qobject_cast<QAbstractButton*>(control))
                 return button->text().toStdString();
             if (auto* address = qobject_cast<IpAddressEdit*>(control))
@@ -186,8 +266,11 @@ void WindowUiPort::SetControlText(int id, const std::string& text) {
             if (auto* edit = qobject_cast<QLineEdit*>(control)) {
                 edit->setText(Q(text));
             } else if (auto* label = qobject_cast<QLabel*>(control)) {
-                label->setText(Q(text));
-                FitWrappedLabel(label);
+                if (label->wordWrap()) {
+                    ShowWrapped(label, Q(text));
+                } else {
+                    label->setText(Q(text));
+                }
             } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
                 button->setText(Q(text));
             }
@@ -257,4 +340,6 @@ void WindowUiPort::SetUpList(int lang) {
                      layout.align == ListAlignCenter ? Qt::AlignHCenter : Qt::AlignLeft);
     }
     m_list->header()->setSectionResizeMode(QHeaderView::Interactive);
+    // A header that does not fit its column ends in "…" rather than losing both its ends.
+    m_list->header()->setTextElideMode(Qt::ElideRight);
 }

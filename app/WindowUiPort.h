@@ -23,9 +23,14 @@ class QTreeWidget;
 // the search threads without either side waiting for the other.
 class QLabel;
 
-// A word-wrapping label whose text would not fit its fixed area is drawn with a smaller font
-// (down to 8 pixels) rather than losing its last lines.
+// A word-wrapping label keeps its font; a text that would not fit its fixed area shows the
+// lines that fit, the last one ended by "…", and is whole in the tooltip and the accessible
+// description.
 void FitWrappedLabel(QLabel* label);
+// Shows a text in a word-wrapping label as FitWrappedLabel does.
+void ShowWrapped(QLabel* label, const QString& text);
+// The whole text of a label, which shows only its start when the text does not fit.
+QString FullText(const QLabel* label);
 
 class WindowUiPort : public UiPort {
   public:
@@ -42,6 +47,8 @@ class WindowUiPort : public UiPort {
     void ListInsertItem(int item, const std::string& text) override;
     void ListDeleteAllItems() override;
     int ListFirstSelected() override;
+    void ListFitColumn(int column) override;
+    void FocusList() override;
     void EnableControl(int id, bool enabled) override;
     std::string ControlText(int id) override;
     void SetControlText(int id, const std::string& text) override;
@@ -73,6 +80,8 @@ class WindowUiPort : public UiPort {
     bool IsWindowThread() const;
     int ItemCountHere() const;
     void ApplyColumnAlignment(int item) const;
+    // A row is read as its camera: the first cell's accessible text (window thread).
+    void UpdateRowReading(int item) const;
 
     QPointer<QWidget> m_window;
     QTreeWidget* m_list;

@@ -20,6 +20,7 @@
 #include "result_list/Csv.h"
 #include "result_list/ListText.h"
 #include "window/ControlIds.h"
+#include "window/Reading.h"
 
 // The resource script's ids are the ones the shared sink knows.
 static_assert(IDOK == kControlOk && IDC_SEARCH == kControlSearch &&
@@ -55,7 +56,30 @@ INT_PTR CALLBACK AboutProc(HWND box, UINT message, WPARAM wParam, LPARAM /*lPara
             SetWindowTextW(box, name.c_str());
             SetDlgItemTextW(box, IDC_ABOUT_NAME, name.c_str());
             const std::string version = std::string("Version ") + kProgramVersion;
-            SetDlgItemTextW(box, IDC_ABOUT_VERSION, WideFromUtf8(version).c_str());
+            const std::wstring versionText = WideFromUtf8(version);
+            SetDlgItemTextW(box, IDC_ABOUT_VERSION, versionText.c_str());
+            // The line was drawn for "Version 1.0": a longer number widens it instead of
+            // wrapping its number out of sight.
+            if (const HWND line = GetDlgItem(box, IDC_ABOUT_VERSION)) {
+                const HDC context = GetDC(line);
+                const HGDIOBJ before = SelectObject(
+                    context, reinterpret_cast<HGDIOBJ>(SendMessageW(line, WM_GETFONT, 0, 0)));
+                SIZE needed{};
+                RECT rect{};
+                GetWindowRect(line, &rect);
+                MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&rect), 2);
+                RECT client{};
+                GetClientRect(box, &client);
+                if (GetTextExtentPoint32W(context, versionText.c_str(),
+                                          static_cast<int>(versionText.size()), &needed) &&
+                    needed.cx > rect.right - rect.left) {
+                    const LONG width = std::min<LONG>(needed.cx + 2, client.right - rect.left);
+                    SetWindowPos(line, nullptr, 0, 0, width, rect.bottom - rect.top,
+                                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+                }
+                SelectObject(context, before);
+                ReleaseDC(line, context);
+            }
             // Centred over the main window, as a box without a position is.
             RECT owner{};
             RECT own{};
@@ -161,8 +185,18 @@ bool CTr_g2_ip_searchDlg::PreTranslateMessage(MSG& message) {
         message.hwnd != nullptr && (message.hwnd == m_hWnd || IsChild(m_hWnd, message.hwnd));
     if (!ours) return false;
     if (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) {
-        // Enter and Escape never reach a control or the dialog, whatever has the focus.
+        const bool onList = message.hwnd == Control(IDC_LIST);
+        // Enter and Escape never reach a control or the dialog, whatever has the focus; Enter
+        // on the list opens the selected camera's page, as a double click does.
+        if (message.wParam == VK_RETURN && onList && message.message == WM_KEYDOWN)
+            OnListDoubleClick();
         if (message.wParam == VK_RETURN || message.wParam == VK_ESCAPE) return true;
+        // The menu key and Shift+F10 open the list's popup at the selected camera.
+        const bool shift = GetKeyState(VK_SHIFT) < 0;
+        if (onList && (message.wParam == VK_APPS || (message.wParam == VK_F10 && shift))) {
+            OnListMenuKey();
+            return true;
+        }
         if (message.wParam == VK_F1 && message.message == WM_KEYDOWN) {
             OnSysCommand(IDM_HELP);
             return true;
@@ -253,6 +287,15 @@ INT_PTR CTr_g2_ip_searchDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lPara
         case WM_NT_SETTING_END:
             OnSettingEnd();
             return TRUE;
+        case WM_CONTEXTMENU:
+            // The keyboard's own popup request (the list opens it at the key press); the mouse's
+            // comes as the list's right click.
+            return reinterpret_cast<HWND>(wParam) == Control(IDC_LIST) ? TRUE : FALSE;
+        case WM_TIMER:
+            if (wParam != kCopyNoticeTimer) return FALSE;
+            KillTimer(m_hWnd, kCopyNoticeTimer);
+            if (m_sink) m_sink->CopyNoticeEnded();
+            return TRUE;
         default:
             return FALSE;
     }
@@ -295,7 +338,16 @@ int CTr_g2_ip_searchDlg::ScaleY(int pixels) const {
 }
 
 SIZE CTr_g2_ip_searchDlg::MinimumFrameSize() const {
-    return SIZE{ScaleX(kMinFrameWidth), ScaleY(kMinFrameHeight)};
+    SIZE minimum{ScaleX(kMinFrameWidth), ScaleY(kMinFrameHeight)};
+    // A screen smaller than that: the window's smallest size is the screen's work area.
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (m_hWnd != nullptr &&
+        GetMonitorInfoW(MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        minimum.cx = std::min<LONG>(minimum.cx, monitor.rcWork.right - monitor.rcWork.left);
+        minimum.cy = std::min<LONG>(minimum.cy, monitor.rcWork.bottom - monitor.rcWork.top);
+    }
+    return minimum;
 }
 
 bool CTr_g2_ip_searchDlg::OnInitDialog() {
@@ -374,6 +426,8 @@ bool CTr_g2_ip_searchDlg::OnInitDialog() {
     SetDlgItemTextW(m_hWnd, IDC_GATEWAY_LABEL, W(TXT_DEFAULT_GATEWAY, m_nLang).c_str());
     SetDlgItemTextW(m_hWnd, IDC_SETTING, W(TXT_SETTING, m_nLang).c_str());
     SetWindowTextW(m_hWnd, W(TXT_APP_NAME, m_nLang).c_str());
+    // A reader names the list by its window text.
+    SetDlgItemTextW(m_hWnd, IDC_LIST, W(TXT_LIST_NAME, m_nLang).c_str());
     FitLabels();
     // The size notice of the window's creation came before its controls: the layout's
     // formulas place them once now, so that every later size lays them out the same way.
@@ -432,12 +486,14 @@ void CTr_g2_ip_searchDlg::Centre() {
     monitor.cbSize = sizeof monitor;
     if (!GetMonitorInfoW(MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTOPRIMARY), &monitor)) return;
     const RECT& area = monitor.rcWork;
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
+    // A screen smaller than the window: the window opens within it.
+    const int width = std::min<LONG>(frame.right - frame.left, area.right - area.left);
+    const int height = std::min<LONG>(frame.bottom - frame.top, area.bottom - area.top);
+    const bool fits = width == frame.right - frame.left && height == frame.bottom - frame.top;
     SetWindowPos(m_hWnd, nullptr,
                  area.left + std::max<LONG>(0, (area.right - area.left - width) / 2),
-                 area.top + std::max<LONG>(0, (area.bottom - area.top - height) / 2), 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                 area.top + std::max<LONG>(0, (area.bottom - area.top - height) / 2), width, height,
+                 (fits ? SWP_NOSIZE : 0) | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CTr_g2_ip_searchDlg::SetUpList() {
@@ -560,13 +616,37 @@ void CTr_g2_ip_searchDlg::OnSize(int cx, int cy) {
 }
 
 void CTr_g2_ip_searchDlg::OnListRightClick() {
+    POINT at{};
+    GetCursorPos(&at);
+    ShowListPopup(at);
+}
+
+void CTr_g2_ip_searchDlg::OnListMenuKey() {
+    // Below the selected camera's first cells, or at the list's top when none is selected.
+    const HWND list = Control(IDC_LIST);
+    POINT at{ScaleX(8), ScaleY(8)};
+    const int selected = m_ui->ListFirstSelected();
+    if (selected >= 0) {
+        RECT row{};
+        row.left = LVIR_BOUNDS;
+        if (SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(selected),
+                         reinterpret_cast<LPARAM>(&row)) != 0) {
+            RECT client{};
+            GetClientRect(list, &client);
+            if (row.bottom > client.top && row.top < client.bottom)
+                at = POINT{row.left + ScaleX(8), row.bottom};
+        }
+    }
+    ClientToScreen(list, &at);
+    ShowListPopup(at);
+}
+
+void CTr_g2_ip_searchDlg::ShowListPopup(POINT at) {
     const HMENU resource = LoadMenuW(ProgramInstance(), MAKEINTRESOURCEW(IDR_POPUP_MENU));
     if (resource == nullptr) return;
     const HMENU popup = GetSubMenu(resource, 0);
     ModifyMenuW(popup, ID_OPEN_WEB_PAGE, MF_BYCOMMAND | MF_STRING, ID_OPEN_WEB_PAGE,
                 W(TXT_OPEN_IE, m_nLang).c_str());
-    POINT at{};
-    GetCursorPos(&at);
     const int chosen = static_cast<int>(TrackPopupMenu(
         popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, at.x, at.y, 0, m_hWnd, nullptr));
     DestroyMenu(resource);
@@ -611,7 +691,13 @@ void CTr_g2_ip_searchDlg::OnSettingEnd() {
 }
 
 bool CTr_g2_ip_searchDlg::OnListKeyDown(int key, bool controlDown) {
-    return ::OnListKeyDown(m_cameraTable, m_nLang, *m_services.clipboard, controlDown, key);
+    if (!IsCopyShortcut(controlDown, key)) return false;
+    // The status line says so for a few seconds.
+    if (CopyListAsCsv(m_cameraTable, m_nLang, *m_services.clipboard)) {
+        m_sink->ListCopied(m_cameraTable.m_nCameraCount);
+        SetTimer(m_hWnd, kCopyNoticeTimer, kCopyNoticeMs, nullptr);
+    }
+    return true;
 }
 
 void CTr_g2_ip_searchDlg::OnCancel() {

@@ -66,6 +66,8 @@ class CTr_g2_ip_searchDlg {
     void OnColumnClick(int column);
     void OnSize(int cx, int cy);
     void OnListRightClick();
+    // Shift+F10 or the menu key on the list: the popup at the selected camera.
+    void OnListMenuKey();
     void OnCommand(int id);
     void OnOpenWebPage();
     void OnSetting();
@@ -106,6 +108,9 @@ class CTr_g2_ip_searchDlg {
     // The dialog font's base units (pixels per 4 x 8 dialog units) into m_baseUnits.
     void ReadBaseUnits();
     void OnSettingEnd();
+    void ShowListPopup(POINT at);
+    // The timer that ends the copy's status line.
+    static constexpr UINT_PTR kCopyNoticeTimer = 1;
 
     DialogServices m_services;
     std::unique_ptr<ShellLauncher> m_ownShell;

@@ -10,6 +10,9 @@
 
 namespace {
 
+// EVENT_OBJECT_LIVEREGIONCHANGED, which older headers lack.
+constexpr DWORD kEventObjectLiveRegionChanged = 0x8019;
+
 // The longest cell the list shows in full; longer texts are cut there, as the control does.
 constexpr int kCellChars = 1024;
 
@@ -159,11 +162,56 @@ int Win32UiPort::ListFirstSelected() {
         -1);
 }
 
+void Win32UiPort::ListFitColumn(int column) {
+    OnWindowThread<int>(
+        [this, column] {
+            const HWND list = List();
+            const int before = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0));
+            if (before <= 0) return 0;
+            SendMessageW(list, LVM_SETCOLUMNWIDTH, column, MAKELPARAM(LVSCW_AUTOSIZE_USEHEADER, 0));
+            const int needed = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0));
+            SendMessageW(list, LVM_SETCOLUMNWIDTH, column, MAKELPARAM(std::max(before, needed), 0));
+            return 0;
+        },
+        0);
+}
+
+void Win32UiPort::FocusList() {
+    OnWindowThread<int>(
+        [this] {
+            const HWND list = List();
+            if (list == nullptr || !IsWindowEnabled(list)) return 0;
+            const int count = ItemCountHere();
+            if (count > 0) {
+                int item = static_cast<int>(SendMessageW(
+                    list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), MAKELPARAM(LVNI_SELECTED, 0)));
+                if (item < 0) item = 0;
+                // The focused item is where the arrow keys go on from; it is not selected.
+                LVITEMW state{};
+                state.stateMask = LVIS_FOCUSED;
+                state.state = LVIS_FOCUSED;
+                SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(item),
+                             reinterpret_cast<LPARAM>(&state));
+                SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(item), FALSE);
+            }
+            SendMessageW(m_window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(list), TRUE);
+            return 0;
+        },
+        0);
+}
+
 void Win32UiPort::EnableControl(int id, bool enabled) {
     OnWindowThread<int>(
         [this, id, enabled] {
-            if (const HWND control = GetDlgItem(m_window, id))
-                MessageBoxes::EnableControl(control, enabled);
+            const HWND control = GetDlgItem(m_window, id);
+            if (control == nullptr) return 0;
+            // A control that loses its enabled state under the focus hands the focus on to the
+            // next enabled tab stop; a disabled window with the focus would leave Tab nowhere.
+            const bool hadFocus = !enabled && GetFocus() == control;
+            const HWND next = hadFocus ? GetNextDlgTabItem(m_window, control, FALSE) : nullptr;
+            MessageBoxes::EnableControl(control, enabled);
+            if (hadFocus && !IsWindowEnabled(control) && next != nullptr && next != control)
+                SendMessageW(m_window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(next), TRUE);
             return 0;
         },
         0);
@@ -185,8 +233,15 @@ std::string Win32UiPort::ControlText(int id) {
 void Win32UiPort::SetControlText(int id, const std::string& text) {
     OnWindowThread<int>(
         [this, id, text] {
-            if (const HWND control = GetDlgItem(m_window, id))
+            if (const HWND control = GetDlgItem(m_window, id)) {
                 SetWindowTextW(control, WideFromUtf8(text).c_str());
+                // The status line is a live region: a reader speaks each change of it.
+                if (id == IDC_STATUS) {
+                    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, control, OBJID_CLIENT, CHILDID_SELF);
+                    NotifyWinEvent(kEventObjectLiveRegionChanged, control, OBJID_CLIENT,
+                                   CHILDID_SELF);
+                }
+            }
             return 0;
         },
         0);

@@ -32,6 +32,8 @@ class Win32UiPort : public UiPort {
     void ListInsertItem(int item, const std::string& text) override;
     void ListDeleteAllItems() override;
     int ListFirstSelected() override;
+    void ListFitColumn(int column) override;
+    void FocusList() override;
     void EnableControl(int id, bool enabled) override;
     std::string ControlText(int id) override;
     void SetControlText(int id, const std::string& text) override;

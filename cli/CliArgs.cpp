@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "model/AddressText.h"
+#include "res/Texts.h"
 
 namespace {
 
@@ -197,39 +198,6 @@ ParsedArgs ParseCliArgs(const std::vector<std::string>& args) {
     return parsed;
 }
 
-std::string CliUsageText() {
-    return "Usage: nalder-tarvex-cli search [--details] [--format table|csv|json]\n"
-           "                                [--interface NAME]... [--require] [--password-stdin]\n"
-           "                                [--no-temporary-address]\n"
-           "       nalder-tarvex-cli set --mac MAC --ip ADDRESS --mask MASK --gateway GATEWAY\n"
-           "                             [--yes] [--password-stdin] [--no-temporary-address]\n"
-           "       nalder-tarvex-cli interfaces [--format table|json]\n"
-           "       nalder-tarvex-cli --help | --version\n"
-           "\n"
-           "Finds the network cameras on the networks this computer is attached to, and gives\n"
-           "one of them a fixed IP address.\n"
-           "\n"
-           "search: lists the cameras on standard output.\n"
-           "  --details          also ask each camera its gateway, DHCP state and firmware\n"
-           "                     version (needs the admin password); exit 1 when the details\n"
-           "                     of a camera could not be read, one line each on stderr\n"
-           "  --format FORMAT    table (the default), csv or json\n"
-           "  --interface NAME   search on this interface only; may be given more than once\n"
-           "  --require          fail (exit 1) when no camera is found\n"
-           "  --no-temporary-address\n"
-           "                     do not give the interface a temporary address on the subnet\n"
-           "                     of a camera that the computer has no address in (such a\n"
-           "                     camera is then listed and not asked)\n"
-           "set: gives the camera with this MAC address a fixed address (DHCP off).\n"
-           "  --mac MAC          aa:bb:cc:dd:ee:ff or aa-bb-cc-dd-ee-ff\n"
-           "  --ip, --mask, --gateway ADDRESS\n"
-           "                     the new values, as dotted quads\n"
-           "  --yes              do not ask before writing to the camera\n"
-           "  --password-stdin   read the admin password from the first line of standard\n"
-           "                     input instead of asking for it at the terminal\n"
-           "interfaces: every network interface, whether the search takes it and why not,\n"
-           "  its IPv4 addresses and whether its capture can be opened.\n"
-           "\n"
-           "The password is never taken as an argument, which other users could read.\n"
-           "Exit status: 0 done, 1 failed, 2 wrong usage.\n";
+std::string CliUsageText(int lang) {
+    return Text(TXT_CLI_USAGE, lang);
 }

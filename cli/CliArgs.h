@@ -43,4 +43,4 @@ struct ParsedArgs {
 ParsedArgs ParseCliArgs(const std::vector<std::string>& args);
 
 // The --help text.
-std::string CliUsageText();
+std::string CliUsageText(int lang);

@@ -3,6 +3,19 @@
 #include <algorithm>
 
 #include "res/Messages.h"
+#include "res/Texts.h"
+#include "result_list/ListText.h"
+
+namespace {
+
+// A header without the blanks that centre it in the window's list.
+std::string Trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
 
 std::string ReadableText(std::string_view text) {
     std::string out;
@@ -90,7 +103,12 @@ void CliSink::Status(const CoreStatus& reported) {
     }
 }
 
-void CliSink::RowChanged(int /*index*/, const CAMERA_INFO& /*row*/) {
+void CliSink::RowChanged(int index, const CAMERA_INFO& row) {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_cameras[index] = {CellText(row, 1, m_lang), CellText(row, 2, m_lang),
+                            CellText(row, 4, m_lang)};
+    }
     // The list is printed once, from the table the search leaves.
 }
 
@@ -109,6 +127,19 @@ bool CliSink::Confirm(const SettingQuestion& question) {
         const std::lock_guard lock(m_mutex);
         EndProgressLineLocked();
         text = ReadableText(QuestionText(question, m_lang));
+        // The camera the values are for, each on a line of its own after the first line.
+        const auto told = m_cameras.find(question.row);
+        if (told != m_cameras.end()) {
+            const auto line = [&](const std::string& label, const std::string& value) {
+                return "  " + label + ": " + value + "\n";
+            };
+            const std::string camera =
+                line(Trimmed(ListHeaderTextFor(1, m_lang)), told->second.model) +
+                line(Trimmed(ListHeaderTextFor(4, m_lang)), told->second.mac) +
+                line(Text(TXT_PRESENT_ADDRESS, m_lang), told->second.address) + "\n";
+            const std::size_t afterFirst = text.find("\n\n");
+            if (afterFirst != std::string::npos) text.insert(afterFirst + 2, camera);
+        }
     }
     // No lock while the user thinks: other reports may come meanwhile. Ctrl+C at the question
     // ends it as a no (the tool's stop ends the terminal's questions): nothing has been written,

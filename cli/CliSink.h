@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -60,6 +61,13 @@ class CliSink : public CoreSink {
     CoreState m_state = CoreState::Idle;
     bool m_writesUnderway = false;
     std::string m_notesTold;
+    // The cameras told of, by row: model, present address and MAC, for the setting's question.
+    struct ToldCamera {
+        std::string model;
+        std::string address;
+        std::string mac;
+    };
+    std::map<int, ToldCamera> m_cameras;
 };
 
 // A text of the table made for a terminal line: CR LF and CR as line breaks, the spaces after a

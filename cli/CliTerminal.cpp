@@ -2,6 +2,10 @@
 
 #include <cctype>
 
+std::string YesNoPrompt(const std::string& question) {
+    return question + (question.find('\n') == std::string::npos ? " [y/N] " : "\n[y/N] ");
+}
+
 bool IsYesAnswer(const std::string& answer) {
     std::string lower;
     for (const char c : answer)

@@ -14,6 +14,8 @@ class CliTerminal {
     virtual bool StdinIsTerminal() = 0;
     // Progress lines go to stderr only when someone watches it.
     virtual bool StderrIsTerminal() = 0;
+    // The columns of the terminal standard output is; 0 when it is a file or a pipe.
+    virtual int StdoutColumns() = 0;
     // The password typed at the controlling terminal after `prompt`, with echo off, refused as
     // a line of --password-stdin is (too long, a NUL byte); Failed when there is no terminal or
     // it could not be read.
@@ -25,6 +27,10 @@ class CliTerminal {
     // no, and so does every later one.
     virtual void EndQuestions() = 0;
 };
+
+// The question as the terminal shows it: "[y/N]" after a one-line question, on a line of its
+// own after a question of several lines.
+std::string YesNoPrompt(const std::string& question);
 
 // y or yes in either case: yes; everything else, an empty answer included: no.
 bool IsYesAnswer(const std::string& answer);

@@ -13,6 +13,7 @@ class ConsoleTerminal final : public CliTerminal {
   public:
     bool StdinIsTerminal() override { return StdinIsConsole(); }
     bool StderrIsTerminal() override { return StderrIsConsole(); }
+    int StdoutColumns() override { return StdoutConsoleColumns(); }
     PasswordResult PromptPassword(const std::string& prompt) override {
         ConsoleLine line = ReadConsoleLine(prompt, false, kMaxPasswordBytes);
         PasswordResult result;
@@ -32,7 +33,7 @@ class ConsoleTerminal final : public CliTerminal {
     std::optional<bool> AskYesNo(const std::string& question) override {
         if (m_bQuestionsEnded.load()) return false;
         // The same bound as the password's; a line too long is no "yes".
-        const ConsoleLine answer = ReadConsoleLine(question + " [y/N] ", true, kMaxPasswordBytes);
+        const ConsoleLine answer = ReadConsoleLine(YesNoPrompt(question), true, kMaxPasswordBytes);
         // Ctrl+C ends the console's read; the tool's end came with it.
         if (m_bQuestionsEnded.load()) return false;
         if (answer.status == ConsoleLineStatus::Failed) return std::nullopt;

@@ -182,14 +182,15 @@ std::string JsonString(std::string_view text) {
     return out;
 }
 
-std::string FormatTable(const CameraTable& table, int lang) {
-    std::vector<std::array<std::string, kListColumnCount>> lines;
-    std::array<std::string, kListColumnCount> header;
+std::string FormatTable(const CameraTable& table, int lang, std::size_t maxWidth) {
+    using Cells = std::array<std::string, kListColumnCount>;
+    std::vector<Cells> lines;
+    Cells header;
     for (int column = 0; column < kListColumnCount; ++column)
         header[column] = TerminalText(HeaderText(column, lang));
     lines.push_back(header);
     ForEachShownRow(table, [&](int k, const CAMERA_INFO& row) {
-        std::array<std::string, kListColumnCount> cells;
+        Cells cells;
         cells[0] = NumberText(k);
         for (int column = 1; column < kListColumnCount; ++column)
             cells[column] = TerminalText(CellText(row, column, lang));
@@ -201,18 +202,60 @@ std::string FormatTable(const CameraTable& table, int lang) {
         for (int column = 0; column < kListColumnCount; ++column)
             widths[column] = std::max(widths[column], DisplayWidth(cells[column]));
 
+    // The columns on each camera's line: all of them, or within the terminal's width the four
+    // that tell the camera and as many of the others as fit, in their order.
+    std::array<bool, kListColumnCount> inLine{};
+    inLine.fill(true);
+    constexpr std::size_t kGaps = kListColumnCount - 1;
+    std::size_t natural = 2 * kGaps;
+    for (const std::size_t width : widths) natural += width;
+    const bool limited = maxWidth > 0 && natural > maxWidth;
+    if (limited) {
+        inLine.fill(false);
+        std::size_t used = 0;
+        for (const int column : {0, 1, 2, 4}) {
+            inLine[column] = true;
+            used += (used > 0 ? 2 : 0) + widths[column];
+        }
+        for (const int column : {3, 5, 6, 7}) {
+            if (used + 2 + widths[column] > maxWidth) continue;
+            inLine[column] = true;
+            used += 2 + widths[column];
+        }
+    }
+    int last = kListColumnCount - 1;
+    while (last > 0 && !inLine[last]) --last;
+
     std::string out;
+    bool headerLine = true;
     for (const auto& cells : lines) {
         std::string line;
-        for (int column = 0; column < kListColumnCount; ++column) {
+        for (int column = 0; column <= last; ++column) {
+            if (!inLine[column]) continue;
             if (column > 0) line.append("  ");
             line.append(cells[column]);
-            if (column < kListColumnCount - 1)
-                line.append(widths[column] - DisplayWidth(cells[column]), ' ');
+            if (column < last) line.append(widths[column] - DisplayWidth(cells[column]), ' ');
         }
         // An empty last cell leaves the padding of the ones before it.
         line.erase(line.find_last_not_of(' ') + 1);
         out.append(line).push_back('\n');
+        if (headerLine) {
+            headerLine = false;
+            continue;
+        }
+        // The columns left out of the line, below it under the model, as many to a line as fit.
+        const std::string indent(widths[0] + 2, ' ');
+        std::string more;
+        for (int column = 1; column < kListColumnCount; ++column) {
+            if (inLine[column] || cells[column].empty()) continue;
+            const std::string item = header[column] + ": " + cells[column];
+            if (!more.empty() && DisplayWidth(more) + 2 + DisplayWidth(item) > maxWidth) {
+                out.append(more).push_back('\n');
+                more.clear();
+            }
+            more += more.empty() ? indent + item : "  " + item;
+        }
+        if (!more.empty()) out.append(more).push_back('\n');
     }
     return out;
 }
@@ -270,7 +313,7 @@ std::string FormatJson(const CameraTable& table, const InterfaceNamer& interface
 }
 
 std::string FormatCameras(OutputFormat format, const CameraTable& table, int lang,
-                          const InterfaceNamer& interfaceName) {
+                          const InterfaceNamer& interfaceName, std::size_t terminalColumns) {
     switch (format) {
         case OutputFormat::Csv:
             return FormatCsv(table, lang);
@@ -279,5 +322,5 @@ std::string FormatCameras(OutputFormat format, const CameraTable& table, int lan
         case OutputFormat::Table:
             break;
     }
-    return FormatTable(table, lang);
+    return FormatTable(table, lang, terminalColumns);
 }

@@ -28,8 +28,11 @@ std::string TerminalText(std::string_view text);
 std::string JsonString(std::string_view text);
 
 // The list's eight columns, headers in language `lang`, padded to the widest cell by display
-// width, two spaces between columns and none after the last.
-std::string FormatTable(const CameraTable& table, int lang);
+// width, two spaces between columns and none after the last. With `maxWidth` (a terminal's
+// columns; 0: no limit) a table wider than that keeps No., Model, IP Address and MAC Address on
+// each camera's line and as many of the other columns as fit there; the rest follow on lines
+// of their own below it, indented, as "Header: value", whole values only.
+std::string FormatTable(const CameraTable& table, int lang, std::size_t maxWidth = 0);
 
 // Exactly the CSV the window copies (BuildCsv).
 std::string FormatCsv(const CameraTable& table, int lang);
@@ -40,5 +43,6 @@ std::string FormatCsv(const CameraTable& table, int lang);
 // the neighbour table gives to another device.
 std::string FormatJson(const CameraTable& table, const InterfaceNamer& interfaceName);
 
+// `terminalColumns`: the width of the terminal standard output is, 0 when it is none.
 std::string FormatCameras(OutputFormat format, const CameraTable& table, int lang,
-                          const InterfaceNamer& interfaceName);
+                          const InterfaceNamer& interfaceName, std::size_t terminalColumns = 0);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -97,7 +98,7 @@ PasswordResult PromptPasswordOn(int ttyFd, const std::string& prompt) {
 }
 
 std::optional<bool> AskYesNoOn(int ttyFd, int endFd, const std::string& question) {
-    if (!WriteAll(ttyFd, question + " [y/N] ")) return std::nullopt;
+    if (!WriteAll(ttyFd, YesNoPrompt(question))) return std::nullopt;
     bool ended = false;
     const auto waitForByte = [&] {
         for (;;) {
@@ -136,6 +137,13 @@ bool PosixTerminal::StdinIsTerminal() {
 
 bool PosixTerminal::StderrIsTerminal() {
     return ::isatty(STDERR_FILENO) == 1;
+}
+
+int PosixTerminal::StdoutColumns() {
+    if (::isatty(STDOUT_FILENO) != 1) return 0;
+    winsize size{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
 }
 
 PasswordResult PosixTerminal::PromptPassword(const std::string& prompt) {

@@ -17,6 +17,7 @@ class PosixTerminal : public CliTerminal {
 
     bool StdinIsTerminal() override;
     bool StderrIsTerminal() override;
+    int StdoutColumns() override;
     PasswordResult PromptPassword(const std::string& prompt) override;
     std::optional<bool> AskYesNo(const std::string& question) override;
     void EndQuestions() override;

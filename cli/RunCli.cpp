@@ -176,7 +176,10 @@ int Search(const CliOptions& options, CliServices& services) {
     if (EndSignals::Received() != 0) return kExitFailed;
     if (outcome == CliSearchOutcome::Failed) return kExitFailed;
 
-    services.out << FormatCameras(options.format, *table, services.lang, services.interfaceName);
+    // A table on a terminal fits its width.
+    const int columns = services.terminal.StdoutColumns();
+    services.out << FormatCameras(options.format, *table, services.lang, services.interfaceName,
+                                  columns > 0 ? static_cast<std::size_t>(columns) : 0);
     services.out.flush();
     if (!services.out) {
         Message(services, "the list could not be written to standard output");
@@ -290,7 +293,7 @@ int RunCli(int argc, char** argv, CliServices& services) {
     }
     switch (options.command) {
         case CliCommand::Help:
-            services.out << CliUsageText();
+            services.out << CliUsageText(services.lang);
             return kExitDone;
         case CliCommand::Version:
             services.out << kCliName << ' ' << kProgramVersion << '\n';

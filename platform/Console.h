@@ -8,6 +8,8 @@
 // Whether standard input and standard error are the console rather than a file or a pipe.
 bool StdinIsConsole();
 bool StderrIsConsole();
+// The columns of the console window standard output is; 0 when it is a file or a pipe.
+int StdoutConsoleColumns();
 
 // A line typed at the console: Ok with its text, TooLong when it holds more than the bytes
 // allowed, Failed when there is no console or the line could not be read.

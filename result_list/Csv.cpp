@@ -46,9 +46,9 @@ std::string BuildCsv(const CameraTable& table, int lang) {
     return csv;
 }
 
-void CopyListAsCsv(const CameraTable& table, int lang, Clipboard& clipboard) {
-    // Nothing confirms the copy and nothing reports a clipboard that could not be taken.
-    (void)clipboard.SetText(BuildCsv(table, lang));
+bool CopyListAsCsv(const CameraTable& table, int lang, Clipboard& clipboard) {
+    // Nothing reports a clipboard that could not be taken; the window says only that it copied.
+    return clipboard.SetText(BuildCsv(table, lang));
 }
 
 bool IsCopyShortcut(bool controlDown, int key) {

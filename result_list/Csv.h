@@ -13,8 +13,8 @@
 // spreadsheet shows it instead of running it.
 std::string BuildCsv(const CameraTable& table, int lang);
 
-// Puts BuildCsv on the clipboard; a clipboard held by another program skips the copy silently.
-void CopyListAsCsv(const CameraTable& table, int lang, Clipboard& clipboard);
+// Puts BuildCsv on the clipboard; a clipboard held by another program skips the copy (false).
+bool CopyListAsCsv(const CameraTable& table, int lang, Clipboard& clipboard);
 
 // The copy key of the list: C (virtual-key 0x43) with Control down, whatever Shift and Alt do.
 bool IsCopyShortcut(bool controlDown, int key);

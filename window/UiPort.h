@@ -20,6 +20,12 @@ class UiPort {
     virtual void ListDeleteAllItems() = 0;
     // The first selected item, -1 when none.
     virtual int ListFirstSelected() = 0;
+    // A column grows to its longest text, its header's included; it never shrinks.
+    virtual void ListFitColumn(int column) = 0;
+
+    // The list takes the focus, on its selected camera or else its first (the end of a run,
+    // whose buttons were disabled under the focus).
+    virtual void FocusList() = 0;
 
     // Any other control by its IDC_ id.
     virtual void EnableControl(int id, bool enabled) = 0;

@@ -7,8 +7,11 @@
 #include "result_list/ListText.h"
 #include "result_list/Sort.h"
 #include "window/ControlIds.h"
+#include "window/Reading.h"
 
 namespace {
+
+constexpr int kVersionColumn = 7;
 
 unsigned BoxFlags(FailureCode code) {
     switch (code) {
@@ -78,6 +81,10 @@ void WindowSink::StateChanged(CoreState state) {
                     m_ui.EnableControl(kControlList, true);
                     m_ui.EnableControl(kControlSearch, true);
                 }
+                // The versions are in: their column shows the longest whole.
+                if (before == CoreState::Completing) m_ui.ListFitColumn(kVersionColumn);
+                // The run is over: the keyboard user is back on the cameras.
+                if (before != CoreState::Idle) m_ui.FocusList();
                 break;
         }
     });
@@ -111,6 +118,19 @@ void WindowSink::Failure(const CoreFailure& failure) {
     }
     m_ui.ShowMessageBox(FailureText(failure, m_nLang), Text(TXT_APP_NAME, m_nLang),
                         BoxFlags(failure.code));
+}
+
+void WindowSink::ListCopied(int cameraCount) {
+    const std::string shown = m_ui.ControlText(kControlStatus);
+    if (shown != m_copyNotice || m_copyNotice.empty()) m_statusBeforeCopy = shown;
+    m_copyNotice = CopiedText(cameraCount, m_nLang);
+    m_ui.SetControlText(kControlStatus, m_copyNotice);
+}
+
+void WindowSink::CopyNoticeEnded() {
+    if (!m_copyNotice.empty() && m_ui.ControlText(kControlStatus) == m_copyNotice)
+        m_ui.SetControlText(kControlStatus, m_statusBeforeCopy);
+    m_copyNotice.clear();
 }
 
 void WindowSink::ShowTable(const CameraTable& table) {

@@ -27,6 +27,11 @@ class WindowSink : public CoreSink {
     // Rewrites columns 1..7 of items 0..m_nCameraCount-1 from the camera table, without
     // comparing or inserting; column 0 keeps its numbers (the list after sorting).
     void ShowTable(const CameraTable& table);
+    // Ctrl+C copied the list (window thread): the status line says so until CopyNoticeEnded,
+    // which brings back the line it replaced unless something else was shown meanwhile.
+    void ListCopied(int cameraCount);
+    void CopyNoticeEnded();
+
     // The language the list's texts are in.
     int Language() const { return m_nLang; }
 
@@ -36,6 +41,9 @@ class WindowSink : public CoreSink {
     std::atomic<CoreState> m_state{CoreState::Idle};
     // The status line before a setting began, for a setting that ends without its own result.
     std::string m_statusBeforeSetting;
+    // The status line the copy's notice replaced, and the notice (window thread).
+    std::string m_statusBeforeCopy;
+    std::string m_copyNotice;
     // The failures of a search's questions, shown in one box when the search has ended rather
     // than one box per camera while it runs.
     std::mutex m_failuresMutex;

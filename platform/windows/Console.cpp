@@ -72,6 +72,12 @@ bool StderrIsConsole() {
     return IsConsole(STD_ERROR_HANDLE);
 }
 
+int StdoutConsoleColumns() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) return 0;
+    return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
 ConsoleLine ReadConsoleLine(const std::string& prompt, bool echo, std::size_t maxBytes) {
     // The console itself, so that the prompt reaches the user also when the standard streams
     // are redirected.

@@ -1,6 +1,7 @@
 // The main window after start-up, in the language the test's locale gives (NT_EXPECT_LANG is
 // "en" or "ja"; LANG and LC_ALL are set to match).
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -147,6 +148,39 @@ class WindowStartupTest : public QObject {
         QCOMPARE(window->PasswordMaskChar(), ExpectJapanese() ? styleDefault : QChar(u'*'));
     }
 
+    // Every control a reader reaches is named from its label, in the user's language.
+    void accessibleNames_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("list") << U("IDC_LIST") << E("Cameras", "カメラ一覧");
+        QTest::newRow("password") << U("IDC_PASSWORD") << U("admin password");
+        QTest::newRow("IP address") << U("IDC_IPADDRESS") << E("IP Address", "IPアドレス");
+        QTest::newRow("IP address part 1")
+            << U("IDC_IPADDRESS/field0")
+            << E("IP Address, part 1 of 4", "IPアドレス、4つのうち1番目");
+        QTest::newRow("subnet mask part 4")
+            << U("IDC_SUBNETMASK/field3")
+            << E("Subnet Mask, part 4 of 4", "サブネットマスク、4つのうち4番目");
+        QTest::newRow("gateway") << U("IDC_GATEWAY")
+                                 << E("Default Gateway", "デフォルトゲートウェイ");
+        QTest::newRow("menu button")
+            << U("windowMenuButton")
+            << E("View Help, About Nalder Tarvex", "ヘルプの表示, Nalder Tarvex について");
+        QTest::newRow("Search") << U("IDC_SEARCH") << E("Search", "検索");
+    }
+    void accessibleNames() {
+        QFETCH(QString, control);
+        QFETCH(QString, name);
+        WindowUnderTest window;
+        QWidget* widget = window.dialog.get();
+        for (const QString& part : control.split(u'/'))
+            widget = widget->findChild<QWidget*>(part, Qt::FindDirectChildrenOnly);
+        QVERIFY(widget != nullptr);
+        QAccessibleInterface* reading = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(reading != nullptr);
+        QCOMPARE(reading->text(QAccessible::Name), name);
+    }
+
     void objectNamesAndTabOrder() {
         WindowUnderTest window;
         const char* names[] = {"IDC_LIST",     "IDC_SEARCH",    "IDC_CANCEL_SEARCH",
@@ -157,20 +191,39 @@ class WindowStartupTest : public QObject {
                            IDC_GATEWAY,  IDC_SETTING,   IDOK};
         for (std::size_t i = 0; i < std::size(ids); ++i)
             QCOMPARE(window->Control(ids[i])->objectName(), U(names[i]));
-        // Walk the focus chain from the list: the tab stops come in the layout's order.
-        QStringList order;
-        QWidget* w = window->Control(IDC_LIST);
-        for (int guard = 0; guard < 200 && order.size() < 9; ++guard) {
-            QWidget* owner = w;
-            while (owner != nullptr && owner->objectName().isEmpty()) owner = owner->parentWidget();
-            if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && owner != nullptr &&
-                (order.isEmpty() || order.last() != owner->objectName()))
-                order << owner->objectName();
-            w = w->nextInFocusChain();
+        // Tab from the list, as a user presses it: the tab stops come in the layout's order,
+        // an address's four parts as one stop, the menu button after Close, then the list
+        // again; Shift+Tab goes back the same way, from any part of an address.
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.dialog.get()));
+        window->Control(IDC_LIST)->setFocus();
+        const auto focusedControl = [&]() -> QString {
+            QWidget* focus = window->focusWidget();
+            if (focus == nullptr) return QString();
+            if (auto* address = qobject_cast<IpAddressEdit*>(focus->parentWidget()))
+                return address->objectName() + QStringLiteral(".") + focus->objectName();
+            return focus->objectName();
+        };
+        QStringList order{focusedControl()};
+        for (int i = 0; i < 9; ++i) {
+            QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+            order << focusedControl();
         }
         QCOMPARE(order, (QStringList{U("IDC_LIST"), U("IDC_SEARCH"), U("IDC_PASSWORD"),
-                                     U("IDC_IPADDRESS"), U("IDC_SUBNETMASK"), U("IDC_GATEWAY"),
-                                     U("IDC_SETTING"), U("IDOK"), U("IDC_LIST")}));
+                                     U("IDC_IPADDRESS.field0"), U("IDC_SUBNETMASK.field0"),
+                                     U("IDC_GATEWAY.field0"), U("IDC_SETTING"), U("IDOK"),
+                                     U("windowMenuButton"), U("IDC_LIST")}));
+        auto* mask = qobject_cast<IpAddressEdit*>(window->Control(IDC_SUBNETMASK));
+        mask->field(2)->setFocus();
+        QTest::keyClick(window->focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focusedControl(), U("IDC_IPADDRESS.field0"));
+        QTest::keyClick(window->focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focusedControl(), U("IDC_PASSWORD"));
+        mask->field(3)->setFocus();
+        QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+        QCOMPARE(focusedControl(), U("IDC_GATEWAY.field0"));
+        window->hide();
     }
 
     // Each control starts where the layout draws it (dialog units at 6 x 13 pixels per 4 x 8),

@@ -1,6 +1,7 @@
 // What the main window does with the user's input, its closing paths, its layout on resizing,
 // the start-up failures and the port the search threads use.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QTreeWidget>
@@ -533,7 +535,8 @@ class WindowBehaviourTest : public QObject {
         window->hide();
     }
 
-    // The popup's one item and the double click both open the selected camera's page.
+    // The popup's first item and the double click both open the selected camera's page; a sort
+    // entry for each column follows it.
     void contextMenuOpensTheWebPage() {
         WindowUnderTest window;
         ShowAndActivate(window.dialog.get());
@@ -550,7 +553,10 @@ class WindowBehaviourTest : public QObject {
                               popup->actionGeometry(popup->actions().first()).center());
         });
         window->OnListRightClick();
-        QCOMPARE(items, QStringList{U("Open IE")});
+        QCOMPARE(items, (QStringList{U("Open IE"), QString(), U("Sort by Model"),
+                                     U("Sort by IP Address"), U("Sort by Subnet Mask"),
+                                     U("Sort by MAC Address"), U("Sort by Default Gateway"),
+                                     U("Sort by IP Setting"), U("Sort by Version")}));
         QCOMPARE(window.shell.webPages,
                  std::vector<std::string>{"192.168.0.20/cgi-bin/s54viewing.cgi?s54monitor.html"});
         // The camera's static ARP entry went to its own interface before the browser started.
@@ -661,6 +667,233 @@ class WindowBehaviourTest : public QObject {
         QCOMPARE(box, IDOK);
         // The window thread itself still reaches its controls.
         QVERIFY(!window->Ui().ControlText(IDC_STATUS).empty());
+    }
+
+    // Enter on a camera of the list opens its page, as a double click does; the window stays.
+    void enterOnTheListOpensThePage() {
+        WindowUnderTest window;
+        ShowAndActivate(window.dialog.get());
+        AddCamera(*window, 0, "TR-S54", "192.168.0.20", "02-11-22-aa-bb-cc");
+        AddCamera(*window, 1, "TR-S54", "192.168.0.21", "02-11-22-aa-bb-cd");
+        window->ListControl()->setFocus();
+        // Home and End select, as the arrow keys do.
+        QTest::keyClick(window->ListControl(), Qt::Key_Home);
+        QCOMPARE(window->Ui().ListFirstSelected(), 0);
+        QTest::keyClick(window->ListControl(), Qt::Key_End);
+        QCOMPARE(window->Ui().ListFirstSelected(), 1);
+        QSignalSpy finished(window.dialog.get(), &QDialog::finished);
+        QTest::keyClick(window->ListControl(), Qt::Key_Return);
+        QCOMPARE(window.shell.webPages,
+                 std::vector<std::string>{"192.168.0.21/cgi-bin/s54viewing.cgi?s54monitor.html"});
+        QTest::keyClick(window->ListControl(), Qt::Key_Enter);
+        QCOMPARE(window.shell.webPages.size(), std::size_t{2});
+        QVERIFY(window->isVisible());
+        QCOMPARE(finished.count(), 0);
+        window->hide();
+    }
+
+    // Shift+F10 and the menu key open the popup at the selected row, not at the mouse.
+    void menuKeysOpenThePopupAtTheRow_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("menu key") << int(Qt::Key_Menu) << int(Qt::NoModifier);
+        QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    }
+    void menuKeysOpenThePopupAtTheRow() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        WindowUnderTest window;
+        ShowAndActivate(window.dialog.get());
+        for (int row = 0; row < 3; ++row)
+            AddCamera(*window, row, "TR-S54", "192.168.0.20", "02-11-22-aa-bb-cc");
+        QTreeWidget* list = window->ListControl();
+        list->topLevelItem(2)->setSelected(true);
+        QCursor::setPos(window->mapToGlobal(QPoint(900, 420)));
+        const QRect row = list->visualItemRect(list->topLevelItem(2));
+        // The row's visible part: the list may be scrolled sideways.
+        const QRect rowOnScreen(
+            list->viewport()->mapToGlobal(row.intersected(list->viewport()->rect()).topLeft()),
+            row.intersected(list->viewport()->rect()).size());
+        QPoint shownAt(-1, -1);
+        QTimer::singleShot(0, [&] {
+            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (popup == nullptr) return;
+            shownAt = popup->pos();
+            popup->close();
+        });
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY2(shownAt.y() >= rowOnScreen.top() && shownAt.y() <= rowOnScreen.bottom() + 1 &&
+                     shownAt.x() >= rowOnScreen.left() && shownAt.x() <= rowOnScreen.left() + 16,
+                 qPrintable(QStringLiteral("popup at %1,%2, row %3,%4 %5x%6")
+                                .arg(shownAt.x())
+                                .arg(shownAt.y())
+                                .arg(rowOnScreen.x())
+                                .arg(rowOnScreen.y())
+                                .arg(rowOnScreen.width())
+                                .arg(rowOnScreen.height())));
+        QVERIFY(window.shell.webPages.empty());
+        window->hide();
+    }
+
+    // A sort entry of the popup sorts as the column's header click does.
+    void popupSortEntrySortsLikeTheHeader() {
+        WindowUnderTest window;
+        ShowAndActivate(window.dialog.get());
+        AddCamera(*window, 0, "TR-S54", "192.168.0.30", "02-11-22-aa-bb-cc");
+        AddCamera(*window, 1, "TR-A10", "192.168.0.20", "02-11-22-aa-bb-cd");
+        window->ListControl()->topLevelItem(0)->setSelected(true);
+        QTimer::singleShot(0, [&] {
+            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (popup == nullptr) return;
+            for (QAction* action : popup->actions()) {
+                if (action->text() == U("Sort by IP Address"))
+                    QTest::mouseClick(popup, Qt::LeftButton, {},
+                                      popup->actionGeometry(action).center());
+            }
+        });
+        window->m_cameraTable.m_nSortIp = 0;  // as after a search
+        window->OnListMenuKey();
+        QCOMPARE(window->m_cameraTable.m_nSortIp, 1);
+        QCOMPARE(window->Ui().ListCellText(0, 2), std::string("192.168.0.20"));
+        QCOMPARE(window->Ui().ListCellText(0, 0), std::string("001"));
+        QVERIFY(window.shell.webPages.empty());
+        window->hide();
+    }
+
+    // Ctrl+C says so in the status line, which goes back to its own text a few seconds later.
+    void copySaysSoInTheStatusLine() {
+        WindowUnderTest window;
+        ShowAndActivate(window.dialog.get());
+        AddCamera(*window, 0, "TR-S54", "192.168.0.20", "02-11-22-aa-bb-cc");
+        AddCamera(*window, 1, "TR-S54", "192.168.0.21", "02-11-22-aa-bb-cd");
+        window->Ui().SetControlText(IDC_STATUS, "Detected 2 products.");
+        window->ListControl()->setFocus();
+        QTest::keyClick(window->ListControl(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(window->Ui().ControlText(IDC_STATUS),
+                 std::string("The list is copied: 2 cameras."));
+        auto* timer = window->findChild<QTimer*>(QStringLiteral("copyNoticeTimer"));
+        QVERIFY(timer != nullptr);
+        QVERIFY(timer->isActive());
+        QCOMPARE(timer->interval(), 4000);
+        timer->start(0);
+        QTRY_COMPARE(window->Ui().ControlText(IDC_STATUS), std::string("Detected 2 products."));
+        // A clipboard another program holds: nothing is said.
+        window.clipboard.available = false;
+        QTest::keyClick(window->ListControl(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(window->Ui().ControlText(IDC_STATUS), std::string("Detected 2 products."));
+        window->hide();
+    }
+
+    // A row is read as its camera: number, model, address, MAC.
+    void rowIsReadAsItsCamera() {
+        WindowUnderTest window;
+        AddCamera(*window, 0, "TR-S54", "192.168.0.20", "");
+        window->Ui().ListSetCellText(0, 4, "02-11-22-AA-BB-CC");
+        QTreeWidgetItem* row = window->ListControl()->topLevelItem(0);
+        QCOMPARE(row->data(0, Qt::AccessibleTextRole).toString(),
+                 U("001: TR-S54, 192.168.0.20, 02-11-22-AA-BB-CC"));
+    }
+
+    // A status text longer than its area keeps the window's font, shows its start and is whole
+    // in its tooltip and for the reader; the port reads the whole text back.
+    void longStatusShowsItsStartAndIsReadWhole() {
+        WindowUnderTest window;
+        ShowAndActivate(window.dialog.get());
+        auto* status = qobject_cast<QLabel*>(window->Control(IDC_STATUS));
+        const std::string text = Text(TXT_INTERFACES_LEFT_OUT, LANG_JAPANESE);
+        window->Ui().SetControlText(IDC_STATUS, text + text);
+        QCOMPARE(status->font().pixelSize(), window->font().pixelSize());
+        QVERIFY2(status->text().endsWith(QChar(u'\u2026')), qPrintable(status->text()));
+        QVERIFY(U((text + text).c_str()).startsWith(status->text().chopped(1)));
+        QCOMPARE(status->toolTip(), U((text + text).c_str()));
+        QCOMPARE(window->Ui().ControlText(IDC_STATUS), text + text);
+        QAccessibleInterface* reading = QAccessible::queryAccessibleInterface(status);
+        QCOMPARE(reading->role(), QAccessible::StatusBar);
+        QCOMPARE(reading->text(QAccessible::Name), U((text + text).c_str()));
+        // A short one is shown whole, without a tooltip.
+        window->Ui().SetControlText(IDC_STATUS, "Detected 2 products.");
+        QCOMPARE(status->text(), U("Detected 2 products."));
+        QVERIFY(status->toolTip().isEmpty());
+        QCOMPARE(reading->text(QAccessible::Name), U("Detected 2 products."));
+        window->hide();
+    }
+
+    // On a screen smaller than the window's smallest frame, the window opens within the screen
+    // and may be made no smaller than the screen.
+    void aSmallScreenHoldsTheWindow() {
+        QScreen* small = nullptr;
+        for (QScreen* screen : QGuiApplication::screens()) {
+            if (screen->name() == U("SmallScreen")) small = screen;
+        }
+        if (small == nullptr) QSKIP("the test's offscreen desktop has no small screen");
+        WindowUnderTest window;
+        window->setScreen(small);
+        window->move(small->geometry().topLeft());
+        ShowAndActivate(window.dialog.get());
+        QCoreApplication::processEvents();
+        const QRect area = small->availableGeometry();
+        QVERIFY2(area.contains(window->frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(window->frameGeometry().x())
+                                .arg(window->frameGeometry().y())
+                                .arg(window->frameGeometry().width())
+                                .arg(window->frameGeometry().height())));
+        const QSize extra = window->frameGeometry().size() - window->geometry().size();
+        QCOMPARE(window->minimumSize(), QSize(800, 400) - extra);
+        window->hide();
+    }
+
+    // The Version column grows to its longest value and never shrinks; headers that do not fit
+    // end in an ellipsis.
+    void versionColumnFitsItsLongestValue() {
+        WindowUnderTest window;
+        ShowAndActivate(window.dialog.get());
+        QHeaderView* header = window->ListControl()->header();
+        QCOMPARE(header->textElideMode(), Qt::ElideRight);
+        const int drawn = header->sectionSize(7);
+        AddCamera(*window, 0, "TR-S54", "192.168.0.20", "02-11-22-aa-bb-cc");
+        window->Ui().ListSetCellText(0, 7, "1");
+        window->Ui().ListFitColumn(7);
+        QCOMPARE(header->sectionSize(7), drawn);
+        const QString longest = U("10.20.30.40 / 11.21.31.41 / 12.22.32.42");
+        window->Ui().ListSetCellText(0, 7, longest.toStdString());
+        window->Ui().ListFitColumn(7);
+        QVERIFY(header->sectionSize(7) >
+                window->ListControl()->fontMetrics().horizontalAdvance(longest));
+        window->hide();
+    }
+
+    // A focused button that is disabled hands the focus to the next enabled control.
+    void aDisabledButtonHandsTheFocusOn() {
+        WindowUnderTest window;
+        ShowAndActivate(window.dialog.get());
+        window->Control(IDC_SEARCH)->setFocus();
+        window->Ui().EnableControl(IDC_SEARCH, false);
+        QCOMPARE(window->focusWidget(), window->Control(IDC_PASSWORD));
+        window->Control(IDC_SETTING)->setFocus();
+        window->Ui().EnableControl(IDC_SETTING, false);
+        QCOMPARE(window->focusWidget(), window->Control(IDOK));
+        window->hide();
+    }
+
+    // The end of a run puts the focus on the list, on its selected camera or else its first.
+    void focusGoesBackToTheList() {
+        WindowUnderTest window;
+        ShowAndActivate(window.dialog.get());
+        AddCamera(*window, 0, "TR-S54", "192.168.0.20", "02-11-22-aa-bb-cc");
+        AddCamera(*window, 1, "TR-S54", "192.168.0.21", "02-11-22-aa-bb-cd");
+        window->Control(IDOK)->setFocus();
+        window->Ui().FocusList();
+        QCOMPARE(window->focusWidget(), static_cast<QWidget*>(window->ListControl()));
+        QCOMPARE(window->ListControl()->currentItem(), window->ListControl()->topLevelItem(0));
+        QCOMPARE(window->Ui().ListFirstSelected(), -1);
+        window->ListControl()->topLevelItem(1)->setSelected(true);
+        window->Control(IDOK)->setFocus();
+        window->Ui().FocusList();
+        QCOMPARE(window->ListControl()->currentItem(), window->ListControl()->topLevelItem(1));
+        QCOMPARE(window->Ui().ListFirstSelected(), 1);
+        window->hide();
     }
 
   private:

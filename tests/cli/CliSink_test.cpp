@@ -160,6 +160,50 @@ INSTANTIATE_TEST_SUITE_P(
                     ConfirmCase{"NoTerminal", false, {}, false, true, true}),
     [](const testing::TestParamInfo<ConfirmCase>& info) { return std::string(info.param.name); });
 
+// A camera the search told of is named in the question, model, MAC and present address each on
+// a line of its own before the new values, in the user's language.
+TEST(SinkConfirm, NamesTheCameraBeforeTheNewValues) {
+    FakeCliTerminal terminal;
+    terminal.answers.assign({true, true});
+    std::ostringstream err;
+    CAMERA_INFO row;
+    CopyText(row.szModel, "TR-S94");
+    CopyText(row.szIp, "10.78.0.17");
+    CopyText(row.szMac, "02-4E-54-00-01-17");
+    CliSink english(err, terminal, LANG_ENGLISH, false);
+    english.RowChanged(1, row);
+    EXPECT_TRUE(english.Confirm({1, 0x0A4E0032, 0xFFFFFF00, 0x0A4E0001}));
+    CliSink japanese(err, terminal, LANG_JAPANESE, false);
+    japanese.RowChanged(1, row);
+    EXPECT_TRUE(japanese.Confirm({1, 0x0A4E0032, 0xFFFFFF00, 0x0A4E0001}));
+    ASSERT_EQ(terminal.questions.size(), 2u);
+    EXPECT_EQ(terminal.questions[0],
+              "Setup of the selected camera is changed.\n\n"
+              "  Model: TR-S94\n"
+              "  MAC Address: 02-4E-54-00-01-17\n"
+              "  Present IP Address: 10.78.0.17\n\n"
+              "  IP Address: 10.78.0.50\n"
+              "  Subnet Mask: 255.255.255.0\n"
+              "  Default Gateway: 10.78.0.1\n"
+              "  IP Setting: DHCP Disable");
+    EXPECT_EQ(terminal.questions[1],
+              "選択したカメラの設定を変更します。\n\n"
+              "  機種名: TR-S94\n"
+              "  MACアドレス: 02-4E-54-00-01-17\n"
+              "  現在のIPアドレス: 10.78.0.17\n\n"
+              "  IPアドレス: 10.78.0.50\n"
+              "  サブネットマスク: 255.255.255.0\n"
+              "  デフォルトゲートウェイ: 10.78.0.1\n"
+              "  IP設定: 固定IP");
+}
+
+// A question of several lines gets "[y/N]" on a line of its own; one line keeps it beside.
+TEST(YesNoPrompt, StandsOnItsOwnLineAfterAQuestionOfSeveralLines) {
+    EXPECT_EQ(YesNoPrompt("Change it?"), "Change it? [y/N] ");
+    EXPECT_EQ(YesNoPrompt("Change it?\n  IP Address: 10.0.0.5"),
+              "Change it?\n  IP Address: 10.0.0.5\n[y/N] ");
+}
+
 // Workers report rows and counts at once; each count reaches the terminal whole, one after the
 // other.
 TEST(Sink, TakesReportsFromManyThreads) {

@@ -279,3 +279,69 @@ TEST_F(Formats, EmptyTableIsTheHeaderLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cameras with every detail, a four-revision model among them, as a search with the password
+// leaves them: wider than 80 columns in English.
+class NarrowTerminal : public testing::Test {
+  protected:
+    void SetUp() override {
+        FillTable(table, std::vector<RowFields>{{.model = "TR-Y571TQ",
+                                                 .ip = "10.77.0.12",
+                                                 .prefixLen = 24,
+                                                 .mac = "02-4E-54-00-01-12",
+                                                 .gateway = "10.77.0.1",
+                                                 .dhcp = "DHCP Enable",
+                                                 .version = "1.84"},
+                                                {.model = "TR-T303H",
+                                                 .ip = "10.78.0.20",
+                                                 .prefixLen = 24,
+                                                 .mac = "02-4E-54-00-01-20",
+                                                 .gateway = "10.78.0.1",
+                                                 .dhcp = "DHCP Disable",
+                                                 .version = "1.12",
+                                                 .revSys = "2.03",
+                                                 .revCam = "3.01",
+                                                 .revLens = "1.07"}});
+    }
+    CameraTable table;
+};
+
+TEST_F(NarrowTerminal, TheTableFitsEightyColumnsWithEveryValueWhole) {
+    const std::string wide = FormatTable(table, LANG_ENGLISH);
+    ASSERT_GT(Lines(wide)[0].size(), 80u) << wide;
+    EXPECT_EQ(Lines(FormatTable(table, LANG_ENGLISH, 80)),
+              (std::vector<std::string>{
+                  "No.  Model      IP Address  Subnet Mask    MAC Address        Default Gateway",
+                  "001  TR-Y571TQ  10.77.0.12  255.255.255.0  02-4E-54-00-01-12  10.77.0.1",
+                  "     IP Setting: DHCP Enable  Version: 1.84",
+                  "002  TR-T303H   10.78.0.20  255.255.255.0  02-4E-54-00-01-20  10.78.0.1",
+                  "     IP Setting: DHCP Disable  Version: 1.12/ 2.03/ 3.01/ 1.07",
+              }));
+    // A terminal wide enough, or none, keeps the one line per camera.
+    EXPECT_EQ(FormatTable(table, LANG_ENGLISH, 200), wide);
+    EXPECT_EQ(FormatTable(table, LANG_ENGLISH, 0), wide);
+}
+
+TEST_F(NarrowTerminal, EveryLineFitsInBothLanguages) {
+    for (const int lang : {LANG_ENGLISH, LANG_JAPANESE}) {
+        for (const std::size_t width : {80u, 60u}) {
+            const std::string text = FormatTable(table, lang, width);
+            for (const std::string& line : Lines(text))
+                EXPECT_LE(DisplayWidth(line), width) << lang << ": " << line;
+            // Each camera's version is on one line, whole.
+            EXPECT_NE(text.find("1.12/ 2.03/ 3.01/ 1.07"), std::string::npos) << text;
+        }
+    }
+}
+
+TEST_F(NarrowTerminal, TheToolFitsTheTerminalStandardOutputIs) {
+    EXPECT_EQ(FormatCameras(OutputFormat::Table, table, LANG_ENGLISH, {}, 80),
+              FormatTable(table, LANG_ENGLISH, 80));
+    // The other formats are for programs: never folded.
+    EXPECT_EQ(FormatCameras(OutputFormat::Csv, table, LANG_ENGLISH, {}, 80),
+              FormatCsv(table, LANG_ENGLISH));
+}
+
+}  // namespace

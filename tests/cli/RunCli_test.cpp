@@ -59,6 +59,7 @@ class RunCliTest : public testing::Test {
         for (std::string& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
         CliServices services{core, terminal, out, err};
+        services.lang = lang;
         services.stdinFd = m_stdin[0];
         services.charset = charset;
         services.interfaceName = [](std::uint32_t) { return std::string("eth0"); };
@@ -70,6 +71,8 @@ class RunCliTest : public testing::Test {
 
     FakeCliCore core;
     FakeCliTerminal terminal;
+    // The language the locale gives the tool.
+    int lang = LANG_ENGLISH;
     std::ostringstream out;
     std::ostringstream err;
     std::string charset = "UTF-8";
@@ -85,6 +88,21 @@ TEST_F(RunCliTest, VersionAndHelpNeedNoCore) {
     EXPECT_EQ(Run({"--help"}), kExitDone);
     EXPECT_EQ(out.str().rfind("Usage: nalder-tarvex-cli search", 0), 0u) << out.str();
     EXPECT_TRUE(core.searches.empty());
+    EXPECT_EQ(err.str(), "");
+}
+
+// --help follows the locale: the Japanese text under a Japanese locale, the options as they are.
+TEST_F(RunCliTest, HelpIsInTheUsersLanguage) {
+    lang = LANG_JAPANESE;
+    EXPECT_EQ(Run({"--help"}), kExitDone);
+    const std::string text = out.str();
+    EXPECT_EQ(
+        text.rfind("使い方: nalder-tarvex-cli search [--details] [--format table|csv|json]\n", 0),
+        0u)
+        << text;
+    EXPECT_NE(text.find("  --password-stdin   admin passwordを端末で尋ねずに"), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 63), "終了コード: 0 成功、1 失敗、2 使い方の誤り。\n");
+    EXPECT_EQ(text.find("Usage:"), std::string::npos);
     EXPECT_EQ(err.str(), "");
 }
 

@@ -17,7 +17,7 @@ std::string Unescape(const std::string& text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\\' && i + 1 < text.size()) {
             const char c = text[++i];
-            out += c == 'r' ? '\r' : c == 't' ? '\t' : c;
+            out += c == 'r' ? '\r' : c == 't' ? '\t' : c == 'n' ? '\n' : c;
         } else {
             out += text[i];
         }

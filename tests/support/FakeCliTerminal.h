@@ -19,6 +19,7 @@ class FakeCliTerminal : public CliTerminal {
   public:
     bool stdinIsTerminal = false;
     bool stderrIsTerminal = false;
+    int stdoutColumns = 0;
     std::deque<PasswordResult> passwords;
     std::deque<bool> answers;
     // Run inside each question, before it is answered: what happens while the user thinks.
@@ -26,6 +27,7 @@ class FakeCliTerminal : public CliTerminal {
 
     bool StdinIsTerminal() override { return stdinIsTerminal; }
     bool StderrIsTerminal() override { return stderrIsTerminal; }
+    int StdoutColumns() override { return stdoutColumns; }
     PasswordResult PromptPassword(const std::string& prompt) override {
         std::lock_guard lock(m_mutex);
         prompts.push_back(prompt);

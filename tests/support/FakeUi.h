@@ -64,6 +64,14 @@ class FakeUi : public UiPort {
         std::lock_guard lock(m_mutex);
         return m_selected < static_cast<int>(m_items.size()) ? m_selected : -1;
     }
+    void ListFitColumn(int column) override {
+        std::lock_guard lock(m_mutex);
+        m_fittedColumns.push_back(column);
+    }
+    void FocusList() override {
+        std::lock_guard lock(m_mutex);
+        ++m_listFocuses;
+    }
     void EnableControl(int id, bool enabled) override {
         std::lock_guard lock(m_mutex);
         m_enabled[id] = enabled;
@@ -156,6 +164,16 @@ class FakeUi : public UiPort {
         std::lock_guard lock(m_mutex);
         return m_inserts;
     }
+    // The columns fitted to their texts, in order.
+    std::vector<int> FittedColumns() {
+        std::lock_guard lock(m_mutex);
+        return m_fittedColumns;
+    }
+    // Times the list was given the focus.
+    int ListFocuses() {
+        std::lock_guard lock(m_mutex);
+        return m_listFocuses;
+    }
 
   private:
     std::mutex m_mutex;
@@ -163,6 +181,8 @@ class FakeUi : public UiPort {
     int m_selected = -1;
     int m_cellWrites = 0;
     int m_inserts = 0;
+    int m_listFocuses = 0;
+    std::vector<int> m_fittedColumns;
     int m_windowCalls = 0;
     int m_postedCalls = 0;
     std::vector<std::string> m_headers;

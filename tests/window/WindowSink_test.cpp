@@ -92,6 +92,44 @@ TEST(WindowSinkState, ASearchAndASettingSwitchTheirControls) {
     EXPECT_FALSE(ui.IsEnabled(IDC_CANCEL_SEARCH));
 }
 
+// The end of a search or of a setting puts the focus back on the list; an idle report without
+// a run before it does not.
+TEST(WindowSinkState, TheEndOfARunPutsTheFocusOnTheList) {
+    FakeUi ui;
+    WindowSink sink(ui, LANG_ENGLISH);
+    sink.StateChanged(CoreState::Idle);
+    EXPECT_EQ(ui.ListFocuses(), 0);
+    sink.StateChanged(CoreState::Searching);
+    sink.StateChanged(CoreState::Completing);
+    EXPECT_EQ(ui.ListFocuses(), 0);
+    sink.StateChanged(CoreState::Idle);
+    EXPECT_EQ(ui.ListFocuses(), 1);
+    sink.StateChanged(CoreState::Setting);
+    EXPECT_EQ(ui.ListFocuses(), 1);
+    sink.StateChanged(CoreState::Idle);
+    EXPECT_EQ(ui.ListFocuses(), 2);
+    // The Version column fits its texts once a search's details are in, not after a setting.
+    EXPECT_EQ(ui.FittedColumns(), std::vector<int>{7});
+}
+
+// The copy's line replaces the status line until its end, which brings the line back unless
+// something else was shown meanwhile; a second copy keeps the line the first replaced.
+TEST(WindowSinkStatus, TheCopysLineComesAndGoes) {
+    FakeUi ui;
+    WindowSink sink(ui, LANG_ENGLISH);
+    sink.Status({StatusCode::CamerasDetected, 3, {}});
+    sink.ListCopied(3);
+    EXPECT_EQ(ui.ControlText(IDC_STATUS), "The list is copied: 3 cameras.");
+    sink.ListCopied(3);
+    sink.CopyNoticeEnded();
+    EXPECT_EQ(ui.ControlText(IDC_STATUS), "Detected 3 products.");
+
+    sink.ListCopied(3);
+    sink.Status({StatusCode::CamerasDetected, 4, {}});
+    sink.CopyNoticeEnded();
+    EXPECT_EQ(ui.ControlText(IDC_STATUS), "Detected 4 products.");
+}
+
 TEST(WindowSinkStatus, TheLineIsWrittenWhenItChangesAndRestoredAfterASetting) {
     FakeUi ui;
     WindowSink sink(ui, LANG_JAPANESE);

@@ -1,7 +1,8 @@
 // The Windows window under Wine: the dialog of the program's resources with its controls where
 // the layout puts them, the sink over the real controls with calls from worker threads, the
 // column click, Ctrl+C, the swallowed keys, resizing, the system menu, Help and closing, also
-// while a message box is open.
+// while a message box is open; the keyboard's paths (Tab, the focus after a run, Enter and the
+// popup keys on the list) and the names a reader gives the controls.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "res/Texts.h"
+#include "res/Version.h"
 #include "result_list/Csv.h"
 #include "result_list/ListText.h"
 #include "support/FakeShell.h"
@@ -760,6 +762,250 @@ TEST_F(WindowTest, ClosingLetsGoOfAWorkerWaitingForTheWindow) {
     // Later calls from other threads return at once.
     std::thread late([&] { EXPECT_EQ(dialog->Ui().ListFirstSelected(), -1); });
     late.join();
+}
+
+}  // namespace
+
+namespace {
+
+// The control id a focus belongs to: an address control's fields are edits of their own.
+int FocusedControl(HWND window) {
+    HWND focus = GetFocus();
+    while (focus != nullptr && GetParent(focus) != window) focus = GetParent(focus);
+    return focus == nullptr ? 0 : GetDlgCtrlID(focus);
+}
+
+// Tab as the keyboard gives it, through the window's own message handling.
+void PressTab(CTr_g2_ip_searchDlg& dialog, bool shift = false) {
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = shift ? 0x80 : 0;
+    SetKeyboardState(keys);
+    MSG message{GetFocus(), WM_KEYDOWN, VK_TAB, 1, 0, {}};
+    if (!dialog.PreTranslateMessage(message)) DispatchMessageW(&message);
+    keys[VK_SHIFT] = 0;
+    SetKeyboardState(keys);
+    Pump(dialog, 10);
+}
+
+TEST_F(WindowTest, TabVisitsEveryControlInReadingOrder) {
+    SetFocus(list);
+    std::vector<int> order{FocusedControl(window)};
+    for (int i = 0; i < 8; ++i) {
+        PressTab(*dialog);
+        order.push_back(FocusedControl(window));
+    }
+    EXPECT_EQ(order, (std::vector<int>{IDC_LIST, IDC_SEARCH, IDC_PASSWORD, IDC_IPADDRESS,
+                                       IDC_SUBNETMASK, IDC_GATEWAY, IDC_SETTING, IDOK, IDC_LIST}));
+    PressTab(*dialog, true);
+    EXPECT_EQ(FocusedControl(window), IDOK);
+}
+
+// The focused button of a run is disabled under the focus: the focus goes on to the next enabled
+// control, and back to the list, on its first camera, when the run ends.
+TEST_F(WindowTest, TheFocusOutlivesADisabledButtonAndComesBackToTheList) {
+    ShowRows(kThreeCameras);
+    WindowSink& sink = *dialog->Sink();
+    SetFocus(dialog->Control(IDC_SEARCH));
+    sink.StateChanged(CoreState::Searching);
+    EXPECT_EQ(FocusedControl(window), IDC_PASSWORD);
+    ShowRows(kThreeCameras);
+    sink.StateChanged(CoreState::Completing);
+    sink.StateChanged(CoreState::Idle);
+    EXPECT_EQ(FocusedControl(window), IDC_LIST);
+    EXPECT_EQ(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED), 0);
+
+    SelectItem(list, 2);
+    SetFocus(dialog->Control(IDC_SETTING));
+    sink.StateChanged(CoreState::Setting);
+    EXPECT_EQ(FocusedControl(window), IDOK);
+    sink.StateChanged(CoreState::Idle);
+    EXPECT_EQ(FocusedControl(window), IDC_LIST);
+    EXPECT_EQ(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED), 2);
+    // Tab goes on from there.
+    PressTab(*dialog);
+    EXPECT_EQ(FocusedControl(window), IDC_SEARCH);
+}
+
+// A reader names each control by the static text before it, and the list by its window text.
+TEST_F(WindowTest, EachControlIsNamedByItsLabelAndTheListByItsText) {
+    EXPECT_EQ(WindowText(list), InLanguage("Cameras", "カメラ一覧"));
+    const struct {
+        int control;
+        int label;
+        const char* english;
+        const char* japanese;
+    } kLabelled[] = {
+        {IDC_PASSWORD, IDC_PASSWORD_LABEL, "admin password", "admin password"},
+        {IDC_IPADDRESS, IDC_IP_LABEL, "IP Address", "IPアドレス"},
+        {IDC_SUBNETMASK, IDC_MASK_LABEL, "Subnet Mask", "サブネットマスク"},
+        {IDC_GATEWAY, IDC_GATEWAY_LABEL, "Default Gateway", "デフォルトゲートウェイ"},
+    };
+    for (const auto& entry : kLabelled) {
+        const HWND before = GetWindow(dialog->Control(entry.control), GW_HWNDPREV);
+        EXPECT_EQ(before, dialog->Control(entry.label)) << entry.english;
+        EXPECT_EQ(WindowText(before), InLanguage(entry.english, entry.japanese));
+    }
+}
+
+TEST_F(WindowTest, EnterOnTheListOpensTheSelectedCamerasPageAndTheWindowStays) {
+    ShowRows(kThreeCameras);
+    SelectItem(list, 1);
+    SetFocus(list);
+    MSG message{list, WM_KEYDOWN, VK_RETURN, 1, 0, {}};
+    EXPECT_TRUE(dialog->PreTranslateMessage(message));
+    Pump(*dialog, 20);
+    ASSERT_EQ(shell.webPages.size(), 1u);
+    EXPECT_NE(shell.webPages[0].find("10.77.0.2"), std::string::npos) << shell.webPages[0];
+    EXPECT_FALSE(dialog->Ended());
+}
+
+// The menu key and Shift+F10 open the popup below the selected camera, wherever the mouse is.
+class WindowMenuKey : public WindowTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(WindowMenuKey, OpensThePopupAtTheSelectedCamera) {
+    const bool shiftF10 = GetParam();
+    ShowRows(kThreeCameras);
+    SelectItem(list, 2);
+    SetFocus(list);
+    SetCursorPos(1, 1);
+    RECT row{};
+    row.left = LVIR_BOUNDS;
+    SendMessageW(list, LVM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&row));
+    MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&row), 2);
+    RECT shownAt{};
+    bool shown = false;
+    std::thread user([&] {
+        HWND menu = nullptr;
+        for (int tries = 0; tries < 500 && menu == nullptr; ++tries) {
+            while ((menu = FindWindowExW(nullptr, menu, L"#32768", nullptr)) != nullptr)
+                if (IsWindowVisible(menu)) break;
+            if (menu == nullptr) Sleep(10);
+        }
+        if (menu == nullptr) return;
+        shown = true;
+        GetWindowRect(menu, &shownAt);
+        PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+        for (int tries = 0; tries < 500 && IsWindowVisible(menu); ++tries) Sleep(10);
+        if (IsWindowVisible(menu)) PostMessageW(menu, WM_CANCELMODE, 0, 0);
+    });
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = shiftF10 ? 0x80 : 0;
+    SetKeyboardState(keys);
+    MSG message{list,
+                shiftF10 ? static_cast<UINT>(WM_SYSKEYDOWN) : static_cast<UINT>(WM_KEYDOWN),
+                static_cast<WPARAM>(shiftF10 ? VK_F10 : VK_APPS),
+                1,
+                0,
+                {}};
+    EXPECT_TRUE(dialog->PreTranslateMessage(message));
+    keys[VK_SHIFT] = 0;
+    SetKeyboardState(keys);
+    user.join();
+    ASSERT_TRUE(shown);
+    EXPECT_GE(shownAt.top, row.top);
+    EXPECT_LE(shownAt.top, row.bottom + 1);
+    EXPECT_GE(shownAt.left, row.left);
+    EXPECT_LE(shownAt.left, row.left + dialog->ScaleX(8) + 1);
+    EXPECT_TRUE(shell.webPages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, WindowMenuKey, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ShiftF10" : "MenuKey");
+                         });
+
+TEST_F(WindowTest, ControlCSaysSoInTheStatusLineForAFewSeconds) {
+    ShowRows(kThreeCameras);
+    const HWND status = dialog->Control(IDC_STATUS);
+    dialog->Sink()->Status({StatusCode::CamerasDetected, 3, {}});
+    PressControlC(list);
+    Pump(*dialog, 20);
+    EXPECT_EQ(WindowText(status),
+              InLanguage("The list is copied: 3 cameras.", "リストをコピーしました: 3 台。"));
+    // The window's timer brings the search's line back.
+    PumpUntil(
+        *dialog,
+        [&] {
+            return WindowText(status) ==
+                   InLanguage("Detected 3 products.", "3台の機器を検出しました。");
+        },
+        8000);
+    EXPECT_EQ(WindowText(status), InLanguage("Detected 3 products.", "3台の機器を検出しました。"));
+}
+
+TEST_F(WindowTest, AboutShowsTheVersionNumberWhole) {
+    std::string version;
+    bool fits = false;
+    std::thread user([&] {
+        for (int tries = 0; tries < 500; ++tries) {
+            HWND box = nullptr;
+            while ((box = FindWindowExW(nullptr, box, L"#32770", nullptr)) != nullptr) {
+                if (box != window && GetDlgItem(box, IDC_ABOUT_VERSION) != nullptr) break;
+            }
+            if (box != nullptr && IsWindowVisible(box)) {
+                const HWND line = GetDlgItem(box, IDC_ABOUT_VERSION);
+                version = WindowText(line);
+                const std::wstring wide = WideFromUtf8(version);
+                const HDC context = GetDC(line);
+                const HGDIOBJ before = SelectObject(
+                    context, reinterpret_cast<HGDIOBJ>(SendMessageW(line, WM_GETFONT, 0, 0)));
+                SIZE needed{};
+                GetTextExtentPoint32W(context, wide.c_str(), static_cast<int>(wide.size()),
+                                      &needed);
+                SelectObject(context, before);
+                ReleaseDC(line, context);
+                RECT client{};
+                GetClientRect(line, &client);
+                fits = needed.cx <= client.right;
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+                return;
+            }
+            Sleep(10);
+        }
+    });
+    SendMessageW(window, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+    user.join();
+    EXPECT_EQ(version, std::string("Version ") + kProgramVersion);
+    EXPECT_TRUE(fits) << version;
+}
+
+}  // namespace
+
+namespace {
+
+// What a reader hears of the status line: the events the window raises for it.
+std::vector<std::pair<DWORD, HWND>> g_statusEvents;
+
+void CALLBACK RecordEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD,
+                          DWORD) {
+    if (object == OBJID_CLIENT && child == CHILDID_SELF) g_statusEvents.emplace_back(event, window);
+}
+
+TEST_F(WindowTest, EachStatusChangeIsAnnouncedAsALiveRegion) {
+    constexpr DWORD kLiveRegionChanged = 0x8019;
+    g_statusEvents.clear();
+    const HWINEVENTHOOK hook =
+        SetWinEventHook(EVENT_OBJECT_NAMECHANGE, kLiveRegionChanged, nullptr, RecordEvent,
+                        GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+    ASSERT_NE(hook, nullptr);
+    const HWND status = dialog->Control(IDC_STATUS);
+    dialog->Sink()->Status({StatusCode::CamerasDetected, 3, {}});
+    PumpUntil(
+        *dialog,
+        [&] {
+            return std::count(g_statusEvents.begin(), g_statusEvents.end(),
+                              std::pair<DWORD, HWND>{kLiveRegionChanged, status}) > 0;
+        },
+        2000);
+    UnhookWinEvent(hook);
+    EXPECT_EQ(std::count(g_statusEvents.begin(), g_statusEvents.end(),
+                         std::pair<DWORD, HWND>{kLiveRegionChanged, status}),
+              1);
+    EXPECT_GE(std::count(g_statusEvents.begin(), g_statusEvents.end(),
+                         std::pair<DWORD, HWND>{EVENT_OBJECT_NAMECHANGE, status}),
+              1);
 }
 
 }  // namespace

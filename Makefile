@@ -29,12 +29,12 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_DEPEND := 1
 LAUNCHER := -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 endif
-CONFIGURE := cmake -S . -G Ninja $(LAUNCHER)
-PLAIN := $(CONFIGURE) -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
-# The sanitizer builds are unoptimised, with line tables only (-g1): every report still names
-# the file and line, and the full debug information of every test costs minutes to compile and
-# link. Neither builds the benchmarks, which they could not check.
-SANITIZED := -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DNT_WITH_BENCH=OFF
+# The build trees are named once, in CMakePresets.json (plain: build/, demo, asan, tsan, fuzz,
+# windows: build-NAME/); `$(call configure,NAME)` configures one, with the compiler cache and
+# CMAKE_FLAGS (the fuzz tree, built with clang, takes the cache alone), and `$(call compile,NAME)`
+# builds it.
+configure = cmake --preset $(1) $(LAUNCHER) $(CMAKE_FLAGS)
+compile = $(LANE1) cmake --build --preset $(1) -j$(JOBS)
 
 # Every stage runs through scripts/stage, which prints its time at its end.
 STAGE := scripts/stage
@@ -54,8 +54,8 @@ deps-all:
 # is configured again with them, keeping what it built.
 build: deps-all
 	@$(STAGE) build '[[ -f build/build.ninja ]] && ! grep -q "^NT_WITH_TESTS:BOOL=OFF" build/CMakeCache.txt || \
-	    $(PLAIN) -DNT_WITH_TESTS=ON; \
-	    $(LANE1) cmake --build build -j$(JOBS)'
+	    $(call configure,plain); \
+	    $(call compile,plain)'
 
 # The unit tests alone: no root, network namespace, X server or Wine needed.
 check: build
@@ -68,11 +68,9 @@ test-plain: build
 # without the tests (so without GoogleTest, Google Benchmark or Qt Test), here in a tree of its
 # own on the shared compiler cache. Something the program takes from the tests' side fails to
 # configure or link here, and the program built must start: its --version, without a display.
-DEMO_TREE := $(CONFIGURE) -B build-demo -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNT_WITH_TESTS=OFF \
-    $(CMAKE_FLAGS)
 demo-build: deps-all
-	@$(STAGE) demo-tree '[[ -f build-demo/build.ninja ]] || $(DEMO_TREE); \
-	    $(LANE1) cmake --build build-demo -j$(JOBS) --target nalder-tarvex camera-sim; \
+	@$(STAGE) demo-tree '[[ -f build-demo/build.ninja ]] || $(call configure,demo); \
+	    $(call compile,demo); \
 	    sh tests/app/version_option.sh build-demo/app/nalder-tarvex \
 	        "$$(sed -n "s/^CMAKE_PROJECT_VERSION:STATIC=//p" build-demo/CMakeCache.txt)"'
 
@@ -80,36 +78,26 @@ demo-build: deps-all
 lint: build
 	@$(STAGE) lint 'JOBS=$(JOBS) $(LANE1) scripts/lint build'
 
+# The sanitizer builds are unoptimised, with line tables only (-g1): every report still names
+# the file and line, and the full debug information of every test costs minutes to compile and
+# link. Neither builds the benchmarks, which they could not check.
 asan-build: deps-all
-	@$(STAGE) build-asan '$(CONFIGURE) -B build-asan $(SANITIZED) -DNT_SANITIZE=address $(CMAKE_FLAGS); \
-	    $(LANE1) cmake --build build-asan -j$(JOBS)'
+	@$(STAGE) build-asan '$(call configure,asan); $(call compile,asan)'
 test-asan: asan-build
 	@$(STAGE) test-asan 'cd build-asan && $(CTEST)'
 
 # TSan finds races between threads: the tests of code that runs on one thread alone (texts,
 # tables, parsers, encoders) give it nothing to check, and its tree neither builds nor runs them.
+# They say so where they are defined (nt_gtest's SINGLE_THREADED, the label single_threaded).
 # The plain and the ASan+UBSan trees run them.
-TSAN_SINGLE_THREADED := model_address_text_test model_camera_info_test res_text_table_test res_help_file_test \
-    res_messages_test catalogue_test result_list_test platform_locale_test camera_api_base64_test \
-    camera_api_answer_test discovery_parse_test
-space := $(subst ,, )
-TSAN_SKIP := $(subst $(space),|,$(strip $(TSAN_SINGLE_THREADED)))
-# A test run several times (once per locale, say) is named NAME_VARIANT_test after its NAME_test.
-# CTest's regular expressions take at most nine groups, so the pattern names both forms of each
-# test in one group rather than a group per test.
-TSAN_SKIP_TESTS := $(subst $(space),|,$(foreach t,$(TSAN_SINGLE_THREADED),$(t) $(t:%_test=%_[a-z]+_test)))
 tsan-build: deps-all
-	@$(STAGE) build-tsan '$(CONFIGURE) -B build-tsan $(SANITIZED) -DNT_SANITIZE=thread $(CMAKE_FLAGS); \
-	    targets=$$(scripts/build-targets build-tsan "$(TSAN_SKIP)"); \
-	    $(LANE1) cmake --build build-tsan -j$(JOBS) --target $$targets'
+	@$(STAGE) build-tsan '$(call configure,tsan); $(call compile,tsan)'
 test-tsan: tsan-build
 	@$(STAGE) test-tsan 'cd build-tsan && \
-	    setarch $$(uname -m) -R $(CTEST) -E "^($(TSAN_SKIP_TESTS))$$"'
+	    setarch $$(uname -m) -R $(CTEST) -LE "^single_threaded$$"'
 
 fuzz-build: deps-all
-	@$(STAGE) build-fuzz '$(CONFIGURE) -B build-fuzz -DNT_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++-14 \
-	        -DCMAKE_BUILD_TYPE=RelWithDebInfo; \
-	    $(LANE1) cmake --build build-fuzz -j$(JOBS)'
+	@$(STAGE) build-fuzz 'cmake --preset fuzz $(LAUNCHER); $(call compile,fuzz)'
 test-fuzz: fuzz-build
 	@$(STAGE) test-fuzz 'cd build-fuzz && $(CTEST)'
 
@@ -122,12 +110,9 @@ test-package: build
 # (windows-build, in the compilers' lane) and its tests under Wine (test-windows, in the tests'
 # lane). Its own tree, mingw-w64's toolchain, GoogleTest built from Debian's sources; the zip
 # comes with the build.
-WINDOWS := $(CONFIGURE) -B build-windows -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DNT_LINUX_BUILD_DIR=$(CURDIR)/build \
-    $(CMAKE_FLAGS)
 windows-build: deps-all
-	@$(STAGE) windows-build '[[ -f build-windows/build.ninja ]] || $(WINDOWS); \
-	    $(LANE1) cmake --build build-windows -j$(JOBS)'
+	@$(STAGE) windows-build '[[ -f build-windows/build.ninja ]] || $(call configure,windows); \
+	    $(call compile,windows)'
 windows: windows-build
 	@ls -l dist/nalder-tarvex-*-win64.zip
 # Under Wine: the adapters' and the window's tests (the window on an X server of its own), then
@@ -168,8 +153,8 @@ bench: build
 # The first run: the program and the simulator alone, then the demo. A tree configured for
 # `make test` already is used as it is.
 demo: deps
-	@$(STAGE) build-demo '[[ -f build/build.ninja ]] || $(PLAIN) -DNT_WITH_TESTS=OFF; \
-	    cmake --build build -j$(JOBS) --target nalder-tarvex camera-sim'
+	@$(STAGE) build-demo '[[ -f build/build.ninja ]] || $(call configure,plain) -DNT_WITH_TESTS=OFF; \
+	    cmake --build --preset plain -j$(JOBS) --target nalder-tarvex camera-sim'
 	tools/demo.sh
 
 run: demo

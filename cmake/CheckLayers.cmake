@@ -1,8 +1,9 @@
 # The layer test: cmake -DROOT=<source tree> -P CheckLayers.cmake
 # Fails, naming the file and the include, for every include across a forbidden edge of the table in
 # Layers.cmake, every quoted include by a path through "..", and every system header in the
-# core's folders. Reads the sources of every system, also those the running build does not
-# compile.
+# core's folders. A file, and the file an include names, belong to the deepest folder of the table
+# that holds them (platform/linux/RouteSocket.h to platform/linux). Reads the sources of every
+# system, also those the running build does not compile.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 if(NOT ROOT)
@@ -11,12 +12,17 @@ endif()
 
 set(offences 0)
 set(checked 0)
-foreach(line IN LISTS NT_LAYERS)
-    string(REGEX MATCH "^([a-z0-9_]+):" matched "${line}")
-    set(folder ${CMAKE_MATCH_1})
+nt_layer_names(layers)
+foreach(folder IN LISTS layers)
     nt_layer_folders(${folder} allowed)
     file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp)
     foreach(source IN LISTS sources)
+        # A file in a folder that is a layer of its own (platform/linux/ in platform/) is checked
+        # in that layer.
+        nt_layer_of(${source} owner)
+        if(NOT owner STREQUAL folder)
+            continue()
+        endif()
         math(EXPR checked "${checked} + 1")
         file(STRINGS ${ROOT}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
         foreach(include IN LISTS includes)
@@ -26,9 +32,11 @@ foreach(line IN LISTS NT_LAYERS)
                 # A path through ".." reaches any folder past the table.
                 message("${source}: ${folder}/ may not include by a path through ..: ${include}")
                 math(EXPR offences "${offences} + 1")
-            elseif(include MATCHES "#[ \t]*include[ \t]*\"([A-Za-z0-9_]+)/")
-                if(NOT CMAKE_MATCH_1 IN_LIST allowed)
-                    message("${source}: ${folder}/ may not include from ${CMAKE_MATCH_1}/: ${include}")
+            elseif(include MATCHES "#[ \t]*include[ \t]*\"([A-Za-z0-9_]+/[^\"]*)\"")
+                # The included file's layer: the deepest folder of the table that holds it.
+                nt_layer_of("${CMAKE_MATCH_1}" included)
+                if(NOT included IN_LIST allowed)
+                    message("${source}: ${folder}/ may not include from ${included}/: ${include}")
                     math(EXPR offences "${offences} + 1")
                 endif()
             elseif(folder IN_LIST NT_CORE_FOLDERS AND (include MATCHES "${NT_SYSTEM_HEADER_PATTERN}"

@@ -7,7 +7,7 @@
 # of the folders it lists. Nothing above platform/ knows which system it runs on, and nothing
 # below the front-ends (cli, app, app_win32) knows they exist; core/ wires the core once for them,
 # and window/ is what both windows share without a toolkit (the window port's interface, the sink
-# over it and the calls posted to the window's thread).
+# over it, the calls posted to the window's thread and the dialog's logic over the core).
 set(NT_LAYERS
     "model: model"
     "platform: platform model"
@@ -18,7 +18,7 @@ set(NT_LAYERS
     "camera_api: camera_api discovery model platform res catalogue"
     "core: core camera_api discovery model platform res catalogue"
     "cli: cli core camera_api discovery model platform res catalogue result_list"
-    "window: window model platform res catalogue result_list"
+    "window: window core camera_api discovery model platform res catalogue result_list"
     "app: app window core camera_api discovery model platform res catalogue result_list"
     "app_win32: app_win32 window core camera_api discovery model platform res catalogue result_list")
 

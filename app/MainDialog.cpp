@@ -32,6 +32,7 @@
 #include "platform/System.h"
 #include "res/Texts.h"
 #include "result_list/ListText.h"
+#include "window/Layout.h"
 #include "window/Reading.h"
 
 namespace {
@@ -116,9 +117,7 @@ CTr_g2_ip_searchDlg::CTr_g2_ip_searchDlg(QWidget* parent, DialogServices service
     m_copyNoticeTimer->setObjectName(QStringLiteral("copyNoticeTimer"));
     m_copyNoticeTimer->setSingleShot(true);
     m_copyNoticeTimer->setInterval(kCopyNoticeMs);
-    connect(m_copyNoticeTimer, &QTimer::timeout, this, [this] {
-        if (Sink() != nullptr) Sink()->CopyNoticeEnded();
-    });
+    connect(m_copyNoticeTimer, &QTimer::timeout, this, [this] { OnCopyNoticeEnd(); });
     m_ui = std::make_unique<WindowUiPort>(this, m_listCtrl, m_controls);
     m_hIcon = ProgramIcon();
     ConnectHandlers();
@@ -460,16 +459,6 @@ void CTr_g2_ip_searchDlg::OnSize(int cx, int cy) {
     move(IDC_HINT, 20, cy - 19, cx - 217, 19);
 
     // The right-hand column keeps its heights and follows the right edge.
-    static constexpr struct {
-        int id;
-        int offset;
-    } kRightColumn[] = {
-        {IDC_SEARCH, 185},     {IDC_CANCEL_SEARCH, 102}, {IDC_PASSWORD_LABEL, 161},
-        {IDC_PASSWORD, 162},   {IDC_IP_LABEL, 183},      {IDC_IPADDRESS, 185},
-        {IDC_MASK_LABEL, 183}, {IDC_SUBNETMASK, 185},    {IDC_GATEWAY_LABEL, 183},
-        {IDC_GATEWAY, 185},    {IDC_SETTING, 185},       {IDC_STATUS, 183},
-        {IDOK, 138},
-    };
     for (const auto& entry : kRightColumn) {
         if (QWidget* control = Control(entry.id)) {
             const QRect rect = control->geometry();

@@ -13,12 +13,18 @@
 #include "res/Version.h"
 #include "result_list/ListText.h"
 #include "window/ControlIds.h"
+#include "window/Layout.h"
 #include "window/Reading.h"
 
 // The resource script's ids are the ones the shared sink knows.
 static_assert(IDOK == kControlOk && IDC_SEARCH == kControlSearch &&
               IDC_CANCEL_SEARCH == kControlCancelSearch && IDC_LIST == kControlList &&
               IDC_STATUS == kControlStatus && IDC_SETTING == kControlSetting);
+static_assert(IDC_PASSWORD == kControlPassword && IDC_PASSWORD_LABEL == kControlPasswordLabel &&
+              IDC_IP_LABEL == kControlIpLabel && IDC_MASK_LABEL == kControlMaskLabel &&
+              IDC_GATEWAY_LABEL == kControlGatewayLabel && IDC_HINT == kControlHint &&
+              IDC_IPADDRESS == kControlIpAddress && IDC_SUBNETMASK == kControlSubnetMask &&
+              IDC_GATEWAY == kControlGateway);
 static_assert(MB_OK == kBoxOk && MB_OKCANCEL == kBoxOkCancel &&
               MB_ICONEXCLAMATION == kBoxExclamation);
 
@@ -282,7 +288,7 @@ INT_PTR CTr_g2_ip_searchDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lPara
         case WM_TIMER:
             if (wParam != kCopyNoticeTimer) return FALSE;
             KillTimer(m_hWnd, kCopyNoticeTimer);
-            if (Sink() != nullptr) Sink()->CopyNoticeEnded();
+            OnCopyNoticeEnd();
             return TRUE;
         default:
             return FALSE;
@@ -532,16 +538,6 @@ void CTr_g2_ip_searchDlg::OnSize(int cx, int cy) {
     move(IDC_HINT, ScaleX(20), cy - ScaleY(19), cx - ScaleX(217), ScaleY(19));
 
     // The right-hand column keeps its heights and follows the right edge.
-    static constexpr struct {
-        int id;
-        int offset;
-    } kRightColumn[] = {
-        {IDC_SEARCH, 185},     {IDC_CANCEL_SEARCH, 102}, {IDC_PASSWORD_LABEL, 161},
-        {IDC_PASSWORD, 162},   {IDC_IP_LABEL, 183},      {IDC_IPADDRESS, 185},
-        {IDC_MASK_LABEL, 183}, {IDC_SUBNETMASK, 185},    {IDC_GATEWAY_LABEL, 183},
-        {IDC_GATEWAY, 185},    {IDC_SETTING, 185},       {IDC_STATUS, 183},
-        {IDOK, 138},
-    };
     for (const auto& entry : kRightColumn) {
         const HWND control = Control(entry.id);
         if (control == nullptr) continue;

@@ -150,6 +150,10 @@ bool DialogPresenter::OnListKeyDown(int key, bool controlDown) {
     return true;
 }
 
+void DialogPresenter::OnCopyNoticeEnd() {
+    if (m_sink) m_sink->CopyNoticeEnded();
+}
+
 void DialogPresenter::OnCancel() {
     OnOK();
 }

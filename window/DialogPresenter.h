@@ -64,6 +64,8 @@ class DialogPresenter {
     void OnSetting();
     // A key pressed on the list; true when it was the copy's (and so consumed).
     bool OnListKeyDown(int key, bool controlDown);
+    // The copy notice's time is up: the status line it replaced comes back.
+    void OnCopyNoticeEnd();
     // Every way of closing ends here; the closing path runs once.
     void OnOK();
     void OnCancel();

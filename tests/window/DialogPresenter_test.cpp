@@ -321,6 +321,9 @@ TEST_P(DialogPresenterCopy, CopiesTheListOnCtrlCAndSaysSo) {
               std::string::npos);
     EXPECT_EQ(dialog->ui.ControlText(kControlStatus), "The list is copied: 2 cameras.");
     EXPECT_EQ(dialog->log, std::vector<std::string>{"copy notice timer"});
+    // Its time up, the line it replaced comes back.
+    dialog->OnCopyNoticeEnd();
+    EXPECT_EQ(dialog->ui.ControlText(kControlStatus), "Detected 2 products.");
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, DialogPresenterCopy,

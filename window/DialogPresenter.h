@@ -106,8 +106,8 @@ class DialogPresenter {
     virtual void DoDataExchangeFromWindow() = 0;
     // Every open message box closes (each returns as Cancel once the handler has returned).
     virtual void CloseMessageBoxes() = 0;
-    // The window port's first step of closing: waiting callers are released (also before
-    // the port exists).
+    // The window port's first step of closing: waiting callers are released. Also called when
+    // the window closes before CreateCore.
     virtual void BeginClosingPort() = 0;
     // The copy's notice in the status line ends in kCopyNoticeMs.
     virtual void StartCopyNoticeTimer() = 0;

@@ -17,8 +17,7 @@
 
 #include "platform/System.h"
 #include "res/Texts.h"
-#include "support/FakeClipboard.h"
-#include "support/FakeShell.h"
+#include "support/DialogFakes.h"
 #include "support/FakeUi.h"
 #include "support/Fakes.h"
 #include "support/TestRows.h"
@@ -113,18 +112,11 @@ class FakeDialog : public DialogPresenter {
     FakeNetTables* m_net = nullptr;
 };
 
-class DialogPresenterTest : public testing::Test {
+class DialogPresenterTest : public testing::Test, protected DialogFakes {
   protected:
     void SetUp() override {
         SetSocketStartupBehaviourForTest(StartupBehaviour::Normal);
-        net.Connect(
-            {{FakeNetTables::Address(10, 1, 0, 5), 3}, {FakeNetTables::Address(10, 2, 0, 5), 4}});
-        DialogServices services;
-        services.netTables = &net;
-        services.captureDriver = &capture;
-        services.shell = &shell;
-        services.clipboard = &clipboard;
-        dialog = std::make_unique<FakeDialog>(services, net);
+        dialog = std::make_unique<FakeDialog>(Services(), net);
     }
     void TearDown() override {
         dialog.reset();
@@ -141,10 +133,6 @@ class DialogPresenterTest : public testing::Test {
         dialog->ui.RunHandedOver();
     }
 
-    FakeNetTables net;
-    FakeCaptureDriver capture;
-    FakeShell shell;
-    FakeClipboard clipboard;
     std::unique_ptr<FakeDialog> dialog;
 };
 

@@ -17,10 +17,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <algorithm>
-#include <filesystem>
 #include <functional>
-#include <optional>
-#include <system_error>
 
 #include "app/AboutDialog.h"
 #include "app/Accessibility.h"
@@ -32,18 +29,14 @@
 #include "app/QtShellLauncher.h"
 #include "app/Resource.h"
 #include "app/WindowIcon.h"
-#include "catalogue/WebPage.h"
 #include "platform/System.h"
-#include "res/HelpFile.h"
 #include "res/Texts.h"
-#include "result_list/Csv.h"
 #include "result_list/ListText.h"
-#include "result_list/Sort.h"
+#include "window/Layout.h"
 #include "window/Reading.h"
 
 namespace {
 
-constexpr std::uint16_t kSocketVersion = 0x0101;
 // The smallest frame the user may drag the window to, and the frame a desktop adds around the
 // client area when it does not tell us (the classic border and caption).
 constexpr int kMinFrameWidth = 969;
@@ -105,24 +98,9 @@ class EnterEscapeFilter : public QObject {
 };
 
 CTr_g2_ip_searchDlg::CTr_g2_ip_searchDlg(QWidget* parent, DialogServices services)
-    : QDialog(parent), m_services(services) {
-    if (m_services.netTables == nullptr) m_services.netTables = &SystemNetTables();
-    if (m_services.captureDriver == nullptr) m_services.captureDriver = &SystemCaptureDriver();
-    if (m_services.clock == nullptr) m_services.clock = &SystemClock();
-    if (m_services.arpNetwork == nullptr) m_services.arpNetwork = &SystemArpNetwork();
-    if (m_services.temporaryAddresses == nullptr)
-        m_services.temporaryAddresses = &SystemTemporaryAddresses();
-    if (m_services.datagramSockets == nullptr)
-        m_services.datagramSockets = &SystemDatagramSockets();
-    if (m_services.shell == nullptr) {
-        m_ownShell = std::make_unique<QtShellLauncher>();
-        m_services.shell = m_ownShell.get();
-    }
-    if (m_services.clipboard == nullptr) {
-        m_ownClipboard = std::make_unique<QtClipboard>();
-        m_services.clipboard = m_ownClipboard.get();
-    }
-
+    : QDialog(parent),
+      DialogPresenter(services, ToolkitServices{[] { return std::make_unique<QtShellLauncher>(); },
+                                                [] { return std::make_unique<QtClipboard>(); }}) {
     setObjectName(QStringLiteral("IDD_MAIN_DIALOG"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
@@ -139,20 +117,30 @@ CTr_g2_ip_searchDlg::CTr_g2_ip_searchDlg(QWidget* parent, DialogServices service
     m_copyNoticeTimer->setObjectName(QStringLiteral("copyNoticeTimer"));
     m_copyNoticeTimer->setSingleShot(true);
     m_copyNoticeTimer->setInterval(kCopyNoticeMs);
-    connect(m_copyNoticeTimer, &QTimer::timeout, this, [this] {
-        if (m_sink) m_sink->CopyNoticeEnded();
-    });
+    connect(m_copyNoticeTimer, &QTimer::timeout, this, [this] { OnCopyNoticeEnd(); });
     m_ui = std::make_unique<WindowUiPort>(this, m_listCtrl, m_controls);
     m_hIcon = ProgramIcon();
     ConnectHandlers();
 }
 
 CTr_g2_ip_searchDlg::~CTr_g2_ip_searchDlg() {
-    // A window that never closed still lets the core's threads go before the state they use;
-    // their pending window calls return at once.
-    if (m_core) m_core->BeginClose();
-    m_ui->BeginClosing();
-    m_core.reset();
+    ReleaseCore();
+}
+
+void CTr_g2_ip_searchDlg::CloseMessageBoxes() {
+    MessageBoxes::CloseAll();
+}
+
+void CTr_g2_ip_searchDlg::BeginClosingPort() {
+    if (m_ui) m_ui->BeginClosing();
+}
+
+void CTr_g2_ip_searchDlg::StartCopyNoticeTimer() {
+    m_copyNoticeTimer->start();
+}
+
+void CTr_g2_ip_searchDlg::EndDialog() {
+    QDialog::done(QDialog::Accepted);
 }
 
 QString CTr_g2_ip_searchDlg::T(int textId) const {
@@ -302,24 +290,24 @@ void CTr_g2_ip_searchDlg::ConnectHandlers() {
     connect(help, &QShortcut::activated, this, [this] { OnSysCommand(IDM_HELP); });
 
     connect(qobject_cast<QPushButton*>(Control(IDC_SEARCH)), &QPushButton::clicked, this,
-            &CTr_g2_ip_searchDlg::OnSearch);
+            [this] { OnSearch(); });
     connect(qobject_cast<QPushButton*>(Control(IDC_CANCEL_SEARCH)), &QPushButton::clicked, this,
-            &CTr_g2_ip_searchDlg::OnCancelSearch);
+            [this] { OnCancelSearch(); });
     // Double clicks anywhere on the list, on a line or not (see eventFilter).
     m_listCtrl->viewport()->installEventFilter(this);
     connect(m_password, &QLineEdit::textChanged, this, &CTr_g2_ip_searchDlg::OnPasswordChange);
     connect(m_listCtrl->header(), &QHeaderView::sectionClicked, this,
-            &CTr_g2_ip_searchDlg::OnColumnClick);
+            [this](int column) { OnColumnClick(column); });
     // OnSize: resizeEvent.
     connect(m_listCtrl, &QWidget::customContextMenuRequested, this,
             &CTr_g2_ip_searchDlg::OnListRightClick);
     connect(qobject_cast<QPushButton*>(Control(IDC_SETTING)), &QPushButton::clicked, this,
-            &CTr_g2_ip_searchDlg::OnSetting);
+            [this] { OnSetting(); });
     // Key presses of the list (see eventFilter).
     m_listCtrl->installEventFilter(this);
 
     connect(qobject_cast<QPushButton*>(Control(IDOK)), &QPushButton::clicked, this,
-            &CTr_g2_ip_searchDlg::OnOK);
+            [this] { OnOK(); });
     // Close works while a box is open; the box then goes with the window.
     MessageBoxes::SetClosesWhileBoxOpen(Control(IDOK));
 }
@@ -334,17 +322,7 @@ bool CTr_g2_ip_searchDlg::OnInitDialog() {
     DoDataExchangeToWindow();
 
     // 2. The language, and the code that needs it.
-    m_nLang = LocaleTest(UserLanguageEnglishName());
-    m_sink = std::make_unique<WindowSink>(*m_ui, m_nLang);
-    CoreTiming timing;
-    timing.cameraReturnWaitMs = m_services.cameraReturnWaitMs;
-    m_core = std::make_unique<CoreSession>(
-        m_cameraTable, *m_sink,
-        CoreServices{*m_services.netTables, *m_services.captureDriver, *m_services.clock,
-                     *m_services.arpNetwork, *m_services.datagramSockets,
-                     *m_services.temporaryAddresses},
-        timing);
-    m_core->SetPassword(m_strPassword);
+    CreateCore(*m_ui);
 
     // 3. Help and About in the window menu.
     AppendWindowMenuEntries();
@@ -353,30 +331,13 @@ bool CTr_g2_ip_searchDlg::OnInitDialog() {
     setWindowIcon(m_hIcon);
 
     // 5, 6. The socket library, version 1.1.
-    std::uint16_t granted = 0;
-    if (SocketLibraryStartup(kSocketVersion, &granted) != 0) {
-        m_ui->ShowMessageBox(Text(TXT_WINSOCK_INIT_ERROR, m_nLang), Text(TXT_APP_NAME, m_nLang),
-                             MB_OK | MB_ICONEXCLAMATION);
-        return false;
-    }
-    if (granted != kSocketVersion) {
-        m_ui->ShowMessageBox(Text(TXT_WINSOCK_VERSION_ERROR, m_nLang), Text(TXT_APP_NAME, m_nLang),
-                             MB_OK | MB_ICONEXCLAMATION);
-        SocketLibraryCleanup();
-        return false;
-    }
+    if (!StartSocketLibrary()) return false;
 
     // 7. The list: full-row, single selection, eight columns.
     SetUpList();
 
     // 8. Nothing sorted yet.
-    m_cameraTable.m_nSortModel = -1;
-    m_cameraTable.m_nSortIp = -1;
-    m_cameraTable.m_nSortMask = -1;
-    m_cameraTable.m_nSortVersion = -1;
-    m_cameraTable.m_nSortMac = -1;
-    m_cameraTable.m_nSortGateway = -1;
-    m_cameraTable.m_nSortDhcp = -1;
+    ResetSort();
 
     // 9.
     DoDataExchangeToWindow();
@@ -486,31 +447,8 @@ void CTr_g2_ip_searchDlg::OnSysCommand(unsigned id) {
     }
 }
 
-void CTr_g2_ip_searchDlg::OnSearch() {
-    DoDataExchangeFromWindow();
-    SearchRequest request;
-    request.password = m_strPassword;
-    // A box shown while the search is set up may be closed with the window: the core then ends
-    // the search at once instead of running it on behind a closed window.
-    m_core->StartSearch(request);
-}
-
-void CTr_g2_ip_searchDlg::OnCancelSearch() {
-    m_core->CancelSearch();
-}
-
-void CTr_g2_ip_searchDlg::OnListDoubleClick() {
-    OnOpenWebPage();
-}
-
 void CTr_g2_ip_searchDlg::OnPasswordChange() {
-    m_strPassword = m_password->text().toStdString();
-    // A password typed while a search runs counts for its detail queries.
-    if (m_core) m_core->SetPassword(m_strPassword);
-}
-
-void CTr_g2_ip_searchDlg::OnColumnClick(int column) {
-    ::OnColumnClick(m_cameraTable, *m_sink, column);
+    PasswordChanged(m_password->text().toStdString());
 }
 
 void CTr_g2_ip_searchDlg::OnSize(int cx, int cy) {
@@ -521,16 +459,6 @@ void CTr_g2_ip_searchDlg::OnSize(int cx, int cy) {
     move(IDC_HINT, 20, cy - 19, cx - 217, 19);
 
     // The right-hand column keeps its heights and follows the right edge.
-    static constexpr struct {
-        int id;
-        int offset;
-    } kRightColumn[] = {
-        {IDC_SEARCH, 185},     {IDC_CANCEL_SEARCH, 102}, {IDC_PASSWORD_LABEL, 161},
-        {IDC_PASSWORD, 162},   {IDC_IP_LABEL, 183},      {IDC_IPADDRESS, 185},
-        {IDC_MASK_LABEL, 183}, {IDC_SUBNETMASK, 185},    {IDC_GATEWAY_LABEL, 183},
-        {IDC_GATEWAY, 185},    {IDC_SETTING, 185},       {IDC_STATUS, 183},
-        {IDOK, 138},
-    };
     for (const auto& entry : kRightColumn) {
         if (QWidget* control = Control(entry.id)) {
             const QRect rect = control->geometry();
@@ -577,108 +505,12 @@ void CTr_g2_ip_searchDlg::OnCommand(int id) {
         OnColumnClick(id - ID_SORT_COLUMN_FIRST);
 }
 
-void CTr_g2_ip_searchDlg::OnOpenWebPage() {
-    DoDataExchangeFromWindow();
-    // The list allows one selection only, so the first selected item is the whole selection.
-    OpenWebPage(
-        m_cameraTable, m_ui->ListFirstSelected(),
-        [this](const char* ip, const char* mac, std::uint32_t ifIndex) {
-            m_core->Interfaces().AddStaticArpEntryInTurn(ip, mac, ifIndex);
-        },
-        *m_services.shell);
-}
-
-void CTr_g2_ip_searchDlg::OnSetting() {
-    DoDataExchangeFromWindow();
-    if (m_core->IsSettingRunning()) return;
-    SettingRequest request;
-    request.row = m_ui->ListFirstSelected();
-    request.address = m_dwIpAddress;
-    request.mask = m_dwSubnetMask;
-    request.gateway = m_dwGateway;
-    request.password = m_strPassword;
-    // The checks and the question run here; the writes and the wait on the setting's worker.
-    // The window may close while its question is open: nothing is written then. The window
-    // hears of the end by a queued call (dropped if the window is gone by then).
-    m_core->StartSetting(request, [this] {
-        QMetaObject::invokeMethod(
-            this, [this] { OnSettingEnd(); }, Qt::QueuedConnection);
-    });
-}
-
-void CTr_g2_ip_searchDlg::OnSettingEnd() {
-    m_core->WaitForSettingEnd();
-    if (m_bCloseAfterSetting) OnOK();
-}
-
-bool CTr_g2_ip_searchDlg::OnListKeyDown(int key, bool controlDown) {
-    if (!IsCopyShortcut(controlDown, key)) return false;
-    // The status line says so for a few seconds.
-    if (CopyListAsCsv(m_cameraTable, m_nLang, *m_services.clipboard)) {
-        m_sink->ListCopied(m_cameraTable.m_nCameraCount);
-        m_copyNoticeTimer->start();
-    }
-    return true;
-}
-
-void CTr_g2_ip_searchDlg::OnCancel() {
-    OnOK();
-}
-
-void CTr_g2_ip_searchDlg::OnOK() {
-    // Every way of closing comes here; the closing path runs once.
-    if (m_bClosed) return;
-    // A camera is never left half set: a running setting ends first (its writes are bounded;
-    // a wait for the camera ends at once), and the window closes when it has.
-    if (m_core && m_core->IsSettingRunning()) {
-        m_bCloseAfterSetting = true;
-        m_core->Stop();
-        // A box the setting shows would hold it, and the closing with it.
-        MessageBoxes::CloseAll();
-        return;
-    }
-    m_bClosed = true;
-    // Open boxes go first: each returns (as Cancel) once this handler has returned, and the
-    // thread that waits for it is let go below in any case.
-    MessageBoxes::CloseAll();
-    // The core's threads are let go before anything they use: no request goes to a camera
-    // any more and the one in flight ends, their pending window calls return at once, then
-    // they are stopped and joined, and the PC's addresses, routes and neighbour entries are as
-    // they were before the program came. Requests stop first, since a password read after the
-    // window port has begun closing reads as empty.
-    if (m_core) m_core->BeginClose();
-    m_ui->BeginClosing();
-    if (m_core) m_core->Close();
-    DoDataExchangeFromWindow();
-    QDialog::done(QDialog::Accepted);
-}
-
 void CTr_g2_ip_searchDlg::accept() {
     OnOK();
 }
 
 void CTr_g2_ip_searchDlg::reject() {
     OnCancel();
-}
-
-std::string CTr_g2_ip_searchDlg::HelpFilePath(const std::string& programPath) {
-    return HelpFileCandidates(programPath).front();
-}
-
-void CTr_g2_ip_searchDlg::ShowHelp() {
-    const std::string program = ProgramFilePath();
-    const std::optional<std::string> found = FindHelpFile(program, [](const std::string& path) {
-        std::error_code error;
-        return std::filesystem::exists(path, error);
-    });
-    if (found) {
-        m_services.shell->OpenTextFile(*found);
-        return;
-    }
-    // The message names the place beside the program, where a build tree keeps the file.
-    const std::string path = HelpFilePath(program);
-    const std::string text = std::string(Text(TXT_FILE_NOT_FOUND, m_nLang)) + "\n(" + path + ")";
-    m_ui->ShowMessageBox(text, Text(TXT_APP_NAME, m_nLang), MB_OK | MB_ICONEXCLAMATION);
 }
 
 bool CTr_g2_ip_searchDlg::eventFilter(QObject* watched, QEvent* event) {

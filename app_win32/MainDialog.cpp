@@ -1,37 +1,35 @@
 #include "app_win32/MainDialog.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <optional>
-#include <system_error>
 #include <vector>
 
 #include "app_win32/MessageBoxes.h"
 #include "app_win32/Resource.h"
-#include "camera_api/NetworkSetting.h"
-#include "catalogue/WebPage.h"
 #include "platform/System.h"
 #include "platform/windows/WinText.h"
 #include "platform/windows/WindowsClipboard.h"
 #include "platform/windows/WindowsShell.h"
-#include "res/HelpFile.h"
 #include "res/Texts.h"
 #include "res/Version.h"
-#include "result_list/Csv.h"
 #include "result_list/ListText.h"
 #include "window/ControlIds.h"
+#include "window/Layout.h"
 #include "window/Reading.h"
 
 // The resource script's ids are the ones the shared sink knows.
 static_assert(IDOK == kControlOk && IDC_SEARCH == kControlSearch &&
               IDC_CANCEL_SEARCH == kControlCancelSearch && IDC_LIST == kControlList &&
               IDC_STATUS == kControlStatus && IDC_SETTING == kControlSetting);
+static_assert(IDC_PASSWORD == kControlPassword && IDC_PASSWORD_LABEL == kControlPasswordLabel &&
+              IDC_IP_LABEL == kControlIpLabel && IDC_MASK_LABEL == kControlMaskLabel &&
+              IDC_GATEWAY_LABEL == kControlGatewayLabel && IDC_HINT == kControlHint &&
+              IDC_IPADDRESS == kControlIpAddress && IDC_SUBNETMASK == kControlSubnetMask &&
+              IDC_GATEWAY == kControlGateway);
 static_assert(MB_OK == kBoxOk && MB_OKCANCEL == kBoxOkCancel &&
               MB_ICONEXCLAMATION == kBoxExclamation);
 
 namespace {
 
-constexpr std::uint16_t kSocketVersion = 0x0101;
 // The smallest frame the user may drag the window to, at the layout's base units.
 constexpr int kMinFrameWidth = 969;
 constexpr int kMinFrameHeight = 478;
@@ -116,22 +114,10 @@ void SetIpFieldValue(HWND field, std::uint32_t value) {
     SendMessageW(field, IPM_SETADDRESS, 0, static_cast<LPARAM>(value));
 }
 
-CTr_g2_ip_searchDlg::CTr_g2_ip_searchDlg(DialogServices services) : m_services(services) {
-    if (m_services.netTables == nullptr) m_services.netTables = &SystemNetTables();
-    if (m_services.captureDriver == nullptr) m_services.captureDriver = &SystemCaptureDriver();
-    if (m_services.clock == nullptr) m_services.clock = &SystemClock();
-    if (m_services.arpNetwork == nullptr) m_services.arpNetwork = &SystemArpNetwork();
-    if (m_services.sockets == nullptr) m_services.sockets = &SystemDatagramSockets();
-    if (m_services.temporaryAddresses == nullptr)
-        m_services.temporaryAddresses = &SystemTemporaryAddresses();
-    if (m_services.shell == nullptr) {
-        m_ownShell = std::make_unique<WindowsShellLauncher>();
-        m_services.shell = m_ownShell.get();
-    }
-    if (m_services.clipboard == nullptr) {
-        m_ownClipboard = std::make_unique<WindowsClipboard>();
-        m_services.clipboard = m_ownClipboard.get();
-    }
+CTr_g2_ip_searchDlg::CTr_g2_ip_searchDlg(DialogServices services)
+    : DialogPresenter(services,
+                      ToolkitServices{[] { return std::make_unique<WindowsShellLauncher>(); },
+                                      [] { return std::make_unique<WindowsClipboard>(); }}) {
     m_hIcon = static_cast<HICON>(LoadImageW(ProgramInstance(), MAKEINTRESOURCEW(IDR_MAINFRAME),
                                             IMAGE_ICON, GetSystemMetrics(SM_CXICON),
                                             GetSystemMetrics(SM_CYICON), 0));
@@ -141,16 +127,27 @@ CTr_g2_ip_searchDlg::CTr_g2_ip_searchDlg(DialogServices services) : m_services(s
 }
 
 CTr_g2_ip_searchDlg::~CTr_g2_ip_searchDlg() {
-    // A window that never closed still lets the core's threads go before the state they use;
-    // their pending window calls return at once.
-    if (m_core) m_core->BeginClose();
-    if (m_ui) m_ui->BeginClosing();
-    m_core.reset();
+    ReleaseCore();
     if (m_hWnd != nullptr && IsWindow(m_hWnd)) DestroyWindow(m_hWnd);
-    m_sink.reset();
     m_ui.reset();
     if (m_hIcon != nullptr) DestroyIcon(m_hIcon);
     if (m_hSmallIcon != nullptr) DestroyIcon(m_hSmallIcon);
+}
+
+void CTr_g2_ip_searchDlg::CloseMessageBoxes() {
+    MessageBoxes::CloseAll();
+}
+
+void CTr_g2_ip_searchDlg::BeginClosingPort() {
+    if (m_ui) m_ui->BeginClosing();
+}
+
+void CTr_g2_ip_searchDlg::StartCopyNoticeTimer() {
+    SetTimer(m_hWnd, kCopyNoticeTimer, kCopyNoticeMs, nullptr);
+}
+
+void CTr_g2_ip_searchDlg::EndDialog() {
+    m_bEnded = true;
 }
 
 HWND CTr_g2_ip_searchDlg::Create() {
@@ -284,9 +281,6 @@ INT_PTR CTr_g2_ip_searchDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lPara
         case WM_NT_RUN_CALL:
             Win32UiPort::RunPosted(lParam);
             return TRUE;
-        case WM_NT_SETTING_END:
-            OnSettingEnd();
-            return TRUE;
         case WM_CONTEXTMENU:
             // The keyboard's own popup request (the list opens it at the key press); the mouse's
             // comes as the list's right click.
@@ -294,7 +288,7 @@ INT_PTR CTr_g2_ip_searchDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lPara
         case WM_TIMER:
             if (wParam != kCopyNoticeTimer) return FALSE;
             KillTimer(m_hWnd, kCopyNoticeTimer);
-            if (m_sink) m_sink->CopyNoticeEnded();
+            OnCopyNoticeEnd();
             return TRUE;
         default:
             return FALSE;
@@ -358,17 +352,8 @@ bool CTr_g2_ip_searchDlg::OnInitDialog() {
     DoDataExchangeToWindow();
 
     // 2. The user's language.
-    m_nLang = LocaleTest(UserLanguageEnglishName());
     m_ui = std::make_unique<Win32UiPort>(m_hWnd);
-    m_sink = std::make_unique<WindowSink>(*m_ui, m_nLang);
-    CoreTiming timing;
-    timing.cameraReturnWaitMs = m_services.cameraReturnWaitMs;
-    m_core = std::make_unique<CoreSession>(
-        m_cameraTable, *m_sink,
-        CoreServices{*m_services.netTables, *m_services.captureDriver, *m_services.clock,
-                     *m_services.arpNetwork, *m_services.sockets, *m_services.temporaryAddresses},
-        timing);
-    m_core->SetPassword(m_strPassword);
+    CreateCore(*m_ui);
 
     // 3. Help and About in the system menu.
     AppendSystemMenuEntries();
@@ -379,30 +364,13 @@ bool CTr_g2_ip_searchDlg::OnInitDialog() {
     Centre();
 
     // 5, 6. The socket library, version 1.1.
-    std::uint16_t granted = 0;
-    if (SocketLibraryStartup(kSocketVersion, &granted) != 0) {
-        m_ui->ShowMessageBox(Text(TXT_WINSOCK_INIT_ERROR, m_nLang), Text(TXT_APP_NAME, m_nLang),
-                             MB_OK | MB_ICONEXCLAMATION);
-        return false;
-    }
-    if (granted != kSocketVersion) {
-        m_ui->ShowMessageBox(Text(TXT_WINSOCK_VERSION_ERROR, m_nLang), Text(TXT_APP_NAME, m_nLang),
-                             MB_OK | MB_ICONEXCLAMATION);
-        SocketLibraryCleanup();
-        return false;
-    }
+    if (!StartSocketLibrary()) return false;
 
     // 7. The list: full-row, single selection, eight columns.
     SetUpList();
 
     // 8. Nothing sorted yet.
-    m_cameraTable.m_nSortModel = -1;
-    m_cameraTable.m_nSortIp = -1;
-    m_cameraTable.m_nSortMask = -1;
-    m_cameraTable.m_nSortVersion = -1;
-    m_cameraTable.m_nSortMac = -1;
-    m_cameraTable.m_nSortGateway = -1;
-    m_cameraTable.m_nSortDhcp = -1;
+    ResetSort();
 
     // 9.
     DoDataExchangeToWindow();
@@ -552,35 +520,12 @@ void CTr_g2_ip_searchDlg::ShowAbout() {
     DialogBoxParamW(ProgramInstance(), MAKEINTRESOURCEW(IDD_ABOUTBOX), m_hWnd, AboutProc, 0);
 }
 
-void CTr_g2_ip_searchDlg::OnSearch() {
-    DoDataExchangeFromWindow();
-    SearchRequest request;
-    request.password = m_strPassword;
-    // A box shown while the search is set up may be closed with the window: the core then ends
-    // the search at once instead of running it on behind a closed window.
-    m_core->StartSearch(request);
-}
-
-void CTr_g2_ip_searchDlg::OnCancelSearch() {
-    m_core->CancelSearch();
-}
-
-void CTr_g2_ip_searchDlg::OnListDoubleClick() {
-    OnOpenWebPage();
-}
-
 void CTr_g2_ip_searchDlg::OnPasswordChange() {
     const HWND edit = Control(IDC_PASSWORD);
     const int length = GetWindowTextLengthW(edit);
     std::vector<wchar_t> text(static_cast<std::size_t>(length) + 1, L'\0');
     GetWindowTextW(edit, text.data(), length + 1);
-    m_strPassword = Utf8FromWide(text.data());
-    // A password typed while a search runs counts for its detail queries.
-    if (m_core) m_core->SetPassword(m_strPassword);
-}
-
-void CTr_g2_ip_searchDlg::OnColumnClick(int column) {
-    ::OnColumnClick(m_cameraTable, *m_sink, column);
+    PasswordChanged(Utf8FromWide(text.data()));
 }
 
 void CTr_g2_ip_searchDlg::OnSize(int cx, int cy) {
@@ -593,16 +538,6 @@ void CTr_g2_ip_searchDlg::OnSize(int cx, int cy) {
     move(IDC_HINT, ScaleX(20), cy - ScaleY(19), cx - ScaleX(217), ScaleY(19));
 
     // The right-hand column keeps its heights and follows the right edge.
-    static constexpr struct {
-        int id;
-        int offset;
-    } kRightColumn[] = {
-        {IDC_SEARCH, 185},     {IDC_CANCEL_SEARCH, 102}, {IDC_PASSWORD_LABEL, 161},
-        {IDC_PASSWORD, 162},   {IDC_IP_LABEL, 183},      {IDC_IPADDRESS, 185},
-        {IDC_MASK_LABEL, 183}, {IDC_SUBNETMASK, 185},    {IDC_GATEWAY_LABEL, 183},
-        {IDC_GATEWAY, 185},    {IDC_SETTING, 185},       {IDC_STATUS, 183},
-        {IDOK, 138},
-    };
     for (const auto& entry : kRightColumn) {
         const HWND control = Control(entry.id);
         if (control == nullptr) continue;
@@ -655,92 +590,4 @@ void CTr_g2_ip_searchDlg::ShowListPopup(POINT at) {
 
 void CTr_g2_ip_searchDlg::OnCommand(int id) {
     if (id == ID_OPEN_WEB_PAGE) OnOpenWebPage();
-}
-
-void CTr_g2_ip_searchDlg::OnOpenWebPage() {
-    DoDataExchangeFromWindow();
-    // The list allows one selection only, so the first selected item is the whole selection.
-    OpenWebPage(
-        m_cameraTable, m_ui->ListFirstSelected(),
-        [this](const char* ip, const char* mac, std::uint32_t ifIndex) {
-            m_core->Interfaces().AddStaticArpEntryInTurn(ip, mac, ifIndex);
-        },
-        *m_services.shell);
-}
-
-void CTr_g2_ip_searchDlg::OnSetting() {
-    DoDataExchangeFromWindow();
-    if (m_core->IsSettingRunning()) return;
-    SettingRequest request;
-    request.row = m_ui->ListFirstSelected();
-    request.address = m_dwIpAddress;
-    request.mask = m_dwSubnetMask;
-    request.gateway = m_dwGateway;
-    request.password = m_strPassword;
-    // The checks and the question run here; the writes and the wait on the setting's worker.
-    // The window may close while its question is open: nothing is written then. The window
-    // hears of the end by a posted message (which goes nowhere if the window is gone by then).
-    const HWND window = m_hWnd;
-    m_core->StartSetting(request, [window] { PostMessageW(window, WM_NT_SETTING_END, 0, 0); });
-}
-
-void CTr_g2_ip_searchDlg::OnSettingEnd() {
-    if (!m_core) return;
-    m_core->WaitForSettingEnd();
-    if (m_bCloseAfterSetting) OnOK();
-}
-
-bool CTr_g2_ip_searchDlg::OnListKeyDown(int key, bool controlDown) {
-    if (!IsCopyShortcut(controlDown, key)) return false;
-    // The status line says so for a few seconds.
-    if (CopyListAsCsv(m_cameraTable, m_nLang, *m_services.clipboard)) {
-        m_sink->ListCopied(m_cameraTable.m_nCameraCount);
-        SetTimer(m_hWnd, kCopyNoticeTimer, kCopyNoticeMs, nullptr);
-    }
-    return true;
-}
-
-void CTr_g2_ip_searchDlg::OnCancel() {
-    OnOK();
-}
-
-void CTr_g2_ip_searchDlg::OnOK() {
-    // Every way of closing comes here; the closing path runs once.
-    if (m_bClosed) return;
-    // A camera is never left half set: a running setting ends first (its writes are bounded;
-    // a wait for the camera ends at once), and the window closes when it has.
-    if (m_core && m_core->IsSettingRunning()) {
-        m_bCloseAfterSetting = true;
-        m_core->Stop();
-        // A box the setting shows would hold it, and the closing with it.
-        MessageBoxes::CloseAll();
-        return;
-    }
-    m_bClosed = true;
-    // Open boxes go first: each returns (as Cancel) once this handler has returned.
-    MessageBoxes::CloseAll();
-    // The core's threads are let go before anything they use: no request goes to a camera
-    // any more and the one in flight ends, their pending window calls return at once, then
-    // they are stopped and joined, and the PC's addresses, routes and neighbour entries are as
-    // they were before the program came.
-    if (m_core) m_core->BeginClose();
-    if (m_ui) m_ui->BeginClosing();
-    if (m_core) m_core->Close();
-    DoDataExchangeFromWindow();
-    m_bEnded = true;
-}
-
-void CTr_g2_ip_searchDlg::ShowHelp() {
-    const std::string program = ProgramFilePath();
-    const std::optional<std::string> found = FindHelpFile(program, [](const std::string& path) {
-        std::error_code error;
-        return std::filesystem::exists(path, error);
-    });
-    if (found) {
-        m_services.shell->OpenTextFile(*found);
-        return;
-    }
-    const std::string path = HelpFileCandidates(program).front();
-    const std::string text = std::string(Text(TXT_FILE_NOT_FOUND, m_nLang)) + "\n(" + path + ")";
-    m_ui->ShowMessageBox(text, Text(TXT_APP_NAME, m_nLang), MB_OK | MB_ICONEXCLAMATION);
 }

@@ -5,6 +5,7 @@
 
 #include "catalogue/ModelRules.h"
 #include "catalogue/ModelTokens.h"
+#include "model/CameraInfo.h"
 
 namespace {
 
@@ -63,18 +64,4 @@ std::string BuildWebPageTarget(const char* model, const char* ip) {
         if (match) return std::string(line.scheme).append(address).append(line.path);
     }
     return std::string(address);
-}
-
-void OpenWebPage(const CameraTable& table, int item, const ArpWriter& writeArp,
-                 ShellLauncher& launcher) {
-    if (item < 0 || item >= table.m_nCameraCount || item >= kCameraRows) return;
-    const CAMERA_INFO& row = table.m_cameraTable[item];
-    if (!HasWebPage(row.szModel)) return;
-    // The fields are NUL-terminated copies, so the writer never reads past a field.
-    char ip[sizeof row.szIp + 1] = {};
-    char mac[sizeof row.szMac + 1] = {};
-    std::memcpy(ip, row.szIp, sizeof row.szIp);
-    std::memcpy(mac, row.szMac, sizeof row.szMac);
-    if (writeArp) writeArp(ip, mac, row.dwIfIndex);
-    launcher.OpenWebPage(BuildWebPageTarget(row.szModel, ip));
 }

@@ -7,7 +7,7 @@
 # of the folders it lists. Nothing above platform/ knows which system it runs on, and nothing
 # below the front-ends (cli, app, app_win32) knows they exist; core/ wires the core once for them,
 # and window/ is what both windows share without a toolkit (the window port's interface, the sink
-# over it and the calls posted to the window's thread).
+# over it, the calls posted to the window's thread and the dialog's logic over the core).
 #
 # A layer may be a folder inside another's: platform/ holds the platform's interfaces (its own
 # files), platform/common/ what every system's adapters share, and platform/linux/ and
@@ -31,7 +31,7 @@ set(NT_LAYERS
     "camera_api: camera_api discovery model platform res catalogue"
     "core: core camera_api discovery model platform res catalogue"
     "cli: cli core camera_api discovery model platform res catalogue result_list"
-    "window: window model platform res catalogue result_list"
+    "window: window core camera_api discovery model platform res catalogue result_list"
     "app: app window core camera_api discovery model platform res catalogue result_list"
     "app_win32: app_win32 platform/windows window core camera_api discovery model platform res catalogue result_list")
 

@@ -1,6 +1,10 @@
 #include "core/CoreSession.h"
 
+#include <cstring>
 #include <utility>
+
+#include "catalogue/ModelRules.h"
+#include "catalogue/WebPage.h"
 
 CoreSession::CoreSession(CameraTable& table, CoreSink& sink, CoreServices services,
                          CoreTiming timing)
@@ -70,6 +74,19 @@ SettingOutcome CoreSession::Setting(const SettingRequest& request) {
     if (m_bClosing.load()) return SettingOutcome::Abandoned;
     return RunNetworkSetting(m_api, m_table, m_sink, m_nics, m_services.arp, m_services.clock,
                              request, m_timing.cameraReturnWaitMs, &m_reach, &m_stop);
+}
+
+void CoreSession::OpenCameraPage(int row, ShellLauncher& shell) {
+    if (row < 0 || row >= m_table.m_nCameraCount || row >= kCameraRows) return;
+    const CAMERA_INFO& camera = m_table.m_cameraTable[row];
+    if (!HasWebPage(camera.szModel)) return;
+    // The fields are NUL-terminated copies, so nothing reads past a field.
+    char ip[sizeof camera.szIp + 1] = {};
+    char mac[sizeof camera.szMac + 1] = {};
+    std::memcpy(ip, camera.szIp, sizeof camera.szIp);
+    std::memcpy(mac, camera.szMac, sizeof camera.szMac);
+    m_nics.AddStaticArpEntryInTurn(ip, mac, camera.dwIfIndex);
+    shell.OpenWebPage(BuildWebPageTarget(camera.szModel, ip));
 }
 
 void CoreSession::Stop() {

@@ -19,6 +19,7 @@
 #include "platform/Clock.h"
 #include "platform/DatagramSockets.h"
 #include "platform/NetTables.h"
+#include "platform/Shell.h"
 #include "platform/TemporaryAddresses.h"
 
 // The platform services the core runs on. The front-end chooses them: the machine's own, or
@@ -106,8 +107,15 @@ class CoreSession {
     // the search and the setting wrote. Once; later calls do nothing.
     void Close();
 
-    // The search's interfaces; a camera's page is opened after its neighbour entry is written
-    // here.
+    // The web page command on camera row `row` (the list's selected one; -1 for none). No
+    // selection, a row outside the table, or a model without a web page: nothing. Otherwise the
+    // camera's static neighbour entry is written on the interface it answered on, in its
+    // address's turn (it waits while another camera of the same interface and address is being
+    // asked or set), then the browser is started at the model's page; neither result is
+    // examined.
+    void OpenCameraPage(int row, ShellLauncher& shell);
+
+    // The search's interfaces.
     NicTable& Interfaces() { return m_nics; }
     const NicTable& Interfaces() const { return m_nics; }
 

@@ -7,8 +7,17 @@ inline constexpr int kControlOk = 1;
 inline constexpr int kControlSearch = 1000;
 inline constexpr int kControlCancelSearch = 1001;
 inline constexpr int kControlList = 1004;
+inline constexpr int kControlPassword = 1015;
 inline constexpr int kControlStatus = 1018;
+inline constexpr int kControlPasswordLabel = 1025;
+inline constexpr int kControlIpLabel = 1026;
+inline constexpr int kControlMaskLabel = 1027;
+inline constexpr int kControlGatewayLabel = 1028;
+inline constexpr int kControlHint = 1029;
 inline constexpr int kControlSetting = 1045;
+inline constexpr int kControlIpAddress = 1047;
+inline constexpr int kControlSubnetMask = 1048;
+inline constexpr int kControlGateway = 1049;
 
 inline constexpr unsigned kBoxOk = 0x0;
 inline constexpr unsigned kBoxOkCancel = 0x1;

@@ -412,21 +412,6 @@ class WindowBehaviourTest : public QObject {
             QVERIFY(qobject_cast<CTr_g2_ip_searchDlg*>(widget) == nullptr);
     }
 
-    void helpFileNames_data() {
-        QTest::addColumn<QString>("program");
-        QTest::addColumn<QString>("help");
-        QTest::newRow("no extension")
-            << U("/opt/nt/nalder-tarvex") << U("/opt/nt/nalder-tarvexReadme.txt");
-        QTest::newRow("extension") << U("/opt/nt/tool.exe") << U("/opt/nt/toolReadme.txt");
-        QTest::newRow("dots in folder and name") << U("/a.b/c.d.e") << U("/a.b/c.dReadme.txt");
-    }
-    void helpFileNames() {
-        QFETCH(QString, program);
-        QFETCH(QString, help);
-        QCOMPARE(QString::fromStdString(CTr_g2_ip_searchDlg::HelpFilePath(program.toStdString())),
-                 help);
-    }
-
     void helpFilePresentOpensIt() {
         WindowUnderTest window;
         ShowAndActivate(window.dialog.get());

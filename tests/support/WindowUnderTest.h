@@ -6,27 +6,14 @@
 
 #include "app/MainDialog.h"
 #include "platform/System.h"
-#include "support/FakeClipboard.h"
-#include "support/FakeShell.h"
-#include "support/Fakes.h"
+#include "support/DialogFakes.h"
 
 // A main window over fakes: no kernel table, capture adapter, browser or clipboard is touched.
-struct WindowUnderTest {
-    FakeNetTables net;
-    FakeCaptureDriver capture;
-    FakeShell shell;
-    FakeClipboard clipboard;
+struct WindowUnderTest : DialogFakes {
     std::unique_ptr<CTr_g2_ip_searchDlg> dialog;
 
     explicit WindowUnderTest(bool initialise = true) {
-        net.Connect(
-            {{FakeNetTables::Address(10, 1, 0, 5), 3}, {FakeNetTables::Address(10, 2, 0, 5), 4}});
-        DialogServices services;
-        services.netTables = &net;
-        services.captureDriver = &capture;
-        services.shell = &shell;
-        services.clipboard = &clipboard;
-        dialog = std::make_unique<CTr_g2_ip_searchDlg>(nullptr, services);
+        dialog = std::make_unique<CTr_g2_ip_searchDlg>(nullptr, Services());
         if (initialise) dialog->OnInitDialog();
     }
     CTr_g2_ip_searchDlg& operator*() { return *dialog; }

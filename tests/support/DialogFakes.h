@@ -1,0 +1,28 @@
+#pragma once
+
+#include "support/FakeClipboard.h"
+#include "support/FakeShell.h"
+#include "support/Fakes.h"
+#include "window/DialogPresenter.h"
+
+// What a main window under test works with instead of the machine's own: a kernel table of two
+// interfaces (3 and 4), a capture adapter, a browser and a clipboard, all in memory.
+struct DialogFakes {
+    DialogFakes() {
+        net.Connect(
+            {{FakeNetTables::Address(10, 1, 0, 5), 3}, {FakeNetTables::Address(10, 2, 0, 5), 4}});
+    }
+    DialogServices Services() {
+        DialogServices services;
+        services.netTables = &net;
+        services.captureDriver = &capture;
+        services.shell = &shell;
+        services.clipboard = &clipboard;
+        return services;
+    }
+
+    FakeNetTables net;
+    FakeCaptureDriver capture;
+    FakeShell shell;
+    FakeClipboard clipboard;
+};

@@ -500,9 +500,7 @@ void CTr_g2_ip_searchDlg::ShowListPopup(const QPoint& globalPos) {
 }
 
 void CTr_g2_ip_searchDlg::OnCommand(int id) {
-    if (id == ID_OPEN_WEB_PAGE) OnOpenWebPage();
-    if (id > ID_SORT_COLUMN_FIRST && id < ID_SORT_COLUMN_FIRST + kListColumnCount)
-        OnColumnClick(id - ID_SORT_COLUMN_FIRST);
+    OnListPopupCommand(id);
 }
 
 void CTr_g2_ip_searchDlg::accept() {

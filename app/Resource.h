@@ -31,9 +31,9 @@ inline constexpr int IDC_ABOUT_NAME = 1051;
 
 inline constexpr int IDM_ABOUTBOX = 0x0010;
 inline constexpr int IDM_HELP = 0x0020;
-inline constexpr int ID_OPEN_WEB_PAGE = 32772;
+inline constexpr int ID_OPEN_WEB_PAGE = kCommandOpenWebPage;
 // The popup's sort entries: this plus the column (1 to 7).
-inline constexpr int ID_SORT_COLUMN_FIRST = 32800;
+inline constexpr int ID_SORT_COLUMN_FIRST = kCommandSortFirst;
 
 // Message box styles and answers, with the values the window system gives them.
 inline constexpr unsigned MB_OK = kBoxOk;

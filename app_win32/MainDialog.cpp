@@ -27,6 +27,7 @@ static_assert(IDC_PASSWORD == kControlPassword && IDC_PASSWORD_LABEL == kControl
               IDC_GATEWAY == kControlGateway);
 static_assert(MB_OK == kBoxOk && MB_OKCANCEL == kBoxOkCancel &&
               MB_ICONEXCLAMATION == kBoxExclamation);
+static_assert(ID_OPEN_WEB_PAGE == kCommandOpenWebPage);
 
 namespace {
 
@@ -582,6 +583,11 @@ void CTr_g2_ip_searchDlg::ShowListPopup(POINT at) {
     const HMENU popup = GetSubMenu(resource, 0);
     ModifyMenuW(popup, ID_OPEN_WEB_PAGE, MF_BYCOMMAND | MF_STRING, ID_OPEN_WEB_PAGE,
                 W(TXT_OPEN_IE, m_nLang).c_str());
+    // A sort for each column, as its header click does, for a user without a mouse.
+    AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
+    for (int column = 1; column < kListColumnCount; ++column)
+        AppendMenuW(popup, MF_STRING, static_cast<UINT_PTR>(kCommandSortFirst + column),
+                    WideFromUtf8(SortEntryText(column, m_nLang)).c_str());
     const int chosen = static_cast<int>(TrackPopupMenu(
         popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, at.x, at.y, 0, m_hWnd, nullptr));
     DestroyMenu(resource);
@@ -589,5 +595,5 @@ void CTr_g2_ip_searchDlg::ShowListPopup(POINT at) {
 }
 
 void CTr_g2_ip_searchDlg::OnCommand(int id) {
-    if (id == ID_OPEN_WEB_PAGE) OnOpenWebPage();
+    OnListPopupCommand(id);
 }

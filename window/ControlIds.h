@@ -19,6 +19,10 @@ inline constexpr int kControlIpAddress = 1047;
 inline constexpr int kControlSubnetMask = 1048;
 inline constexpr int kControlGateway = 1049;
 
+// The list's popup: its page entry, and a sort entry per column (this plus the column, 1 to 7).
+inline constexpr int kCommandOpenWebPage = 32772;
+inline constexpr int kCommandSortFirst = 32800;
+
 inline constexpr unsigned kBoxOk = 0x0;
 inline constexpr unsigned kBoxOkCancel = 0x1;
 inline constexpr unsigned kBoxExclamation = 0x30;

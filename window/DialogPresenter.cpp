@@ -9,6 +9,7 @@
 #include "res/HelpFile.h"
 #include "res/Texts.h"
 #include "result_list/Csv.h"
+#include "result_list/ListText.h"
 #include "window/ControlIds.h"
 
 namespace {
@@ -117,6 +118,12 @@ void DialogPresenter::OnOpenWebPage() {
     DoDataExchangeFromWindow();
     // The list allows one selection only, so the first selected item is the whole selection.
     m_core->OpenCameraPage(m_port->ListFirstSelected(), *m_services.shell);
+}
+
+void DialogPresenter::OnListPopupCommand(int id) {
+    if (id == kCommandOpenWebPage) OnOpenWebPage();
+    if (id > kCommandSortFirst && id < kCommandSortFirst + kListColumnCount)
+        OnColumnClick(id - kCommandSortFirst);
 }
 
 void DialogPresenter::OnSetting() {

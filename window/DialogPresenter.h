@@ -61,6 +61,9 @@ class DialogPresenter {
     void PasswordChanged(const std::string& password);
     void OnColumnClick(int column);
     void OnOpenWebPage();
+    // An entry of the list's popup chosen: the camera's page, or a sort as the column's header
+    // click gives it.
+    void OnListPopupCommand(int id);
     void OnSetting();
     // A key pressed on the list; true when it was the copy's (and so consumed).
     bool OnListKeyDown(int key, bool controlDown);

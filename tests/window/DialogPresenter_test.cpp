@@ -343,6 +343,22 @@ TEST_F(DialogPresenterTest, AColumnClickSortsTheTableAndRewritesTheList) {
     EXPECT_EQ(dialog->ui.ListCellText(0, 0), "001");
 }
 
+// The popup's sort entries sort as the header clicks do, in both windows; ids outside the
+// columns do nothing.
+TEST_F(DialogPresenterTest, APopupSortEntrySortsAsItsColumnsHeaderClickDoes) {
+    ASSERT_TRUE(dialog->Initialise());
+    ShowRows(kTwoCameras);
+    dialog->OnListPopupCommand(32800 + 2);
+    EXPECT_EQ(dialog->m_cameraTable.m_nSortIp, 1);
+    EXPECT_EQ(dialog->ui.ListCellText(0, 2), "192.168.0.4");
+    EXPECT_EQ(dialog->ui.ListCellText(1, 2), "192.168.0.30");
+    dialog->OnListPopupCommand(32800 + 2);
+    EXPECT_EQ(dialog->ui.ListCellText(0, 2), "192.168.0.30");
+    for (const int outside : {32800, 32800 + 8, 32771}) dialog->OnListPopupCommand(outside);
+    EXPECT_EQ(dialog->ui.ListCellText(0, 2), "192.168.0.30");
+    EXPECT_TRUE(shell.webPages.empty());
+}
+
 TEST_F(DialogPresenterTest, CancelOnlySetsTheFlagAndThePasswordFollowsTheEdit) {
     ASSERT_TRUE(dialog->Initialise());
     dialog->OnCancelSearch();

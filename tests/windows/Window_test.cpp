@@ -342,6 +342,19 @@ TEST_F(WindowTest, AColumnClickSortsTheListAndASecondClickTurnsItAround) {
     EXPECT_EQ(CellText(list, 2, 1), "TR-Y81");
 }
 
+// The popup's sort entry sorts as the header click does, for a user without a mouse.
+TEST_F(WindowTest, APopupSortEntrySortsTheListAsItsHeaderClickDoes) {
+    ShowRows(kThreeCameras);
+    SendMessageW(window, WM_COMMAND, MAKEWPARAM(32800 + 2, BN_CLICKED), 0);
+    Pump(*dialog, 20);
+    EXPECT_EQ(CellText(list, 0, 2), "10.77.0.2");
+    EXPECT_EQ(CellText(list, 1, 2), "10.77.0.11");
+    EXPECT_EQ(CellText(list, 2, 2), "10.77.0.19");
+    SendMessageW(window, WM_COMMAND, MAKEWPARAM(32800 + 2, BN_CLICKED), 0);
+    Pump(*dialog, 20);
+    EXPECT_EQ(CellText(list, 0, 2), "10.77.0.19");
+}
+
 TEST_F(WindowTest, ControlCCopiesTheListAsCsvToTheClipboard) {
     ShowRows(kThreeCameras);
     ASSERT_TRUE(OpenClipboard(nullptr));
@@ -387,12 +400,14 @@ TEST_F(WindowTest, TheContextMenusCommandOpensTheSelectedCamerasPage) {
     EXPECT_NE(shell.webPages[0].find("10.77.0.11"), std::string::npos) << shell.webPages[0];
 }
 
-// The popup menu's item, as the user reads and chooses it.
+// The popup menu's items, as the user reads them, and the first, as the user chooses it.
 struct PopupMenuSeen {
     bool shown = false;
     int items = 0;
     std::string text;
     UINT id = 0;
+    std::vector<std::string> texts;
+    std::vector<UINT> ids;
 };
 
 TEST_F(WindowTest, ARightClickOnACameraOffersItsPageInTheUsersLanguageAndOpensIt) {
@@ -416,6 +431,12 @@ TEST_F(WindowTest, ARightClickOnACameraOffersItsPageInTheUsersLanguageAndOpensIt
         GetMenuStringW(items, 0, text, 128, MF_BYPOSITION);
         seen.text = Utf8FromWide(text);
         seen.id = GetMenuItemID(items, 0);
+        for (int i = 0; i < seen.items; ++i) {
+            wchar_t entry[128] = {};
+            GetMenuStringW(items, static_cast<UINT>(i), entry, 128, MF_BYPOSITION);
+            seen.texts.push_back(Utf8FromWide(entry));
+            seen.ids.push_back(GetMenuItemID(items, i));
+        }
         PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
         PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
         // A menu that stays open is let go, so that the test ends and tells.
@@ -431,9 +452,15 @@ TEST_F(WindowTest, ARightClickOnACameraOffersItsPageInTheUsersLanguageAndOpensIt
         *dialog, [&] { return !shell.webPages.empty(); }, 10000);
     user.join();
     EXPECT_TRUE(seen.shown);
-    EXPECT_EQ(seen.items, 1);
+    // The page, a separator, then a sort for each column, as its header click gives it.
+    EXPECT_EQ(seen.items, 9);
     EXPECT_EQ(seen.text, expected);
     EXPECT_EQ(seen.id, static_cast<UINT>(ID_OPEN_WEB_PAGE));
+    if (seen.texts.size() == 9u) {
+        EXPECT_EQ(seen.texts[2], InLanguage("Sort by Model", "機種名 で並べ替え"));
+        EXPECT_EQ(seen.ids[2], 32801u);
+        EXPECT_EQ(seen.ids[8], 32807u);
+    }
     ASSERT_EQ(shell.webPages.size(), 1u);
     EXPECT_NE(shell.webPages[0].find("10.77.0.2"), std::string::npos) << shell.webPages[0];
 }

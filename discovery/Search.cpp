@@ -12,7 +12,6 @@
 #include "discovery/WorkerPool.h"
 #include "model/AddressText.h"
 #include "platform/DebugLog.h"
-#include "res/Messages.h"
 
 namespace {
 
@@ -144,7 +143,7 @@ void SearchRun::OnSearch(const SearchRequest& request) {
             CoreFailure failure;
             failure.code = FailureCode::SearchPortTaken;
             failure.address = m_nics.m_nicTable[slot].strIp;
-            failure.errorName = WinsockErrorName(error);
+            failure.socketError = error;
             m_sink.Failure(failure);
             m_lastOutcome.store(SearchOutcome::Partial);
             continue;

@@ -400,7 +400,7 @@ TEST_F(QueriesTest, ACameraOutOfTimeOrSilentIsAskedNothingMoreInThePass) {
     };
     EXPECT_EQ(RequestsOfOnePass(trickle, {.exchangeDeadlineMs = 300}), 1u);
     EXPECT_EQ(CodesSince(sink, seen), std::vector<FailureCode>{FailureCode::NoAnswer});
-    EXPECT_EQ(sink.Failures().back().errorName, "WSAETIMEDOUT");
+    EXPECT_EQ(sink.Failures().back().socketError, 10060);
     EXPECT_EQ(sink.Failures().back().model, "TR-T303H");
     EXPECT_STREQ(row->szVersion, "");
     EXPECT_STREQ(row->szRevLens, "");

@@ -237,7 +237,7 @@ TEST_F(SearchTest, APortTakenOnOneInterfaceIsToldAndTheOtherStillSearches) {
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].code, FailureCode::SearchPortTaken);
     EXPECT_EQ(failures[0].address, "10.77.0.1");
-    EXPECT_EQ(failures[0].errorName, "WSAEADDRINUSE");
+    EXPECT_EQ(failures[0].socketError, 10048);
     EXPECT_EQ(sink.FailureTexts()[0],
               "UDP port 80 could not be taken on 10.77.0.1 (WSAEADDRINUSE), so cameras on that "
               "network may be missing. The search goes on with the other interfaces.");

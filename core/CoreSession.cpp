@@ -14,17 +14,17 @@ CoreSession::CoreSession(CameraTable& table, CoreSink& sink, CoreServices servic
                              .receiveTimeoutMs = timing.receiveTimeoutMs,
                              .exchangeDeadlineMs = timing.exchangeDeadlineMs,
                              .cameraDeadlineMs = timing.cameraDeadlineMs}),
-      m_reach(services.tables, services.addresses, services.arp, services.clock),
+      m_reach(services.tables, services.addresses, services.arp, services.clock,
+              ReachTiming{.lifetimeSeconds = timing.temporaryAddressSeconds}),
       m_search(table, m_nics, sink, services.capture, m_api, services.clock, services.sockets),
-      m_setting(table, sink, services.arp, services.clock) {
+      m_setting(
+          table, sink, services.arp, services.clock,
+          SettingRunOptions{
+              .returnWaitMs = timing.cameraReturnWaitMs, .reach = &m_reach, .nics = &m_nics}) {
     // What a killed run of the program (window or tool) left in the neighbour table goes
     // before anything is added.
     services.tables.TakeBackEntriesOfEndedRuns();
-    m_reach.m_timing.lifetimeSeconds = timing.temporaryAddressSeconds;
     m_search.SetCameraReach(&m_reach);
-    m_setting.m_nReturnWaitMs = timing.cameraReturnWaitMs;
-    m_setting.m_reach = &m_reach;
-    m_setting.m_nics = &m_nics;
 }
 
 CoreSession::~CoreSession() {

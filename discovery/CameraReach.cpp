@@ -84,8 +84,8 @@ std::optional<NotReachedReason> NotReachedReasonOf(ReachOutcome outcome) {
 }
 
 CameraReach::CameraReach(NetTables& tables, TemporaryAddresses& addresses, ArpNetwork& arp,
-                         Clock& clock)
-    : m_tables(tables), m_addresses(addresses), m_arp(arp), m_clock(clock) {}
+                         Clock& clock, ReachTiming timing)
+    : m_tables(tables), m_addresses(addresses), m_arp(arp), m_clock(clock), m_timing(timing) {}
 
 CameraReach::~CameraReach() {
     ReleaseAll();

@@ -60,7 +60,8 @@ struct ReachTiming {
 // wait for the probe's end, the others go on meanwhile.
 class CameraReach {
   public:
-    CameraReach(NetTables& tables, TemporaryAddresses& addresses, ArpNetwork& arp, Clock& clock);
+    CameraReach(NetTables& tables, TemporaryAddresses& addresses, ArpNetwork& arp, Clock& clock,
+                ReachTiming timing = {});
     ~CameraReach();
     CameraReach(const CameraReach&) = delete;
     CameraReach& operator=(const CameraReach&) = delete;
@@ -80,8 +81,6 @@ class CameraReach {
     void ReleaseAll();
     // Closing: a probe under way ends, and no address is added from here on.
     void Stop() { m_bStopped.store(true); }
-
-    ReachTiming m_timing;
 
   private:
     struct Lease {
@@ -124,6 +123,7 @@ class CameraReach {
     TemporaryAddresses& m_addresses;
     ArpNetwork& m_arp;
     Clock& m_clock;
+    const ReachTiming m_timing;
     std::atomic<bool> m_bEnabled{true};
     std::atomic<bool> m_bStopped{false};
 

@@ -67,11 +67,14 @@ class SearchRun {
 
     // The search was cancelled (or closed) since it began.
     bool Cancelled() const { return m_bCancel.load() != 0; }
+
+  private:
+    // The tests and the benchmark run a completion pass alone, without a search around it.
+    friend struct SearchRunPass;
+
     // A completion pass over the table: every row to the sink, the details of each camera when
     // asked for (several cameras at once), the ARP check, the status.
     void CompleteSearch(bool withDetails) { CompletePass(withDetails, false); }
-
-  private:
     // The worker's body.
     int SearchLoop();
     void SendQueries(bool withDebugLines);

@@ -20,6 +20,7 @@
 #include "support/KeyedCamera.h"
 #include "support/RecordingSink.h"
 #include "support/ScriptedPeer.h"
+#include "support/SearchRunPass.h"
 #include "support/TestRows.h"
 
 namespace {
@@ -46,7 +47,7 @@ class QueriesTest : public ::testing::Test {
         row->dwIfIndex = 1;  // the camera answered on that interface
         FakeCaptureDriver driver;
         SearchRun run(table, nics, sink, driver, *api, clock, SystemDatagramSockets());
-        run.CompleteSearch(true);
+        SearchRunPass::Complete(run, true);
     }
 
     // The requests one pass of the details sends a TR-T303H (four revisions, then the mode,

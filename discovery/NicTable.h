@@ -53,9 +53,11 @@ class NicTable {
     // The whole ARP cache read once: IPv4 text to the MAC text of its last row.
     std::map<std::string, std::string> ReadArpMacs();
 
-    NIC_INFO m_nicTable[kNicSlots];
+    // The search's slots as the last refresh took them: those in use first, the rest empty.
+    std::span<const NIC_INFO, kNicSlots> Slots() const { return m_nicTable; }
 
   private:
+    NIC_INFO m_nicTable[kNicSlots];
     NetTables& m_tables;
     int m_nLeftOut = 0;
     AddressTurns m_turns;

@@ -129,7 +129,7 @@ void SearchRun::OnSearch(const SearchRequest& request) {
     // A socket only for an interface the search took: bound to its address, a query to the
     // group leaves through that very interface.
     for (int slot = 0; slot < m_nNicCount; ++slot) {
-        const std::uint32_t local = InetAddr(m_nics.m_nicTable[slot].strIp.c_str());
+        const std::uint32_t local = InetAddr(m_nics.Slots()[slot].strIp.c_str());
         m_sockNic[slot] = m_sockets.Open();
         m_sockets.SetNonBlocking(m_sockNic[slot]);
         m_sockets.SetMulticastTtl(m_sockNic[slot], kMulticastTtl);
@@ -142,7 +142,7 @@ void SearchRun::OnSearch(const SearchRequest& request) {
             m_sockNic[slot] = INVALID_SOCKET;
             CoreFailure failure;
             failure.code = FailureCode::SearchPortTaken;
-            failure.address = m_nics.m_nicTable[slot].strIp;
+            failure.address = m_nics.Slots()[slot].strIp;
             failure.socketError = error;
             m_sink.Failure(failure);
             m_lastOutcome.store(SearchOutcome::Partial);
@@ -156,7 +156,7 @@ void SearchRun::OnSearch(const SearchRequest& request) {
     // No camera answers from the PC's own addresses: such answers are dropped as they come.
     m_capture.SetPcAddresses(m_nics.PcAddresses());
     // Without the capture nothing can be heard: the search runs its course, deaf.
-    if (!m_capture.StartCapture(m_nics.m_nicTable)) m_lastOutcome.store(SearchOutcome::Failed);
+    if (!m_capture.StartCapture(m_nics.Slots())) m_lastOutcome.store(SearchOutcome::Failed);
 
     // Cleared here rather than by the worker, so a close that comes before the worker runs
     // still cancels the search.

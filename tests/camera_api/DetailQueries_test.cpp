@@ -42,9 +42,8 @@ class QueriesTest : public ::testing::Test {
     void RunCompletion() {
         FakeNetTables tables{std::vector<IpAddrRow>{{FakeNetTables::Address(127, 0, 0, 1), 1}}};
         NicTable nics(tables);
-        nics.m_nicTable[0].dwIfIndex = 1;
-        nics.m_nicTable[0].strIp = "127.0.0.1";
-        row->dwIfIndex = 1;  // the camera answered on that interface
+        nics.RefreshNicTable();  // slot 0: interface 1, 127.0.0.1
+        row->dwIfIndex = 1;      // the camera answered on that interface
         FakeCaptureDriver driver;
         SearchRun run(table, nics, sink, driver, *api, clock, SystemDatagramSockets());
         SearchRunPass::Complete(run, true);

@@ -14,6 +14,7 @@
 #include "model/CoreSink.h"
 #include "platform/ArpSocket.h"
 #include "platform/Clock.h"
+#include "platform/DebugLog.h"
 #include "platform/NetTables.h"
 #include "platform/TemporaryAddresses.h"
 
@@ -61,7 +62,7 @@ struct ReachTiming {
 class CameraReach {
   public:
     CameraReach(NetTables& tables, TemporaryAddresses& addresses, ArpNetwork& arp, Clock& clock,
-                ReachTiming timing = {});
+                ReachTiming timing = {}, DebugLog& debug = SystemDebugLog());
     ~CameraReach();
     CameraReach(const CameraReach&) = delete;
     CameraReach& operator=(const CameraReach&) = delete;
@@ -124,6 +125,7 @@ class CameraReach {
     ArpNetwork& m_arp;
     Clock& m_clock;
     const ReachTiming m_timing;
+    DebugLog& m_debug;
     std::atomic<bool> m_bEnabled{true};
     std::atomic<bool> m_bStopped{false};
 

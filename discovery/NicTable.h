@@ -9,12 +9,14 @@
 #include "discovery/AddressTurns.h"
 #include "model/AddressText.h"
 #include "model/CameraInfo.h"
+#include "platform/DebugLog.h"
 #include "platform/NetTables.h"
 
 // The local interfaces of a search and the operations on the machine's ARP cache.
 class NicTable {
   public:
-    explicit NicTable(NetTables& tables) : m_tables(tables) {}
+    explicit NicTable(NetTables& tables, DebugLog& debug = SystemDebugLog())
+        : m_tables(tables), m_debug(debug) {}
 
     // Selects the search's interfaces: every interface that is up, has carrier, is Ethernet
     // and not loopback, and has an IPv4 address; in the kernel's order, each once with its
@@ -59,6 +61,7 @@ class NicTable {
   private:
     NIC_INFO m_nicTable[kNicSlots];
     NetTables& m_tables;
+    DebugLog& m_debug;
     int m_nLeftOut = 0;
     AddressTurns m_turns;
     std::vector<std::uint32_t> m_pcAddresses;

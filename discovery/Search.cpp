@@ -31,14 +31,16 @@ const std::uint32_t kMemberGroup = InetAddr("239.0.255.254");
 }  // namespace
 
 SearchRun::SearchRun(CameraTable& table, NicTable& nics, CoreSink& sink, CaptureDriver& driver,
-                     DetailQueries& queries, Clock& clock, DatagramSockets& sockets)
-    : m_capture(table, sink, driver),
+                     DetailQueries& queries, Clock& clock, DatagramSockets& sockets,
+                     DebugLog& debug)
+    : m_capture(table, sink, driver, debug),
       m_table(table),
       m_nics(nics),
       m_sink(sink),
       m_queries(queries),
       m_clock(clock),
-      m_sockets(sockets) {
+      m_sockets(sockets),
+      m_debug(debug) {
     m_capture.SetRowEntered(
         [this](int d, const CAMERA_INFO& entered) { PublishFound(d, entered); });
 }
@@ -173,7 +175,7 @@ void SearchRun::SendQueries(bool withDebugLines) {
         if (m_sockNic[slot] == INVALID_SOCKET) continue;
         const long sent =
             m_sockets.SendTo(m_sockNic[slot], kQuery, kQueryLength, m_addrNic[slot], kCameraPort);
-        if (withDebugLines) DebugOutput("nicNum:%d, sendto:%ld\n", slot, sent);
+        if (withDebugLines) DebugOutput(m_debug, "nicNum:%d, sendto:%ld\n", slot, sent);
     }
 }
 
@@ -185,7 +187,7 @@ void SearchRun::DrainSockets() {
         if (m_sockNic[slot] == INVALID_SOCKET) continue;
         from = 0;
         m_sockets.RecvFrom(m_sockNic[slot], buffer, sizeof buffer, &from);
-        DebugOutput("nicNum:%d, strRecvIP:%s\n", slot, InetNtoa(from).c_str());
+        DebugOutput(m_debug, "nicNum:%d, strRecvIP:%s\n", slot, InetNtoa(from).c_str());
     }
 }
 

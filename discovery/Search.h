@@ -15,6 +15,7 @@
 #include "model/CoreSink.h"
 #include "platform/Clock.h"
 #include "platform/DatagramSockets.h"
+#include "platform/DebugLog.h"
 #include "platform/Sockets.h"
 
 // How a search went: Completed also with no camera found; Partial when an interface went
@@ -33,7 +34,8 @@ class SearchRun {
     static constexpr int kCamerasAskedAtOnce = 16;
 
     SearchRun(CameraTable& table, NicTable& nics, CoreSink& sink, CaptureDriver& driver,
-              DetailQueries& queries, Clock& clock, DatagramSockets& sockets);
+              DetailQueries& queries, Clock& clock, DatagramSockets& sockets,
+              DebugLog& debug = SystemDebugLog());
     ~SearchRun();
     SearchRun(const SearchRun&) = delete;
     SearchRun& operator=(const SearchRun&) = delete;
@@ -104,6 +106,7 @@ class SearchRun {
     DetailQueries& m_queries;
     Clock& m_clock;
     DatagramSockets& m_sockets;
+    DebugLog& m_debug;
 
     std::atomic<bool> m_bHasPassword{false};
     // What the sink was told last of each row. The rows are reported by the worker, the

@@ -44,8 +44,9 @@ template <typename Api>
 class Driver : public CaptureDriver {
   public:
     // `api` is the library the driver calls: a system whose library is found at run time
-    // hands in the one it loaded.
-    explicit Driver(Api api = Api{}) : m_api(std::move(api)) {}
+    // hands in the one it loaded. The debug lines go to `debug`.
+    explicit Driver(Api api = Api{}, DebugLog& debug = SystemDebugLog())
+        : m_api(std::move(api)), m_debug(debug) {}
     ~Driver() override {
         for (int slot = 0; slot < kCaptureSlots; ++slot) {
             std::lock_guard<std::mutex> lock(m_slotMutex[slot]);
@@ -59,23 +60,23 @@ class Driver : public CaptureDriver {
         char errbuf[Api::kErrbufSize] = {};
         typename Api::Device* devices = nullptr;
         if (m_api.FindAllDevs(&devices, errbuf) == -1) {
-            DebugOutput("EnumAdapter: pcap_findalldevs Error\n");
+            DebugOutput(m_debug, "EnumAdapter: pcap_findalldevs Error\n");
             return Fail(ERR_FINDALLDEVS);
         }
         for (typename Api::Device* dev = devices; dev != nullptr; dev = dev->next) {
             const char* name = dev->name != nullptr ? dev->name : "";
-            DebugOutput("nic(%d): %s, %s\n", count, name,
+            DebugOutput(m_debug, "nic(%d): %s, %s\n", count, name,
                         dev->description != nullptr ? dev->description : "");
             const unsigned char* candidate = nullptr;
             for (auto* a = dev->addresses; a != nullptr; a = a->next) {
                 const int family = a->addr != nullptr ? a->addr->sa_family : Api::kFamilyUnspec;
-                DebugOutput("nic(%d): sa_family = %d\n", count, family);
+                DebugOutput(m_debug, "nic(%d): sa_family = %d\n", count, family);
                 if (family != Api::kFamilyInet) continue;
                 candidate = reinterpret_cast<const unsigned char*>(
                     &reinterpret_cast<const typename Api::SockaddrIn*>(a->addr)->sin_addr.s_addr);
                 if (!IsZero(candidate)) {
-                    DebugOutput("nic(%d): %d:%d:%d:%d\n", count, candidate[0], candidate[1],
-                                candidate[2], candidate[3]);
+                    DebugOutput(m_debug, "nic(%d): %d:%d:%d:%d\n", count, candidate[0],
+                                candidate[1], candidate[2], candidate[3]);
                     break;
                 }
             }
@@ -171,6 +172,7 @@ class Driver : public CaptureDriver {
     }
 
     Api m_api;
+    DebugLog& m_debug;
     static inline thread_local int t_lastError = 0;
     static inline thread_local std::string t_openErrorText;
 

@@ -82,7 +82,8 @@ struct WpcapLibrary {
 
 class WpcapCaptureDriver final : public pcap_capture::Driver<WpcapLibrary> {
   public:
-    explicit WpcapCaptureDriver(const wpcap::Library& library) : Driver(WpcapLibrary{&library}) {}
+    explicit WpcapCaptureDriver(const wpcap::Library& library, DebugLog& debug = SystemDebugLog())
+        : Driver(WpcapLibrary{&library}, debug) {}
 
     int WaitForFrames(const int* slotList, int count, int timeoutMs) override {
         int open = 0;
@@ -108,6 +109,10 @@ class WpcapCaptureDriver final : public pcap_capture::Driver<WpcapLibrary> {
 CaptureDriver& SystemCaptureDriver() {
     static WpcapCaptureDriver driver(wpcap::Load());
     return driver;
+}
+
+std::unique_ptr<CaptureDriver> MakeSystemCaptureDriver(DebugLog& debug) {
+    return std::make_unique<WpcapCaptureDriver>(wpcap::Load(), debug);
 }
 
 std::unique_ptr<CaptureDriver> MakeWpcapCaptureDriver(const wpcap::Library& library) {

@@ -13,6 +13,7 @@
 #include "platform/DebugLog.h"
 #include "support/Fakes.h"
 #include "support/Frames.h"
+#include "support/RecordingDebugLog.h"
 #include "support/RecordingSink.h"
 
 namespace {
@@ -265,13 +266,13 @@ TEST(FrameCapture, AnswersFromImpossibleSourcesAreDroppedAndToldOncePerSearch) {
     CameraTable table;
     RecordingSink sink;
     FakeCaptureDriver driver;
-    FrameCapture capture(table, sink, driver);
+    DebugLines debug{&KeepCaptureLine};
+    FrameCapture capture(table, sink, driver, debug);
     capture.SetPcAddresses({0x0A4D0001u /* 10.77.0.1 */});
     const auto fromPc = UdpFrame({2, 0, 0, 0, 0, 1}, {10, 77, 0, 1}, Reply("TR-Y81", "24"));
     const auto fromLoopback = UdpFrame({2, 0, 0, 0, 0, 1}, {127, 0, 0, 53}, Reply("TR-Y81", "8"));
     const auto camera = UdpFrame({2, 0, 0, 0, 0, 2}, {10, 77, 0, 11}, Reply("TR-Y81", "24"));
     g_captureLines.clear();
-    SetDebugSinkForTest(&KeepCaptureLine);
     for (int search = 0; search < 2; ++search) {
         for (int query = 0; query < 3; ++query) {
             driver.Push(0, fromPc);
@@ -283,7 +284,6 @@ TEST(FrameCapture, AnswersFromImpossibleSourcesAreDroppedAndToldOncePerSearch) {
         capture.StopCapture();
         capture.JoinCaptureThread();
     }
-    SetDebugSinkForTest(nullptr);
     EXPECT_EQ(g_captureLines, (std::vector<std::string>{
                                   "capture: answer from 10.77.0.1 dropped: no camera has that "
                                   "address\n",

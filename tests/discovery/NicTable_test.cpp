@@ -23,6 +23,7 @@
 
 #include "platform/DebugLog.h"
 #include "support/NetnsTest.h"
+#include "support/RecordingDebugLog.h"
 #include "support/RecordingNetTables.h"
 
 namespace {
@@ -42,11 +43,7 @@ void Collect(const std::string& line) {
 
 class NicTableFake : public ::testing::Test {
   protected:
-    void SetUp() override {
-        g_lines.clear();
-        SetDebugSinkForTest(&Collect);
-    }
-    void TearDown() override { SetDebugSinkForTest(nullptr); }
+    void SetUp() override { g_lines.clear(); }
 
     // The search's slots as a refresh takes them, each a connected Ethernet interface with one
     // address; what the refresh asked of the tables is forgotten.
@@ -68,8 +65,9 @@ class NicTableFake : public ::testing::Test {
         g_lines.clear();
     }
 
+    DebugLines m_debug{&Collect};
     RecordingTables m_tables;
-    NicTable m_nic{m_tables};
+    NicTable m_nic{m_tables, m_debug};
 };
 
 // Interface kinds as the kernel reports them.

@@ -19,6 +19,7 @@
 #include "support/FakeTemporaryAddresses.h"
 #include "support/Fakes.h"
 #include "support/Frames.h"
+#include "support/RecordingDebugLog.h"
 #include "support/RecordingNetTables.h"
 #include "support/RecordingSink.h"
 #include "support/TestRows.h"
@@ -91,7 +92,6 @@ class SearchTest : public ::testing::Test {
             std::lock_guard lock(g_linesMutex);
             g_lines.clear();
         }
-        SetDebugSinkForTest(Collect);
         // The fake clock runs the search in no time; the capture thread reads in real time, so
         // the first cycle waits until it has entered the cameras pushed so far.
         clock.onSleep = [this](long long slept) {
@@ -107,7 +107,6 @@ class SearchTest : public ::testing::Test {
     bool Reached(long long markMs) const { return m_sleptBefore < markMs && m_sleptNow >= markMs; }
 
     void WaitForRows(int rows) { WaitForValidRows(table, rows); }
-    void TearDown() override { SetDebugSinkForTest(nullptr); }
 
     void AddCamera(int i, const std::string& model, int slot = 0) {
         ++expectedRows;
@@ -120,7 +119,7 @@ class SearchTest : public ::testing::Test {
     // Runs one whole search on this thread's clock and waits for its end.
     void RunSearch(int lang = LANG_ENGLISH) { RunSearchOn(nics, SinkFor(lang)); }
     void RunSearchOn(NicTable& nicTable, RecordingSink& to) {
-        SearchRun run(table, nicTable, to, driver, queries, clock, sockets);
+        SearchRun run(table, nicTable, to, driver, queries, clock, sockets, debug);
         run.SetCameraReach(cameraReach);
         clock.ResetSlept();
         m_sleptBefore = m_sleptNow = 0;
@@ -140,9 +139,10 @@ class SearchTest : public ::testing::Test {
         return out;
     }
 
+    DebugLines debug{&Collect};
     CameraTable table;
     FakeNetTables net;
-    NicTable nics{net};
+    NicTable nics{net, debug};
     RecordingSink sink{LANG_ENGLISH};
     RecordingSink japanese{LANG_JAPANESE};
     SearchRequest request;
@@ -378,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Between searches the window hands over every password typed: one too long is kept from the
 // queries without a word, and the next search, which starts with it, says why it does not.
 TEST_F(SearchTest, BetweenSearchesATooLongPasswordIsLeftToTheNextSearch) {
-    SearchRun run(table, nics, sink, driver, queries, clock, sockets);
+    SearchRun run(table, nics, sink, driver, queries, clock, sockets, debug);
     run.SetPassword(kTooLong);
     EXPECT_TRUE(queries.Passwords().empty());
     EXPECT_TRUE(sink.Failures().empty());
@@ -500,7 +500,7 @@ TEST_F(SearchTest, TheMinuteWrapNeitherStretchesNorShortensTheSearch) {
     long long slept[2] = {-1, -2};  // differ unless both searches ran and took as long
     int index = 0;
     for (FakeClock* c : {&early, &late}) {
-        SearchRun run(table, nics, sink, driver, queries, *c, sockets);
+        SearchRun run(table, nics, sink, driver, queries, *c, sockets, debug);
         run.OnSearch(request);
         run.WaitForSearchEnd();
         EXPECT_EQ(run.QueriesSent(), 3);
@@ -1018,7 +1018,7 @@ TEST_F(SearchTest, ClosingDuringASearchCancelsItAndWaitsForBothThreads) {
     atSleep = [&slow](long long) {
         if (slow.load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     };
-    SearchRun run(table, nics, sink, driver, queries, clock, sockets);
+    SearchRun run(table, nics, sink, driver, queries, clock, sockets, debug);
     run.OnSearch(request);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     run.Shutdown();

@@ -120,6 +120,7 @@ CTr_g2_ip_searchDlg::CTr_g2_ip_searchDlg(DialogServices services) : m_services(s
     if (m_services.netTables == nullptr) m_services.netTables = &SystemNetTables();
     if (m_services.captureDriver == nullptr) m_services.captureDriver = &SystemCaptureDriver();
     if (m_services.clock == nullptr) m_services.clock = &SystemClock();
+    if (m_services.socketLibrary == nullptr) m_services.socketLibrary = &SystemSocketLibrary();
     if (m_services.arpNetwork == nullptr) m_services.arpNetwork = &SystemArpNetwork();
     if (m_services.sockets == nullptr) m_services.sockets = &SystemDatagramSockets();
     if (m_services.temporaryAddresses == nullptr)
@@ -380,7 +381,7 @@ bool CTr_g2_ip_searchDlg::OnInitDialog() {
 
     // 5, 6. The socket library, version 1.1.
     std::uint16_t granted = 0;
-    if (SocketLibraryStartup(kSocketVersion, &granted) != 0) {
+    if (m_services.socketLibrary->Startup(kSocketVersion, &granted) != 0) {
         m_ui->ShowMessageBox(Text(TXT_WINSOCK_INIT_ERROR, m_nLang), Text(TXT_APP_NAME, m_nLang),
                              MB_OK | MB_ICONEXCLAMATION);
         return false;
@@ -388,7 +389,7 @@ bool CTr_g2_ip_searchDlg::OnInitDialog() {
     if (granted != kSocketVersion) {
         m_ui->ShowMessageBox(Text(TXT_WINSOCK_VERSION_ERROR, m_nLang), Text(TXT_APP_NAME, m_nLang),
                              MB_OK | MB_ICONEXCLAMATION);
-        SocketLibraryCleanup();
+        m_services.socketLibrary->Cleanup();
         return false;
     }
 

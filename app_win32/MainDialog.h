@@ -11,6 +11,7 @@
 #include "model/CameraInfo.h"
 #include "platform/Clipboard.h"
 #include "platform/Shell.h"
+#include "platform/System.h"
 #include "window/WindowSink.h"
 
 // The message the setting's worker posts when it has ended.
@@ -27,6 +28,8 @@ struct DialogServices {
     TemporaryAddresses* temporaryAddresses = nullptr;
     ShellLauncher* shell = nullptr;
     Clipboard* clipboard = nullptr;
+    // The socket library the window starts.
+    SocketLibrary* socketLibrary = nullptr;
     // How long a moved camera is waited for at its new address.
     int cameraReturnWaitMs = kCameraReturnWaitMs;
 };

@@ -18,7 +18,8 @@ struct WindowUnderTest {
     FakeClipboard clipboard;
     std::unique_ptr<CTr_g2_ip_searchDlg> dialog;
 
-    explicit WindowUnderTest(bool initialise = true) {
+    // `sockets`: the socket library the window starts; null, the system's.
+    explicit WindowUnderTest(bool initialise = true, SocketLibrary* sockets = nullptr) {
         net.Connect(
             {{FakeNetTables::Address(10, 1, 0, 5), 3}, {FakeNetTables::Address(10, 2, 0, 5), 4}});
         DialogServices services;
@@ -26,6 +27,7 @@ struct WindowUnderTest {
         services.captureDriver = &capture;
         services.shell = &shell;
         services.clipboard = &clipboard;
+        services.socketLibrary = sockets;
         dialog = std::make_unique<CTr_g2_ip_searchDlg>(nullptr, services);
         if (initialise) dialog->OnInitDialog();
     }

@@ -35,13 +35,11 @@ TEST(System, SocketLibraryGrantsVersionOneOne) {
     EXPECT_EQ(granted, 0x0101);
     SocketLibraryCleanup();
 
-    SetSocketStartupBehaviourForTest(StartupBehaviour::Fail);
-    EXPECT_EQ(SocketLibraryStartup(0x0101, &granted), 10091);  // WSASYSNOTREADY
-    SetSocketStartupBehaviourForTest(StartupBehaviour::WrongVersion);
+    // The window's service is the same library.
     granted = 0;
-    EXPECT_EQ(SocketLibraryStartup(0x0101, &granted), 0);
-    EXPECT_EQ(granted, 0x0202);
-    SetSocketStartupBehaviourForTest(StartupBehaviour::Normal);
+    ASSERT_EQ(SystemSocketLibrary().Startup(0x0101, &granted), 0);
+    EXPECT_EQ(granted, 0x0101);
+    SystemSocketLibrary().Cleanup();
 }
 
 TEST(System, ClockIsTheUtcMinuteAndSleeps) {

@@ -70,8 +70,7 @@ TEST(Sink, ProgressLineEndsBeforeAFailureAndAtTheEnd) {
     std::ostringstream err;
     CliSink sink(err, terminal, LANG_ENGLISH, false);
     sink.Status({StatusCode::CamerasDetected, 1, {}});
-    sink.Failure(
-        {FailureCode::ConnectFailed, 2, "TR-T58", "10.0.0.3", 10061, {}, {}, 0});
+    sink.Failure({FailureCode::ConnectFailed, 2, "TR-T58", "10.0.0.3", 10061, {}, {}, 0});
     sink.Status({StatusCode::CamerasDetected, 2, {}});
     sink.StateChanged(CoreState::Idle);
     sink.EndProgressLine();  // nothing more: the line is closed

@@ -359,8 +359,7 @@ TEST_F(RunCliTest, DetailsThatCouldNotBeReadEndWithStatusOne) {
     core.duringSearch = [](CliSink& sink) {
         sink.StateChanged(CoreState::Completing);
         sink.Failure({FailureCode::DetailsNotRead, 1, "TR-S54", "192.168.0.21", {}, {}, {}, 0});
-        sink.Failure(
-            {FailureCode::NoAnswer, 0, "TR-T58", "192.168.0.20", 10060, {}, {}, 0});
+        sink.Failure({FailureCode::NoAnswer, 0, "TR-T58", "192.168.0.20", 10060, {}, {}, 0});
         sink.StateChanged(CoreState::Idle);
     };
     err.str("");

@@ -255,8 +255,7 @@ TEST(WindowSinkFailure, AConnectErrorNamesTheCameraInAPlainBox) {
     for (const int lang : {LANG_ENGLISH, LANG_JAPANESE}) {
         FakeUi ui;
         WindowSink sink(ui, lang);
-        sink.Failure(
-            {FailureCode::ConnectFailed, 2, "TR-T58", "10.0.0.7", 10061, {}, {}, 0});
+        sink.Failure({FailureCode::ConnectFailed, 2, "TR-T58", "10.0.0.7", 10061, {}, {}, 0});
         const auto boxes = ui.Boxes();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text,
@@ -280,12 +279,10 @@ TEST(WindowSinkFailure, ASearchsFailuresComeInOneBoxAtItsEnd) {
         sink.StateChanged(CoreState::Completing);
         for (int row = 0; row < 12; ++row) {
             const std::string ip = "10.0.0." + std::to_string(10 + row);
-            sink.Failure(
-                {FailureCode::ConnectFailed, row, "TR-Y81", ip, 10061, {}, {}, 0});
+            sink.Failure({FailureCode::ConnectFailed, row, "TR-Y81", ip, 10061, {}, {}, 0});
             // A camera asked four times (its revisions) is named once.
             if (row == 3)
-                sink.Failure(
-                    {FailureCode::ConnectFailed, row, "TR-Y81", ip, 10061, {}, {}, 0});
+                sink.Failure({FailureCode::ConnectFailed, row, "TR-Y81", ip, 10061, {}, {}, 0});
         }
         EXPECT_TRUE(ui.Boxes().empty());
         sink.StateChanged(CoreState::Idle);
@@ -331,8 +328,7 @@ TEST(WindowSinkFailure, TheMissingRightToAddAnAddressLeadsTheBox) {
     WindowSink sink(ui, LANG_ENGLISH);
     sink.StateChanged(CoreState::Searching);
     sink.StateChanged(CoreState::Completing);
-    sink.Failure(
-        {FailureCode::ConnectFailed, 0, "TR-Y81", "192.168.0.90", 10065, {}, {}, 0});
+    sink.Failure({FailureCode::ConnectFailed, 0, "TR-Y81", "192.168.0.90", 10065, {}, {}, 0});
     sink.Failure({FailureCode::TemporaryAddressNotAllowed, -1, {}, {}, {}, {}, {}, 0});
     sink.StateChanged(CoreState::Idle);
     const auto boxes = ui.Boxes();
@@ -412,12 +408,10 @@ TEST(WindowSinkReason, EveryCameraIsNamedWithItsOwnReason) {
     WindowSink sink(ui, LANG_ENGLISH);
     sink.StateChanged(CoreState::Searching);
     sink.StateChanged(CoreState::Completing);
-    sink.Failure(
-        {FailureCode::ConnectFailed, 0, "TR-T58", "10.0.0.10", 10061, {}, {}, 0});
+    sink.Failure({FailureCode::ConnectFailed, 0, "TR-T58", "10.0.0.10", 10061, {}, {}, 0});
     sink.Failure({FailureCode::DetailsNotRead, 1, "TR-Y81", "10.0.0.11", {}, {}, {}, 0});
     sink.Failure({FailureCode::NoAnswer, 2, "TR-B98", "10.0.0.12", 10060, {}, {}, 0});
-    sink.Failure(
-        {FailureCode::ConnectFailed, 3, "TR-S54", "10.0.0.13", 10065, {}, {}, 0});
+    sink.Failure({FailureCode::ConnectFailed, 3, "TR-S54", "10.0.0.13", 10065, {}, {}, 0});
     sink.StateChanged(CoreState::Idle);
     const auto boxes = ui.Boxes();
     ASSERT_EQ(boxes.size(), 1u);

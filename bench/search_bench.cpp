@@ -107,6 +107,7 @@
 #include "support/LanSearch.h"
 #include "support/Netns.h"
 #include "support/RecordingSink.h"
+#include "support/SearchRunPass.h"
 #include "support/TestLan.h"
 #include "window/ControlIds.h"
 #include "window/WindowSink.h"
@@ -571,7 +572,7 @@ void BM_FinalPassNoDetails255(benchmark::State& state) {
         const int before = sink.RowUpdates();
         for (auto _ : state) {
             const auto start = std::chrono::steady_clock::now();
-            run.CompleteSearch(false);
+            SearchRunPass::Complete(run, false);
             state.SetIterationTime(Seconds(std::chrono::steady_clock::now() - start).count());
         }
         updates = sink.RowUpdates() - before;

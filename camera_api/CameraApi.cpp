@@ -74,13 +74,13 @@ CoreFailure CameraApi::FailureOf(int cameraIndex, FailureCode code) const {
 
 void CameraApi::ShowConnectError(int cameraIndex, int errorCode) {
     CoreFailure failure = FailureOf(cameraIndex, FailureCode::ConnectFailed);
-    failure.errorName = WinsockErrorName(errorCode);
+    failure.socketError = errorCode;
     m_sink.Failure(failure);
 }
 
 void CameraApi::TellFault(int cameraIndex, FailureCode code) {
     CoreFailure failure = FailureOf(cameraIndex, code);
-    if (code == FailureCode::NoAnswer) failure.errorName = WinsockErrorName(kWsaETimedOut);
+    if (code == FailureCode::NoAnswer) failure.socketError = kWsaETimedOut;
     if (code == FailureCode::CameraGivenUp)
         failure.seconds = (m_options.cameraDeadlineMs + 999) / 1000;
     m_sink.Failure(failure);

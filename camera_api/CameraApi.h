@@ -12,7 +12,6 @@
 #include "model/CoreSink.h"
 #include "platform/Clock.h"
 #include "platform/Sockets.h"
-#include "res/Messages.h"
 
 // What became of one of the network setting's writes.
 enum class WriteAnswer {

@@ -2,8 +2,9 @@
 
 #include <utility>
 
-SettingRun::SettingRun(CameraTable& table, CoreSink& sink, ArpNetwork& arp, Clock& clock)
-    : m_table(table), m_sink(sink), m_arp(arp), m_clock(clock) {}
+SettingRun::SettingRun(CameraTable& table, CoreSink& sink, ArpNetwork& arp, Clock& clock,
+                       SettingRunOptions options)
+    : m_table(table), m_sink(sink), m_arp(arp), m_clock(clock), m_options(options) {}
 
 SettingRun::~SettingRun() {
     Shutdown();
@@ -17,10 +18,10 @@ void SettingRun::Start(SettingPlan plan, std::function<WriteAnswer(const std::st
     m_sink.StateChanged(CoreState::Setting);
     m_worker = std::thread([this, plan, write = std::move(write), onEnd = std::move(onEnd)] {
         SettingPorts ports{m_sink, m_arp, m_clock, write, m_bStop};
-        ports.returnWaitMs = m_nReturnWaitMs;
-        ports.timing = m_timing;
-        ports.reach = m_reach;
-        ports.nics = m_nics;
+        ports.returnWaitMs = m_options.returnWaitMs;
+        ports.timing = m_options.timing;
+        ports.reach = m_options.reach;
+        ports.nics = m_options.nics;
         m_lastOutcome.store(ExecuteNetworkSetting(plan, m_table, ports));
         m_sink.StateChanged(CoreState::Idle);
         m_bRunning.store(false);

@@ -10,12 +10,24 @@
 #include "platform/ArpSocket.h"
 #include "platform/Clock.h"
 
+// What a setting run is given when it is made: how long the camera is waited for at its new
+// address, the waits of the probe and the watch, what makes the camera reachable for its writes
+// (null: as the routes say) and the interfaces whose neighbour entry and turn the writes use
+// (null: neither).
+struct SettingRunOptions {
+    int returnWaitMs = kCameraReturnWaitMs;
+    AddressWatchTiming timing{};
+    CameraReach* reach = nullptr;
+    NicTable* nics = nullptr;
+};
+
 // One setting at a time on a worker thread of its own, so that the front-end stays responsive
 // and shows the progress. The sink hears CoreState::Setting when it starts and Idle when it has
 // ended. The object owns the worker and joins it.
 class SettingRun {
   public:
-    SettingRun(CameraTable& table, CoreSink& sink, ArpNetwork& arp, Clock& clock);
+    SettingRun(CameraTable& table, CoreSink& sink, ArpNetwork& arp, Clock& clock,
+               SettingRunOptions options = {});
     ~SettingRun();
     SettingRun(const SettingRun&) = delete;
     SettingRun& operator=(const SettingRun&) = delete;
@@ -34,19 +46,12 @@ class SettingRun {
     void Shutdown();
     SettingOutcome LastOutcome() const { return m_lastOutcome.load(); }
 
-    // Set before Start; tests shorten them.
-    int m_nReturnWaitMs = kCameraReturnWaitMs;
-    AddressWatchTiming m_timing;
-    // Makes the camera reachable for its writes; null: as the routes say.
-    CameraReach* m_reach = nullptr;
-    // The interfaces whose neighbour entry and turn the writes use; null: neither.
-    NicTable* m_nics = nullptr;
-
   private:
     CameraTable& m_table;
     CoreSink& m_sink;
     ArpNetwork& m_arp;
     Clock& m_clock;
+    const SettingRunOptions m_options;
 
     std::atomic<bool> m_bRunning{false};
     std::atomic<bool> m_bStop{false};

@@ -12,23 +12,24 @@ CoreSession::CoreSession(CameraTable& table, CoreSink& sink, CoreServices servic
       m_sink(sink),
       m_services(services),
       m_timing(timing),
-      m_nics(services.tables),
+      m_nics(services.tables, services.debug),
       m_api(table, sink, services.clock,
             CameraApiOptions{.connectTimeoutMs = timing.connectTimeoutMs,
                              .receiveTimeoutMs = timing.receiveTimeoutMs,
                              .exchangeDeadlineMs = timing.exchangeDeadlineMs,
                              .cameraDeadlineMs = timing.cameraDeadlineMs}),
-      m_reach(services.tables, services.addresses, services.arp, services.clock),
-      m_search(table, m_nics, sink, services.capture, m_api, services.clock, services.sockets),
-      m_setting(table, sink, services.arp, services.clock) {
+      m_reach(services.tables, services.addresses, services.arp, services.clock,
+              ReachTiming{.lifetimeSeconds = timing.temporaryAddressSeconds}, services.debug),
+      m_search(table, m_nics, sink, services.capture, m_api, services.clock, services.sockets,
+               services.debug),
+      m_setting(
+          table, sink, services.arp, services.clock,
+          SettingRunOptions{
+              .returnWaitMs = timing.cameraReturnWaitMs, .reach = &m_reach, .nics = &m_nics}) {
     // What a killed run of the program (window or tool) left in the neighbour table goes
     // before anything is added.
     services.tables.TakeBackEntriesOfEndedRuns();
-    m_reach.m_timing.lifetimeSeconds = timing.temporaryAddressSeconds;
     m_search.SetCameraReach(&m_reach);
-    m_setting.m_nReturnWaitMs = timing.cameraReturnWaitMs;
-    m_setting.m_reach = &m_reach;
-    m_setting.m_nics = &m_nics;
 }
 
 CoreSession::~CoreSession() {

@@ -18,6 +18,7 @@
 #include "platform/CaptureDriver.h"
 #include "platform/Clock.h"
 #include "platform/DatagramSockets.h"
+#include "platform/DebugLog.h"
 #include "platform/NetTables.h"
 #include "platform/Shell.h"
 #include "platform/TemporaryAddresses.h"
@@ -31,6 +32,8 @@ struct CoreServices {
     ArpNetwork& arp;
     DatagramSockets& sockets;
     TemporaryAddresses& addresses;
+    // Where the core's debug lines go.
+    DebugLog& debug = SystemDebugLog();
 };
 
 // The bounds of the core's waits. The defaults are the program's; a test LAN answers within

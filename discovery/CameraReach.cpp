@@ -84,8 +84,13 @@ std::optional<NotReachedReason> NotReachedReasonOf(ReachOutcome outcome) {
 }
 
 CameraReach::CameraReach(NetTables& tables, TemporaryAddresses& addresses, ArpNetwork& arp,
-                         Clock& clock)
-    : m_tables(tables), m_addresses(addresses), m_arp(arp), m_clock(clock) {}
+                         Clock& clock, ReachTiming timing, DebugLog& debug)
+    : m_tables(tables),
+      m_addresses(addresses),
+      m_arp(arp),
+      m_clock(clock),
+      m_timing(timing),
+      m_debug(debug) {}
 
 CameraReach::~CameraReach() {
     ReleaseAll();
@@ -143,7 +148,7 @@ Reach CameraReach::Prepare(const CAMERA_INFO& row) {
     lock.unlock();
     const std::uint32_t heldOn = HolderElsewhere(ifIndex, camera, rows);
     if (heldOn != 0) {
-        DebugOutput("tempaddr(%u): %s is held on interface %u: not reached\n", ifIndex,
+        DebugOutput(m_debug, "tempaddr(%u): %s is held on interface %u: not reached\n", ifIndex,
                     Ipv4Text(camera).c_str(), heldOn);
         return {ReachOutcome::HeldElsewhere, 0, heldOn};
     }
@@ -214,7 +219,8 @@ Reach CameraReach::Borrow(std::unique_lock<std::mutex>& lock, std::uint32_t ifIn
                                                        addressPrefix, m_timing.lifetimeSeconds);
     if (added == AddressChange::NotAllowed) return refuse(ReachOutcome::NotAllowed);
     if (added != AddressChange::Done) return refuse(ReachOutcome::Failed);
-    DebugOutput("tempaddr(%u): add %s/%d\n", ifIndex, Ipv4Text(*chosen).c_str(), addressPrefix);
+    DebugOutput(m_debug, "tempaddr(%u): add %s/%d\n", ifIndex, Ipv4Text(*chosen).c_str(),
+                addressPrefix);
 
     Lease lease;
     lease.ifIndex = ifIndex;
@@ -331,8 +337,8 @@ void CameraReach::Release(Lease& lease) {
         m_addresses.RemoveHostRoute(lease.ifIndex, NetworkOrder(camera),
                                     NetworkOrder(lease.address));
     m_addresses.RemoveAddress(lease.ifIndex, NetworkOrder(lease.address), lease.addressPrefix);
-    DebugOutput("tempaddr(%u): remove %s/%d\n", lease.ifIndex, Ipv4Text(lease.address).c_str(),
-                lease.addressPrefix);
+    DebugOutput(m_debug, "tempaddr(%u): remove %s/%d\n", lease.ifIndex,
+                Ipv4Text(lease.address).c_str(), lease.addressPrefix);
 }
 
 void CameraReach::ReleaseAll() {

@@ -14,6 +14,7 @@
 #include "model/CoreSink.h"
 #include "platform/ArpSocket.h"
 #include "platform/Clock.h"
+#include "platform/DebugLog.h"
 #include "platform/NetTables.h"
 #include "platform/TemporaryAddresses.h"
 
@@ -60,7 +61,8 @@ struct ReachTiming {
 // wait for the probe's end, the others go on meanwhile.
 class CameraReach {
   public:
-    CameraReach(NetTables& tables, TemporaryAddresses& addresses, ArpNetwork& arp, Clock& clock);
+    CameraReach(NetTables& tables, TemporaryAddresses& addresses, ArpNetwork& arp, Clock& clock,
+                ReachTiming timing = {}, DebugLog& debug = SystemDebugLog());
     ~CameraReach();
     CameraReach(const CameraReach&) = delete;
     CameraReach& operator=(const CameraReach&) = delete;
@@ -80,8 +82,6 @@ class CameraReach {
     void ReleaseAll();
     // Closing: a probe under way ends, and no address is added from here on.
     void Stop() { m_bStopped.store(true); }
-
-    ReachTiming m_timing;
 
   private:
     struct Lease {
@@ -124,6 +124,8 @@ class CameraReach {
     TemporaryAddresses& m_addresses;
     ArpNetwork& m_arp;
     Clock& m_clock;
+    const ReachTiming m_timing;
+    DebugLog& m_debug;
     std::atomic<bool> m_bEnabled{true};
     std::atomic<bool> m_bStopped{false};
 

@@ -19,8 +19,9 @@ constexpr std::size_t kToldSourcesLimit = 16;
 static_assert(kNicSlots <= kCaptureSlots, "every interface of a search needs a capture slot");
 }  // namespace
 
-FrameCapture::FrameCapture(CameraTable& table, CoreSink& sink, CaptureDriver& driver)
-    : m_table(table), m_sink(sink), m_driver(driver) {}
+FrameCapture::FrameCapture(CameraTable& table, CoreSink& sink, CaptureDriver& driver,
+                           DebugLog& debug)
+    : m_table(table), m_sink(sink), m_driver(driver), m_debug(debug) {}
 
 FrameCapture::~FrameCapture() {
     StopCapture();
@@ -152,7 +153,7 @@ void FrameCapture::TellImpossibleSource(std::uint32_t source) {
     if (std::find(m_toldSources.begin(), m_toldSources.end(), source) != m_toldSources.end())
         return;
     m_toldSources.push_back(source);
-    DebugOutput("capture: answer from %s dropped: no camera has that address\n",
+    DebugOutput(m_debug, "capture: answer from %s dropped: no camera has that address\n",
                 Ipv4Text(source).c_str());
 }
 

@@ -12,6 +12,7 @@
 #include "model/CameraInfo.h"
 #include "model/CoreSink.h"
 #include "platform/CaptureDriver.h"
+#include "platform/DebugLog.h"
 
 // Told of a camera row the moment it is entered: its index and a copy of the row as entered
 // (the row itself may already be written by others).
@@ -45,7 +46,8 @@ int ParseFrame(CameraTable& table, std::span<const std::uint8_t> frame, std::uin
 // slot i, all read by one capture thread.
 class FrameCapture {
   public:
-    FrameCapture(CameraTable& table, CoreSink& sink, CaptureDriver& driver);
+    FrameCapture(CameraTable& table, CoreSink& sink, CaptureDriver& driver,
+                 DebugLog& debug = SystemDebugLog());
     ~FrameCapture();
 
     // Opens the adapter of each interface of the search (the slots in use come first) and
@@ -78,6 +80,7 @@ class FrameCapture {
     CameraTable& m_table;
     CoreSink& m_sink;
     CaptureDriver& m_driver;
+    DebugLog& m_debug;
     RowEntered m_onEntered;
     std::vector<std::uint32_t> m_pcAddresses;
     // The impossible sources told of since the start (capture thread only); a few at the most.

@@ -66,7 +66,8 @@ void NicTable::RefreshNicTable(std::span<const std::string> onlyNames) {
         entry.dwIfIndex = row.dwIndex;
         entry.strIp = InetNtoa(row.dwAddr);
         entry.strName = link->name;
-        DebugOutput("[NIC(%d)]%d:%s\n", n, static_cast<int>(row.dwIndex), entry.strIp.c_str());
+        DebugOutput(m_debug, "[NIC(%d)]%d:%s\n", n, static_cast<int>(row.dwIndex),
+                    entry.strIp.c_str());
         m_tables.FlushIpNetTable(row.dwIndex);
     }
     m_nLeftOut = static_cast<int>(leftOut.size());

@@ -9,12 +9,14 @@
 #include "discovery/AddressTurns.h"
 #include "model/AddressText.h"
 #include "model/CameraInfo.h"
+#include "platform/DebugLog.h"
 #include "platform/NetTables.h"
 
 // The local interfaces of a search and the operations on the machine's ARP cache.
 class NicTable {
   public:
-    explicit NicTable(NetTables& tables) : m_tables(tables) {}
+    explicit NicTable(NetTables& tables, DebugLog& debug = SystemDebugLog())
+        : m_tables(tables), m_debug(debug) {}
 
     // Selects the search's interfaces: every interface that is up, has carrier, is Ethernet
     // and not loopback, and has an IPv4 address; in the kernel's order, each once with its
@@ -53,10 +55,13 @@ class NicTable {
     // The whole ARP cache read once: IPv4 text to the MAC text of its last row.
     std::map<std::string, std::string> ReadArpMacs();
 
-    NIC_INFO m_nicTable[kNicSlots];
+    // The search's slots as the last refresh took them: those in use first, the rest empty.
+    std::span<const NIC_INFO, kNicSlots> Slots() const { return m_nicTable; }
 
   private:
+    NIC_INFO m_nicTable[kNicSlots];
     NetTables& m_tables;
+    DebugLog& m_debug;
     int m_nLeftOut = 0;
     AddressTurns m_turns;
     std::vector<std::uint32_t> m_pcAddresses;

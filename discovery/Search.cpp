@@ -12,7 +12,6 @@
 #include "discovery/WorkerPool.h"
 #include "model/AddressText.h"
 #include "platform/DebugLog.h"
-#include "res/Messages.h"
 
 namespace {
 
@@ -32,14 +31,16 @@ const std::uint32_t kMemberGroup = InetAddr("239.0.255.254");
 }  // namespace
 
 SearchRun::SearchRun(CameraTable& table, NicTable& nics, CoreSink& sink, CaptureDriver& driver,
-                     DetailQueries& queries, Clock& clock, DatagramSockets& sockets)
-    : m_capture(table, sink, driver),
+                     DetailQueries& queries, Clock& clock, DatagramSockets& sockets,
+                     DebugLog& debug)
+    : m_capture(table, sink, driver, debug),
       m_table(table),
       m_nics(nics),
       m_sink(sink),
       m_queries(queries),
       m_clock(clock),
-      m_sockets(sockets) {
+      m_sockets(sockets),
+      m_debug(debug) {
     m_capture.SetRowEntered(
         [this](int d, const CAMERA_INFO& entered) { PublishFound(d, entered); });
 }
@@ -130,7 +131,7 @@ void SearchRun::OnSearch(const SearchRequest& request) {
     // A socket only for an interface the search took: bound to its address, a query to the
     // group leaves through that very interface.
     for (int slot = 0; slot < m_nNicCount; ++slot) {
-        const std::uint32_t local = InetAddr(m_nics.m_nicTable[slot].strIp.c_str());
+        const std::uint32_t local = InetAddr(m_nics.Slots()[slot].strIp.c_str());
         m_sockNic[slot] = m_sockets.Open();
         m_sockets.SetNonBlocking(m_sockNic[slot]);
         m_sockets.SetMulticastTtl(m_sockNic[slot], kMulticastTtl);
@@ -143,8 +144,8 @@ void SearchRun::OnSearch(const SearchRequest& request) {
             m_sockNic[slot] = INVALID_SOCKET;
             CoreFailure failure;
             failure.code = FailureCode::SearchPortTaken;
-            failure.address = m_nics.m_nicTable[slot].strIp;
-            failure.errorName = WinsockErrorName(error);
+            failure.address = m_nics.Slots()[slot].strIp;
+            failure.socketError = error;
             m_sink.Failure(failure);
             m_lastOutcome.store(SearchOutcome::Partial);
             continue;
@@ -157,7 +158,7 @@ void SearchRun::OnSearch(const SearchRequest& request) {
     // No camera answers from the PC's own addresses: such answers are dropped as they come.
     m_capture.SetPcAddresses(m_nics.PcAddresses());
     // Without the capture nothing can be heard: the search runs its course, deaf.
-    if (!m_capture.StartCapture(m_nics.m_nicTable)) m_lastOutcome.store(SearchOutcome::Failed);
+    if (!m_capture.StartCapture(m_nics.Slots())) m_lastOutcome.store(SearchOutcome::Failed);
 
     // Cleared here rather than by the worker, so a close that comes before the worker runs
     // still cancels the search.
@@ -174,7 +175,7 @@ void SearchRun::SendQueries(bool withDebugLines) {
         if (m_sockNic[slot] == INVALID_SOCKET) continue;
         const long sent =
             m_sockets.SendTo(m_sockNic[slot], kQuery, kQueryLength, m_addrNic[slot], kCameraPort);
-        if (withDebugLines) DebugOutput("nicNum:%d, sendto:%ld\n", slot, sent);
+        if (withDebugLines) DebugOutput(m_debug, "nicNum:%d, sendto:%ld\n", slot, sent);
     }
 }
 
@@ -186,7 +187,7 @@ void SearchRun::DrainSockets() {
         if (m_sockNic[slot] == INVALID_SOCKET) continue;
         from = 0;
         m_sockets.RecvFrom(m_sockNic[slot], buffer, sizeof buffer, &from);
-        DebugOutput("nicNum:%d, strRecvIP:%s\n", slot, InetNtoa(from).c_str());
+        DebugOutput(m_debug, "nicNum:%d, strRecvIP:%s\n", slot, InetNtoa(from).c_str());
     }
 }
 

@@ -15,6 +15,7 @@
 #include "model/CoreSink.h"
 #include "platform/Clock.h"
 #include "platform/DatagramSockets.h"
+#include "platform/DebugLog.h"
 #include "platform/Sockets.h"
 
 // How a search went: Completed also with no camera found; Partial when an interface went
@@ -33,7 +34,8 @@ class SearchRun {
     static constexpr int kCamerasAskedAtOnce = 16;
 
     SearchRun(CameraTable& table, NicTable& nics, CoreSink& sink, CaptureDriver& driver,
-              DetailQueries& queries, Clock& clock, DatagramSockets& sockets);
+              DetailQueries& queries, Clock& clock, DatagramSockets& sockets,
+              DebugLog& debug = SystemDebugLog());
     ~SearchRun();
     SearchRun(const SearchRun&) = delete;
     SearchRun& operator=(const SearchRun&) = delete;
@@ -67,11 +69,14 @@ class SearchRun {
 
     // The search was cancelled (or closed) since it began.
     bool Cancelled() const { return m_bCancel.load() != 0; }
+
+  private:
+    // The tests and the benchmark run a completion pass alone, without a search around it.
+    friend struct SearchRunPass;
+
     // A completion pass over the table: every row to the sink, the details of each camera when
     // asked for (several cameras at once), the ARP check, the status.
     void CompleteSearch(bool withDetails) { CompletePass(withDetails, false); }
-
-  private:
     // The worker's body.
     int SearchLoop();
     void SendQueries(bool withDebugLines);
@@ -101,6 +106,7 @@ class SearchRun {
     DetailQueries& m_queries;
     Clock& m_clock;
     DatagramSockets& m_sockets;
+    DebugLog& m_debug;
 
     std::atomic<bool> m_bHasPassword{false};
     // What the sink was told last of each row. The rows are reported by the worker, the

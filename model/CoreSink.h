@@ -78,7 +78,7 @@ enum class NotReachedReason {
 };
 
 enum class FailureCode {
-    // A camera could not be reached: row, model, ip and errorName tell which and why.
+    // A camera could not be reached: row, model, ip and socketError tell which and why.
     ConnectFailed,
     // A setting write was refused: for the password, or for another reason.
     SettingRefusedPassword,
@@ -89,7 +89,7 @@ enum class FailureCode {
     CaptureFailed,
     CaptureInUse,
     CaptureOpenFailed,
-    // The search's port could not be taken on the PC's address `address` (errorName says why):
+    // The search's port could not be taken on the PC's address `address` (socketError says why):
     // the search goes on without that interface.
     SearchPortTaken,
     // The setting's checks before anything is sent.
@@ -117,7 +117,7 @@ enum class FailureCode {
     // A setting that wrote nothing, for the same reasons (row, notReached).
     SettingNotReached,
     // Why else a camera's questions got no value (row, model and ip tell which camera): it took
-    // the connection but said nothing within the wait (errorName "WSAETIMEDOUT"); it ended the
+    // the connection but said nothing within the wait (socketError 10060, a timeout); it ended the
     // connection before its answer was whole (a reset, or a close without a byte); its answer
     // was none to the question (bytes that are no answer, or more than is read); it refused
     // the question (a 500), not for the password.
@@ -135,10 +135,12 @@ struct CoreFailure {
     int row = -1;       // the camera row concerned, -1 for none
     std::string model;  // its model and present address
     std::string ip;
-    std::string errorName;  // the socket error's name ("WSAECONNREFUSED")
-    std::string address;    // a setting's new address
-    std::string mac;        // the device that holds it
-    int seconds = 0;        // how long the camera was waited for
+    // The socket error's code, in Winsock's numbering on every system (10061: the connection
+    // refused); 0 for none. The front-ends name it.
+    int socketError = 0;
+    std::string address;  // a setting's new address
+    std::string mac;      // the device that holds it
+    int seconds = 0;      // how long the camera was waited for
     NotReachedReason notReached = NotReachedReason::NoAddressAdded;
 };
 

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "platform/DebugLog.h"
 
 // Error codes a capture routine leaves behind when it returns 0.
 inline constexpr int ERR_FINDALLDEVS = 0x2001;
@@ -39,3 +42,6 @@ class CaptureDriver {
 
 // The libpcap adapter (one process-wide slot table).
 CaptureDriver& SystemCaptureDriver();
+// Another driver over the system's capture library, with its own slot table, that writes its
+// debug lines to `debug`.
+std::unique_ptr<CaptureDriver> MakeSystemCaptureDriver(DebugLog& debug);

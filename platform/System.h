@@ -20,8 +20,17 @@ OsVersion GetOsVersion();
 std::string ProgramFilePath();
 
 // Socket library start-up. Returns 0 and the granted version, or an error code. On Linux the
-// sockets need no start-up; tests can make it fail or grant another version.
+// sockets need no start-up.
 int SocketLibraryStartup(std::uint16_t requested, std::uint16_t* granted);
 void SocketLibraryCleanup();
-enum class StartupBehaviour { Normal, Fail, WrongVersion };
-void SetSocketStartupBehaviourForTest(StartupBehaviour behaviour);
+
+// The socket library's start-up and clean-up as a service, for the window to be given: the
+// system's (the two calls above), or a test's that fails or grants another version.
+class SocketLibrary {
+  public:
+    virtual ~SocketLibrary() = default;
+    // 0 and the granted version, or an error code.
+    virtual int Startup(std::uint16_t requested, std::uint16_t* granted) = 0;
+    virtual void Cleanup() = 0;
+};
+SocketLibrary& SystemSocketLibrary();

@@ -211,13 +211,13 @@ std::string FailureText(const CoreFailure& failure, int lang) {
         case FailureCode::ConnectFailed: {
             char text[1024];
             std::snprintf(text, sizeof text, "%s (%s)\n\t%s %03d\n\t%s: %s\n\t%s: %s",
-                          Text(id, lang), failure.errorName.c_str(), Text(TXT_NO, lang),
+                          Text(id, lang), WinsockErrorName(failure.socketError), Text(TXT_NO, lang),
                           failure.row + 1, Text(TXT_MODEL, lang), failure.model.c_str(),
                           Text(TXT_IP_ADDRESS, lang), failure.ip.c_str());
             return text;
         }
         case FailureCode::SearchPortTaken:
-            return Format(id, lang, failure.address.c_str(), failure.errorName.c_str());
+            return Format(id, lang, failure.address.c_str(), WinsockErrorName(failure.socketError));
         case FailureCode::PasswordTooLong:
             return Format(id, lang, static_cast<int>(kMaxPasswordBytes));
         case FailureCode::AddressNotChecked:
@@ -233,8 +233,8 @@ std::string FailureText(const CoreFailure& failure, int lang) {
             return Format(id, lang, failure.seconds);
         // The socket error's name, when there is one, says the same to whoever reads logs.
         case FailureCode::NoAnswer:
-            if (failure.errorName.empty()) return Text(id, lang);
-            return std::string(Text(id, lang)) + " (" + failure.errorName + ")";
+            if (failure.socketError == 0) return Text(id, lang);
+            return std::string(Text(id, lang)) + " (" + WinsockErrorName(failure.socketError) + ")";
         default:
             return Text(id, lang);
     }
@@ -248,7 +248,7 @@ std::string CameraFailureLine(const CoreFailure& failure, int lang) {
     if (failure.code == FailureCode::ConnectFailed) {
         std::snprintf(text, sizeof text, "%s %03d  %s  %s  %s (%s)", Text(TXT_NO, lang),
                       failure.row + 1, failure.model.c_str(), failure.ip.c_str(),
-                      Text(TXT_CONNECT_ERROR, lang), failure.errorName.c_str());
+                      Text(TXT_CONNECT_ERROR, lang), WinsockErrorName(failure.socketError));
     } else {
         std::snprintf(text, sizeof text, "%s %03d  %s  %s  %s", Text(TXT_NO, lang), failure.row + 1,
                       failure.model.c_str(), failure.ip.c_str(),

@@ -28,6 +28,7 @@ DialogPresenter::DialogPresenter(DialogServices services, const ToolkitServices&
         m_services.temporaryAddresses = &SystemTemporaryAddresses();
     if (m_services.datagramSockets == nullptr)
         m_services.datagramSockets = &SystemDatagramSockets();
+    if (m_services.socketLibrary == nullptr) m_services.socketLibrary = &SystemSocketLibrary();
     if (m_services.shell == nullptr) {
         m_ownShell = toolkit.makeShell();
         m_services.shell = m_ownShell.get();
@@ -57,7 +58,7 @@ void DialogPresenter::CreateCore(UiPort& ui) {
 
 bool DialogPresenter::StartSocketLibrary() {
     std::uint16_t granted = 0;
-    if (SocketLibraryStartup(kSocketVersion, &granted) != 0) {
+    if (m_services.socketLibrary->Startup(kSocketVersion, &granted) != 0) {
         m_port->ShowMessageBox(Text(TXT_WINSOCK_INIT_ERROR, m_nLang), Text(TXT_APP_NAME, m_nLang),
                                kBoxOk | kBoxExclamation);
         return false;
@@ -65,7 +66,7 @@ bool DialogPresenter::StartSocketLibrary() {
     if (granted != kSocketVersion) {
         m_port->ShowMessageBox(Text(TXT_WINSOCK_VERSION_ERROR, m_nLang),
                                Text(TXT_APP_NAME, m_nLang), kBoxOk | kBoxExclamation);
-        SocketLibraryCleanup();
+        m_services.socketLibrary->Cleanup();
         return false;
     }
     return true;

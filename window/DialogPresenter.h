@@ -14,6 +14,7 @@
 #include "platform/DatagramSockets.h"
 #include "platform/NetTables.h"
 #include "platform/Shell.h"
+#include "platform/System.h"
 #include "platform/TemporaryAddresses.h"
 #include "window/UiPort.h"
 #include "window/WindowSink.h"
@@ -30,6 +31,8 @@ struct DialogServices {
     ArpNetwork* arpNetwork = nullptr;
     TemporaryAddresses* temporaryAddresses = nullptr;
     DatagramSockets* datagramSockets = nullptr;
+    // The socket library the window starts.
+    SocketLibrary* socketLibrary = nullptr;
     // How long a moved camera is waited for at its new address.
     int cameraReturnWaitMs = kCameraReturnWaitMs;
 };

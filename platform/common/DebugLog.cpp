@@ -1,6 +1,5 @@
 #include "platform/DebugLog.h"
 
-#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 
@@ -8,16 +7,24 @@
 
 namespace {
 
-std::atomic<DebugSink> g_sink{nullptr};
-
 // Longest line kept; longer ones are cut (a device name alone may take 1023 characters).
 constexpr std::size_t kLineSize = 4096;
 
+class SystemDebugChannel final : public DebugLog {
+  public:
+    bool Open() const override { return DebugChannelOpen(); }
+    void Write(const std::string& line) override { DebugChannelWrite(line.c_str()); }
+};
+
 }  // namespace
 
-void DebugOutput(const char* format, ...) {
-    const DebugSink sink = g_sink.load(std::memory_order_acquire);
-    if (sink == nullptr && !DebugChannelOpen()) return;
+DebugLog& SystemDebugLog() {
+    static SystemDebugChannel channel;
+    return channel;
+}
+
+void DebugOutput(DebugLog& log, const char* format, ...) {
+    if (!log.Open()) return;
 
     char line[kLineSize];
     va_list args;
@@ -28,14 +35,5 @@ void DebugOutput(const char* format, ...) {
     const int n = std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
     if (n < 0) return;
-
-    if (sink != nullptr) {
-        sink(std::string(line));
-        return;
-    }
-    DebugChannelWrite(line);
-}
-
-void SetDebugSinkForTest(DebugSink sink) {
-    g_sink.store(sink, std::memory_order_release);
+    log.Write(line);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "platform/CaptureDriver.h"
 #include "platform/DebugLog.h"
@@ -18,7 +19,8 @@
 //   Compile, SetFilter, FreeCode               library is not there)
 //   Open(name, why)                            an adapter opened for non-blocking reads, or null
 //                                              with what the library said of it in `why`
-// and waits for frames its own way (WaitForFrames, over ForEachOpen).
+// and waits for frames its own way (WaitForFrames, over ForEachOpen). The driver holds its own
+// `Api`, so that a library loaded at run time is the one it was made with.
 namespace pcap_capture {
 
 // Only IPv4/UDP frames can carry a camera's answer; the driver drops the rest before they are
@@ -41,10 +43,14 @@ inline constexpr int kReadTimeoutMs = 20;
 template <typename Api>
 class Driver : public CaptureDriver {
   public:
+    // `api` is the library the driver calls: a system whose library is found at run time
+    // hands in the one it loaded. The debug lines go to `debug`.
+    explicit Driver(Api api = Api{}, DebugLog& debug = SystemDebugLog())
+        : m_api(std::move(api)), m_debug(debug) {}
     ~Driver() override {
         for (int slot = 0; slot < kCaptureSlots; ++slot) {
             std::lock_guard<std::mutex> lock(m_slotMutex[slot]);
-            if (m_handles[slot] != nullptr) Api::Close(m_handles[slot]);
+            if (m_handles[slot] != nullptr) m_api.Close(m_handles[slot]);
             m_handles[slot] = nullptr;
         }
     }
@@ -53,24 +59,24 @@ class Driver : public CaptureDriver {
                     int capacity) override {
         char errbuf[Api::kErrbufSize] = {};
         typename Api::Device* devices = nullptr;
-        if (Api::FindAllDevs(&devices, errbuf) == -1) {
-            DebugOutput("EnumAdapter: pcap_findalldevs Error\n");
+        if (m_api.FindAllDevs(&devices, errbuf) == -1) {
+            DebugOutput(m_debug, "EnumAdapter: pcap_findalldevs Error\n");
             return Fail(ERR_FINDALLDEVS);
         }
         for (typename Api::Device* dev = devices; dev != nullptr; dev = dev->next) {
             const char* name = dev->name != nullptr ? dev->name : "";
-            DebugOutput("nic(%d): %s, %s\n", count, name,
+            DebugOutput(m_debug, "nic(%d): %s, %s\n", count, name,
                         dev->description != nullptr ? dev->description : "");
             const unsigned char* candidate = nullptr;
             for (auto* a = dev->addresses; a != nullptr; a = a->next) {
                 const int family = a->addr != nullptr ? a->addr->sa_family : Api::kFamilyUnspec;
-                DebugOutput("nic(%d): sa_family = %d\n", count, family);
+                DebugOutput(m_debug, "nic(%d): sa_family = %d\n", count, family);
                 if (family != Api::kFamilyInet) continue;
                 candidate = reinterpret_cast<const unsigned char*>(
                     &reinterpret_cast<const typename Api::SockaddrIn*>(a->addr)->sin_addr.s_addr);
                 if (!IsZero(candidate)) {
-                    DebugOutput("nic(%d): %d:%d:%d:%d\n", count, candidate[0], candidate[1],
-                                candidate[2], candidate[3]);
+                    DebugOutput(m_debug, "nic(%d): %d:%d:%d:%d\n", count, candidate[0],
+                                candidate[1], candidate[2], candidate[3]);
                     break;
                 }
             }
@@ -83,7 +89,7 @@ class Driver : public CaptureDriver {
             names[count][n] = '\0';
             ++count;
         }
-        Api::FreeAllDevs(devices);
+        m_api.FreeAllDevs(devices);
         return 1;
     }
 
@@ -94,7 +100,7 @@ class Driver : public CaptureDriver {
         if (m_handles[slot] != nullptr) return Fail(ERR_SLOT_IN_USE);
         if (name == nullptr) return Fail(ERR_OPEN_LIVE);
 
-        typename Api::Handle* handle = Api::Open(name, t_openErrorText);
+        typename Api::Handle* handle = m_api.Open(name, t_openErrorText);
         if (handle == nullptr) return Fail(ERR_OPEN_LIVE);
         {
             std::lock_guard<std::mutex> lock(m_compileMutex);
@@ -108,7 +114,7 @@ class Driver : public CaptureDriver {
         if (!IsSlot(slot)) return Fail(ERR_SLOT_CLOSED);
         std::lock_guard<std::mutex> slotLock(m_slotMutex[slot]);
         if (m_handles[slot] == nullptr) return Fail(ERR_SLOT_CLOSED);
-        Api::Close(m_handles[slot]);
+        m_api.Close(m_handles[slot]);
         m_handles[slot] = nullptr;
         return 1;
     }
@@ -122,7 +128,7 @@ class Driver : public CaptureDriver {
 
         typename Api::Header* header = nullptr;
         const unsigned char* data = nullptr;
-        const int r = Api::NextEx(handle, &header, &data);
+        const int r = m_api.NextEx(handle, &header, &data);
         if (r < 0) return Fail(ERR_RECEIVE);
         if (r == 0 || header == nullptr || data == nullptr) return 1;
         const std::uint32_t n = std::min<std::uint32_t>(header->caplen, kSnapshotLength);
@@ -158,13 +164,15 @@ class Driver : public CaptureDriver {
 
     // Caller holds m_compileMutex. A link type the filter does not fit (no Ethernet header) is
     // captured unfiltered; every frame is still checked when it is read.
-    static void InstallFilter(typename Api::Handle* handle) {
+    void InstallFilter(typename Api::Handle* handle) {
         typename Api::Program program{};
-        if (Api::Compile(handle, &program, kCaptureFilter, 1, Api::kNetmaskUnknown) != 0) return;
-        Api::SetFilter(handle, &program);
-        Api::FreeCode(&program);
+        if (m_api.Compile(handle, &program, kCaptureFilter, 1, Api::kNetmaskUnknown) != 0) return;
+        m_api.SetFilter(handle, &program);
+        m_api.FreeCode(&program);
     }
 
+    Api m_api;
+    DebugLog& m_debug;
     static inline thread_local int t_lastError = 0;
     static inline thread_local std::string t_openErrorText;
 

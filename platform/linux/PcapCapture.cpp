@@ -3,6 +3,8 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <memory>
+
 #include "platform/CaptureDriver.h"
 #include "platform/common/PcapCaptureDriver.h"
 
@@ -67,6 +69,8 @@ struct Libpcap {
 
 class PcapCaptureDriver final : public pcap_capture::Driver<Libpcap> {
   public:
+    explicit PcapCaptureDriver(DebugLog& debug = SystemDebugLog()) : Driver(Libpcap{}, debug) {}
+
     int WaitForFrames(const int* slotList, int count, int timeoutMs) override {
         pollfd fds[kCaptureSlots];
         nfds_t n = 0;
@@ -88,4 +92,8 @@ class PcapCaptureDriver final : public pcap_capture::Driver<Libpcap> {
 CaptureDriver& SystemCaptureDriver() {
     static PcapCaptureDriver driver;
     return driver;
+}
+
+std::unique_ptr<CaptureDriver> MakeSystemCaptureDriver(DebugLog& debug) {
+    return std::make_unique<PcapCaptureDriver>(debug);
 }

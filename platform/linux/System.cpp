@@ -11,9 +11,6 @@
 
 namespace {
 
-std::atomic<StartupBehaviour> g_startupBehaviour{StartupBehaviour::Normal};
-
-constexpr int kWsaSysNotReady = 10091;
 constexpr int kWsaVerNotSupported = 10092;
 constexpr std::uint16_t kHighestVersion = 0x0202;
 
@@ -64,15 +61,6 @@ std::string ProgramFilePath() {
 }
 
 int SocketLibraryStartup(std::uint16_t requested, std::uint16_t* granted) {
-    switch (g_startupBehaviour.load(std::memory_order_acquire)) {
-        case StartupBehaviour::Fail:
-            return kWsaSysNotReady;
-        case StartupBehaviour::WrongVersion:
-            if (granted != nullptr) *granted = kHighestVersion;
-            return 0;
-        case StartupBehaviour::Normal:
-            break;
-    }
     // Versions compare major (low byte) first; nothing above 2.2 is granted.
     const auto major = static_cast<unsigned>(requested & 0xFF);
     const auto minor = static_cast<unsigned>(requested >> 8);
@@ -84,6 +72,19 @@ int SocketLibraryStartup(std::uint16_t requested, std::uint16_t* granted) {
 
 void SocketLibraryCleanup() {}
 
-void SetSocketStartupBehaviourForTest(StartupBehaviour behaviour) {
-    g_startupBehaviour.store(behaviour, std::memory_order_release);
+namespace {
+
+class SystemSockets final : public SocketLibrary {
+  public:
+    int Startup(std::uint16_t requested, std::uint16_t* granted) override {
+        return SocketLibraryStartup(requested, granted);
+    }
+    void Cleanup() override { SocketLibraryCleanup(); }
+};
+
+}  // namespace
+
+SocketLibrary& SystemSocketLibrary() {
+    static SystemSockets library;
+    return library;
 }

@@ -2,6 +2,7 @@
 #include <winsock2.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "platform/CaptureDriver.h"
@@ -14,8 +15,11 @@ namespace {
 // How often the adapters are looked at for frames.
 constexpr DWORD kPollMs = 1;
 
-// wpcap.dll, loaded at run time; every call goes through its entry points.
+// wpcap.dll, loaded at run time; every call goes through the entry points of the library the
+// driver was made with.
 struct WpcapLibrary {
+    const wpcap::Library* library = nullptr;
+
     using Handle = wpcap::pcap;
     using Device = wpcap::pcap_if;
     using Header = wpcap::pcap_pkthdr;
@@ -27,26 +31,25 @@ struct WpcapLibrary {
     static constexpr std::uint32_t kNetmaskUnknown = wpcap::kNetmaskUnknown;
 
     // A PC without the library lists no adapter, as one whose library fails to list them.
-    static int FindAllDevs(Device** devices, char* errbuf) {
-        const wpcap::Library& lib = wpcap::Load();
-        return lib.Loaded() ? lib.findalldevs(devices, errbuf) : -1;
+    int FindAllDevs(Device** devices, char* errbuf) const {
+        return library->Loaded() ? library->findalldevs(devices, errbuf) : -1;
     }
-    static void FreeAllDevs(Device* devices) { wpcap::Load().freealldevs(devices); }
-    static void Close(Handle* handle) { wpcap::Load().close(handle); }
-    static int NextEx(Handle* handle, Header** header, const unsigned char** data) {
-        return wpcap::Load().next_ex(handle, header, data);
+    void FreeAllDevs(Device* devices) const { library->freealldevs(devices); }
+    void Close(Handle* handle) const { library->close(handle); }
+    int NextEx(Handle* handle, Header** header, const unsigned char** data) const {
+        return library->next_ex(handle, header, data);
     }
-    static int Compile(Handle* handle, Program* program, const char* text, int optimize,
-                       std::uint32_t netmask) {
-        return wpcap::Load().compile(handle, program, text, optimize, netmask);
+    int Compile(Handle* handle, Program* program, const char* text, int optimize,
+                std::uint32_t netmask) const {
+        return library->compile(handle, program, text, optimize, netmask);
     }
-    static int SetFilter(Handle* handle, Program* program) {
-        return wpcap::Load().setfilter(handle, program);
+    int SetFilter(Handle* handle, Program* program) const {
+        return library->setfilter(handle, program);
     }
-    static void FreeCode(Program* program) { wpcap::Load().freecode(program); }
+    void FreeCode(Program* program) const { library->freecode(program); }
 
-    static Handle* Open(const char* name, std::string& why) {
-        const wpcap::Library& lib = wpcap::Load();
+    Handle* Open(const char* name, std::string& why) const {
+        const wpcap::Library& lib = *library;
         if (!lib.Loaded()) {
             why = "wpcap.dll could not be loaded (is Npcap installed?)";
             return nullptr;
@@ -79,6 +82,9 @@ struct WpcapLibrary {
 
 class WpcapCaptureDriver final : public pcap_capture::Driver<WpcapLibrary> {
   public:
+    explicit WpcapCaptureDriver(const wpcap::Library& library, DebugLog& debug = SystemDebugLog())
+        : Driver(WpcapLibrary{&library}, debug) {}
+
     int WaitForFrames(const int* slotList, int count, int timeoutMs) override {
         int open = 0;
         ForEachOpen(slotList, count, [&](wpcap::pcap*) {
@@ -101,6 +107,14 @@ class WpcapCaptureDriver final : public pcap_capture::Driver<WpcapLibrary> {
 }  // namespace
 
 CaptureDriver& SystemCaptureDriver() {
-    static WpcapCaptureDriver driver;
+    static WpcapCaptureDriver driver(wpcap::Load());
     return driver;
+}
+
+std::unique_ptr<CaptureDriver> MakeSystemCaptureDriver(DebugLog& debug) {
+    return std::make_unique<WpcapCaptureDriver>(wpcap::Load(), debug);
+}
+
+std::unique_ptr<CaptureDriver> MakeWpcapCaptureDriver(const wpcap::Library& library) {
+    return std::make_unique<WpcapCaptureDriver>(library);
 }

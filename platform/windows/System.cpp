@@ -9,10 +9,6 @@
 
 namespace {
 
-std::atomic<StartupBehaviour> g_startupBehaviour{StartupBehaviour::Normal};
-
-constexpr int kWsaSysNotReady = 10091;
-
 // RtlGetVersion tells the version the system has, whatever the program's manifest says.
 using RtlGetVersionProc = LONG(WINAPI*)(OSVERSIONINFOW*);
 
@@ -63,15 +59,6 @@ std::string ProgramFilePath() {
 }
 
 int SocketLibraryStartup(std::uint16_t requested, std::uint16_t* granted) {
-    switch (g_startupBehaviour.load(std::memory_order_acquire)) {
-        case StartupBehaviour::Fail:
-            return kWsaSysNotReady;
-        case StartupBehaviour::WrongVersion:
-            if (granted != nullptr) *granted = MAKEWORD(2, 2);
-            return 0;
-        case StartupBehaviour::Normal:
-            break;
-    }
     WSADATA data{};
     const int result = WSAStartup(requested, &data);
     if (result == 0 && granted != nullptr) *granted = data.wVersion;
@@ -82,6 +69,19 @@ void SocketLibraryCleanup() {
     WSACleanup();
 }
 
-void SetSocketStartupBehaviourForTest(StartupBehaviour behaviour) {
-    g_startupBehaviour.store(behaviour, std::memory_order_release);
+namespace {
+
+class SystemSockets final : public SocketLibrary {
+  public:
+    int Startup(std::uint16_t requested, std::uint16_t* granted) override {
+        return SocketLibraryStartup(requested, granted);
+    }
+    void Cleanup() override { SocketLibraryCleanup(); }
+};
+
+}  // namespace
+
+SocketLibrary& SystemSocketLibrary() {
+    static SystemSockets library;
+    return library;
 }

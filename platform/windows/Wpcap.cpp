@@ -8,15 +8,13 @@
 namespace wpcap {
 namespace {
 
-std::wstring g_libraryName = L"wpcap.dll";
-
 template <typename Proc>
 bool Find(HMODULE module, const char* name, Proc& proc) {
     proc = reinterpret_cast<Proc>(reinterpret_cast<void*>(GetProcAddress(module, name)));
     return proc != nullptr;
 }
 
-Library LoadLibraryOnce() {
+Library LoadNamed(const std::wstring& name) {
     Library lib;
     // Npcap keeps its DLLs in System32\Npcap; a PC with the older WinPcap-compatible layout has
     // wpcap.dll in System32 itself. Only the system's folders are searched, never the working
@@ -24,13 +22,13 @@ Library LoadLibraryOnce() {
     HMODULE module = nullptr;
     wchar_t system[MAX_PATH] = {};
     const UINT n = GetSystemDirectoryW(system, MAX_PATH);
-    if (n > 0 && n < MAX_PATH && g_libraryName == L"wpcap.dll") {
+    if (n > 0 && n < MAX_PATH && name == L"wpcap.dll") {
         const std::wstring npcap = std::wstring(system) + L"\\Npcap";
         module = LoadLibraryExW((npcap + L"\\wpcap.dll").c_str(), nullptr,
                                 LOAD_WITH_ALTERED_SEARCH_PATH);
     }
     if (module == nullptr)
-        module = LoadLibraryExW(g_libraryName.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        module = LoadLibraryExW(name.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (module == nullptr) return lib;
 
     Library found;
@@ -55,12 +53,12 @@ Library LoadLibraryOnce() {
 }  // namespace
 
 const Library& Load() {
-    static const Library library = LoadLibraryOnce();
+    static const Library library = LoadNamed(L"wpcap.dll");
     return library;
 }
 
-void SetLibraryNameForTest(const wchar_t* name) {
-    g_libraryName = name;
+Library LoadFrom(const wchar_t* name) {
+    return LoadNamed(name);
 }
 
 }  // namespace wpcap

@@ -3,6 +3,9 @@
 #include <winsock2.h>
 
 #include <cstdint>
+#include <memory>
+
+#include "platform/CaptureDriver.h"
 
 // The few parts of the capture library's interface the program uses, declared here because the
 // library (Npcap's wpcap.dll) is loaded at run time: the program starts, and says what is
@@ -62,7 +65,12 @@ struct Library {
 // beside it); every entry point the program needs must be there, or none is used.
 const Library& Load();
 
-// Tests name a library that is not there, before the first Load().
-void SetLibraryNameForTest(const wchar_t* name);
+// The library of that file name, from the system folder, on the same terms; one that is not
+// there (or lacks an entry point) gives a library with no entry points. The library stays
+// loaded for the life of the process.
+Library LoadFrom(const wchar_t* name);
 
 }  // namespace wpcap
+
+// The capture driver over `library`; SystemCaptureDriver() is the one over wpcap::Load().
+std::unique_ptr<CaptureDriver> MakeWpcapCaptureDriver(const wpcap::Library& library);

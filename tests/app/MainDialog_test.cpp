@@ -26,6 +26,7 @@
 #include "app/Resource.h"
 #include "res/Texts.h"
 #include "support/BoxAnswerer.h"
+#include "support/FakeSocketLibrary.h"
 #include "support/WindowUnderTest.h"
 
 namespace {
@@ -63,11 +64,7 @@ void AddCamera(CTr_g2_ip_searchDlg& dialog, int row, const char* model, const ch
 class WindowBehaviourTest : public QObject {
     Q_OBJECT
   private slots:
-    void init() {
-        m_boxes.Take();
-        SetSocketStartupBehaviourForTest(StartupBehaviour::Normal);
-    }
-    void cleanup() { SetSocketStartupBehaviourForTest(StartupBehaviour::Normal); }
+    void init() { m_boxes.Take(); }
 
     // The longest status texts keep every line inside the status area.
     void statusTextFitsItsArea_data() {
@@ -359,15 +356,15 @@ class WindowBehaviourTest : public QObject {
         QTest::addColumn<int>("behaviour");
         QTest::addColumn<QString>("message");
         QTest::newRow("start-up fails")
-            << int(StartupBehaviour::Fail) << U("Can not Initialized WinSock.");
-        QTest::newRow("other version")
-            << int(StartupBehaviour::WrongVersion) << U("Can not allowed WinSock Version.");
+            << int(FakeSocketLibrary::Behaviour::Fail) << U("Can not Initialized WinSock.");
+        QTest::newRow("other version") << int(FakeSocketLibrary::Behaviour::WrongVersion)
+                                       << U("Can not allowed WinSock Version.");
     }
     void socketStartupFailures() {
         QFETCH(int, behaviour);
         QFETCH(QString, message);
-        SetSocketStartupBehaviourForTest(static_cast<StartupBehaviour>(behaviour));
-        WindowUnderTest window(false);
+        FakeSocketLibrary sockets(static_cast<FakeSocketLibrary::Behaviour>(behaviour));
+        WindowUnderTest window(false, &sockets);
         m_boxes.Answer(QMessageBox::Ok);
         QVERIFY(!window->OnInitDialog());
         const auto shown = m_boxes.Take();
@@ -376,6 +373,10 @@ class WindowBehaviourTest : public QObject {
         QCOMPARE(shown[0].caption, U("Nalder Tarvex"));
         QCOMPARE(shown[0].icon, QMessageBox::Warning);
         QCOMPARE(shown[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        // A library started at another version is cleaned up again; one that failed is not.
+        QCOMPARE(sockets.startups, 1);
+        QCOMPARE(sockets.cleanups,
+                 behaviour == int(FakeSocketLibrary::Behaviour::WrongVersion) ? 1 : 0);
 
         // The window keeps the layout's own texts, a list without columns and no status.
         QCOMPARE(window->windowTitle(), U("Nalder IP Camera Utility"));
@@ -400,9 +401,9 @@ class WindowBehaviourTest : public QObject {
     }
 
     void applicationStartupFailureOpensNoWindow() {
-        SetSocketStartupBehaviourForTest(StartupBehaviour::Fail);
+        FakeSocketLibrary sockets(FakeSocketLibrary::Behaviour::Fail);
         m_boxes.Answer(QMessageBox::Ok);
-        CTr_g2_ip_searchApp app;
+        CTr_g2_ip_searchApp app(sockets);
         QVERIFY(!app.InitInstance());
         const auto shown = m_boxes.Take();
         QCOMPARE(shown.size(), std::size_t{1});

@@ -303,7 +303,7 @@ TEST_F(EngineTest, QuestionsGoOutOfTheCamerasOwnInterfaceOrNotAtAll) {
     const auto failures = sink.Failures();
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].code, FailureCode::ConnectFailed);
-    EXPECT_EQ(failures[0].errorName, "WSAENETDOWN");
+    EXPECT_EQ(failures[0].socketError, 10050);
 }
 
 TEST_F(EngineTest, PasswordIsReadAtEveryCall) {
@@ -529,7 +529,7 @@ TEST_P(ConnectionRefused, ShowsTheConnectErrorOnce) {
     EXPECT_EQ(failures[0].row, 1);
     EXPECT_EQ(failures[0].model, c.model);
     EXPECT_EQ(failures[0].ip, "127.0.0.1");
-    EXPECT_EQ(failures[0].errorName, "WSAECONNREFUSED");
+    EXPECT_EQ(failures[0].socketError, 10061);
     EXPECT_EQ(sink.FailureTexts(), std::vector<std::string>{c.boxText});
 }
 
@@ -552,21 +552,5 @@ INSTANTIATE_TEST_SUITE_P(
                     "接続できませんでした。 (WSAECONNREFUSED)\n\tNo. 002\n\t機種名: TR-Y81\n\t"
                     "IPアドレス: 127.0.0.1"}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(WinsockErrorName, NamesTheKnownCodesAndNoOthers) {
-    EXPECT_STREQ(WinsockErrorName(10004), "WSAEINTR");
-    EXPECT_STREQ(WinsockErrorName(10038), "WSAENOTSOCK");
-    EXPECT_STREQ(WinsockErrorName(10060), "WSAETIMEDOUT");
-    EXPECT_STREQ(WinsockErrorName(10061), "WSAECONNREFUSED");
-    EXPECT_STREQ(WinsockErrorName(10065), "WSAEHOSTUNREACH");
-    EXPECT_STREQ(WinsockErrorName(10093), "WSANOTINITIALISED");
-    // A connection the far end resets (a second device on the camera's address answers the
-    // handshake's last step) is named, like its neighbours.
-    EXPECT_STREQ(WinsockErrorName(10053), "WSAECONNABORTED");
-    EXPECT_STREQ(WinsockErrorName(10054), "WSAECONNRESET");
-    EXPECT_STREQ(WinsockErrorName(10057), "WSAENOTCONN");
-    EXPECT_STREQ(WinsockErrorName(10058), "UNKNOWN");
-    EXPECT_STREQ(WinsockErrorName(0), "UNKNOWN");
-}
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "support/KeyedCamera.h"
 #include "support/RecordingSink.h"
 #include "support/ScriptedPeer.h"
+#include "support/SearchRunPass.h"
 #include "support/TestRows.h"
 
 namespace {
@@ -41,12 +42,11 @@ class QueriesTest : public ::testing::Test {
     void RunCompletion() {
         FakeNetTables tables{std::vector<IpAddrRow>{{FakeNetTables::Address(127, 0, 0, 1), 1}}};
         NicTable nics(tables);
-        nics.m_nicTable[0].dwIfIndex = 1;
-        nics.m_nicTable[0].strIp = "127.0.0.1";
-        row->dwIfIndex = 1;  // the camera answered on that interface
+        nics.RefreshNicTable();  // slot 0: interface 1, 127.0.0.1
+        row->dwIfIndex = 1;      // the camera answered on that interface
         FakeCaptureDriver driver;
         SearchRun run(table, nics, sink, driver, *api, clock, SystemDatagramSockets());
-        run.CompleteSearch(true);
+        SearchRunPass::Complete(run, true);
     }
 
     // The requests one pass of the details sends a TR-T303H (four revisions, then the mode,
@@ -400,7 +400,7 @@ TEST_F(QueriesTest, ACameraOutOfTimeOrSilentIsAskedNothingMoreInThePass) {
     };
     EXPECT_EQ(RequestsOfOnePass(trickle, {.exchangeDeadlineMs = 300}), 1u);
     EXPECT_EQ(CodesSince(sink, seen), std::vector<FailureCode>{FailureCode::NoAnswer});
-    EXPECT_EQ(sink.Failures().back().errorName, "WSAETIMEDOUT");
+    EXPECT_EQ(sink.Failures().back().socketError, 10060);
     EXPECT_EQ(sink.Failures().back().model, "TR-T303H");
     EXPECT_STREQ(row->szVersion, "");
     EXPECT_STREQ(row->szRevLens, "");

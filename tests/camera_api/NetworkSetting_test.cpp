@@ -178,9 +178,8 @@ class SettingTest : public ::testing::Test {
             CameraApiOptions{.httpPort = peer->Port(), .receiveTimeoutMs = 2000});
         // The setting's writes carry the request's password, not one set before.
         api->SetPassword("earlier");
-        nics.m_nicTable[0].dwIfIndex = 1;
-        nics.m_nicTable[0].strIp = "127.0.0.1";
-        row->dwIfIndex = 1;  // the camera answered on that interface
+        nics.RefreshNicTable();  // slot 0: interface 1, 127.0.0.1
+        row->dwIfIndex = 1;      // the camera answered on that interface
     }
 
     // The setting of camera row `selected`. The camera turns up at its new address at once,

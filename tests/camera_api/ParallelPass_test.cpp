@@ -268,7 +268,7 @@ TEST_F(ParallelPassTest, EachCameraIsAskedItsQuestionsInOrderAndAFailingOneIsRep
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].code, FailureCode::ConnectFailed);
     EXPECT_EQ(failures[0].row, kRefusing);
-    EXPECT_EQ(failures[0].errorName, "WSAECONNREFUSED");
+    EXPECT_EQ(failures[0].socketError, 10061);
     EXPECT_EQ(sink.StatusLine(),
               "There is product that failed in the Version acquisition.\r Please confirm PC's "
               "network setting and admin password.");

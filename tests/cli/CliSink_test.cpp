@@ -70,8 +70,7 @@ TEST(Sink, ProgressLineEndsBeforeAFailureAndAtTheEnd) {
     std::ostringstream err;
     CliSink sink(err, terminal, LANG_ENGLISH, false);
     sink.Status({StatusCode::CamerasDetected, 1, {}});
-    sink.Failure(
-        {FailureCode::ConnectFailed, 2, "TR-T58", "10.0.0.3", "WSAECONNREFUSED", {}, {}, 0});
+    sink.Failure({FailureCode::ConnectFailed, 2, "TR-T58", "10.0.0.3", 10061, {}, {}, 0});
     sink.Status({StatusCode::CamerasDetected, 2, {}});
     sink.StateChanged(CoreState::Idle);
     sink.EndProgressLine();  // nothing more: the line is closed
@@ -83,7 +82,7 @@ TEST(Sink, ProgressLineEndsBeforeAFailureAndAtTheEnd) {
               "  IP Address: 10.0.0.3\n"
               "\rDetected 2 products.\x1b[K\n");
     ASSERT_EQ(sink.Failures().size(), 1u);
-    EXPECT_EQ(sink.Failures()[0].errorName, "WSAECONNREFUSED");
+    EXPECT_EQ(sink.Failures()[0].socketError, 10061);
 }
 
 // What a search could not take in reaches stderr even when nobody watches it, once however

@@ -335,7 +335,7 @@ TEST_F(RunCliTest, DetailsThatCouldNotBeReadEndWithStatusOne) {
                           row,
                           row == 0 ? "TR-T58" : "TR-S54",
                           row == 0 ? "192.168.0.20" : "192.168.0.21",
-                          "WSAEHOSTUNREACH",
+                          10065,
                           {},
                           {},
                           0});
@@ -359,8 +359,7 @@ TEST_F(RunCliTest, DetailsThatCouldNotBeReadEndWithStatusOne) {
     core.duringSearch = [](CliSink& sink) {
         sink.StateChanged(CoreState::Completing);
         sink.Failure({FailureCode::DetailsNotRead, 1, "TR-S54", "192.168.0.21", {}, {}, {}, 0});
-        sink.Failure(
-            {FailureCode::NoAnswer, 0, "TR-T58", "192.168.0.20", "WSAETIMEDOUT", {}, {}, 0});
+        sink.Failure({FailureCode::NoAnswer, 0, "TR-T58", "192.168.0.20", 10060, {}, {}, 0});
         sink.StateChanged(CoreState::Idle);
     };
     err.str("");
@@ -481,7 +480,7 @@ TEST_F(RunCliTest, ASearchWithoutSomeInterfaceListsWhatItFoundAndFails) {
         CoreFailure failure;
         failure.code = FailureCode::SearchPortTaken;
         failure.address = "10.77.0.1";
-        failure.errorName = "WSAEADDRINUSE";
+        failure.socketError = 10048;
         sink.Failure(failure);
     };
     EXPECT_EQ(Run({"search", "--format=csv"}), kExitFailed);

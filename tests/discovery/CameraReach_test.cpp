@@ -118,12 +118,14 @@ TEST_F(CameraReachTest, ATakenCandidateIsPassedOverAndLinkLocalGetsASlash16) {
 }
 
 TEST_F(CameraReachTest, EveryCandidateTakenIsAFailureThatIsNotProbedAgain) {
-    reach.m_timing.candidateLimit = 2;
+    CameraReach twoCandidates{tables, addresses, arp, clock, ReachTiming{.candidateLimit = 2}};
     arp.Hold(HostIp("192.168.0.254"), {0x02, 0, 0x5e, 0, 0x53, 0x77});
     arp.Hold(HostIp("192.168.0.253"), {0x02, 0, 0x5e, 0, 0x53, 0x78});
-    EXPECT_EQ(reach.Prepare(Camera("192.168.0.90", 24)).outcome, ReachOutcome::NoFreeAddress);
+    EXPECT_EQ(twoCandidates.Prepare(Camera("192.168.0.90", 24)).outcome,
+              ReachOutcome::NoFreeAddress);
     const std::size_t probes = arp.Sent().size();
-    EXPECT_EQ(reach.Prepare(Camera("192.168.0.91", 24)).outcome, ReachOutcome::NoFreeAddress);
+    EXPECT_EQ(twoCandidates.Prepare(Camera("192.168.0.91", 24)).outcome,
+              ReachOutcome::NoFreeAddress);
     EXPECT_EQ(arp.Sent().size(), probes);
     EXPECT_TRUE(addresses.Calls().empty());
 }
@@ -198,10 +200,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CameraReachTest, AnAddressInUseIsRenewedAndRoutesAreKeptOnce) {
-    reach.m_timing.lifetimeSeconds = 1;
-    reach.Prepare(Camera("192.168.0.90", 24));
+    CameraReach shortLived{tables, addresses, arp, clock, ReachTiming{.lifetimeSeconds = 1}};
+    shortLived.Prepare(Camera("192.168.0.90", 24));
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    reach.Prepare(Camera("192.168.0.90", 24));
+    shortLived.Prepare(Camera("192.168.0.90", 24));
     EXPECT_EQ(addresses.Calls(), (std::vector<std::string>{
                                      "add-address 2 192.168.0.254/24 1",
                                      "add-route 2 192.168.0.90 via 192.168.0.254",

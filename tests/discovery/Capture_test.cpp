@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "platform/DebugLog.h"
-#include "res/Texts.h"
 #include "support/Fakes.h"
 #include "support/Frames.h"
+#include "support/RecordingDebugLog.h"
 #include "support/RecordingSink.h"
 
 namespace {
@@ -34,9 +34,7 @@ struct BoxCase {
     int enumError;  // 0: enumeration works
     int openSlot;   // slot whose open fails, -1 none
     int openError;
-    int lang;
-    FailureCode code;
-    const char* text;
+    FailureCode code;  // what the failure reports; its words are the front-ends'
 };
 
 class CaptureFailures : public ::testing::TestWithParam<BoxCase> {};
@@ -44,7 +42,7 @@ class CaptureFailures : public ::testing::TestWithParam<BoxCase> {};
 TEST_P(CaptureFailures, ReportOneFailureAndStartNoThread) {
     const BoxCase& c = GetParam();
     CameraTable table;
-    RecordingSink sink(c.lang);
+    RecordingSink sink;
     FakeCaptureDriver driver;
     driver.adapters = {{"eth0", 1}, {"eth1", 2}};
     driver.failEnumWith = c.enumError;
@@ -57,7 +55,6 @@ TEST_P(CaptureFailures, ReportOneFailureAndStartNoThread) {
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].code, c.code);
     EXPECT_EQ(failures[0].row, -1) << "no camera is concerned";
-    EXPECT_EQ(sink.FailureTexts(), std::vector<std::string>{c.text});
     // Nothing stays open after a failed start, so the next search can open slot 0 again.
     EXPECT_FALSE(driver.IsOpen(0));
     EXPECT_FALSE(driver.IsOpen(1));
@@ -65,19 +62,12 @@ TEST_P(CaptureFailures, ReportOneFailureAndStartNoThread) {
 
 INSTANTIATE_TEST_SUITE_P(
     Boxes, CaptureFailures,
-    ::testing::Values(BoxCase{"FindAllDevs", ERR_FINDALLDEVS, -1, 0, LANG_ENGLISH,
-                              FailureCode::CaptureListFailed, "pcap_findalldevs() Error"},
-                      BoxCase{"FindAllDevsJapanese", ERR_FINDALLDEVS, -1, 0, LANG_JAPANESE,
-                              FailureCode::CaptureListFailed,
-                              "pcap_findalldevs()でエラーが発生しました。"},
-                      BoxCase{"OtherEnumError", ERR_RECEIVE, -1, 0, LANG_ENGLISH,
-                              FailureCode::CaptureFailed, "WinPcap Error"},
-                      BoxCase{"OpenLiveSecondSlot", 0, 1, ERR_OPEN_LIVE, LANG_ENGLISH,
-                              FailureCode::CaptureOpenFailed, "pcap_open_live() Error"},
-                      BoxCase{"SlotInUse", 0, 0, ERR_SLOT_IN_USE, LANG_JAPANESE,
-                              FailureCode::CaptureInUse, "WinPcapオブジェクトを使用中です。"},
-                      BoxCase{"OtherOpenError", 0, 0, ERR_SLOT_CLOSED, LANG_ENGLISH,
-                              FailureCode::CaptureFailed, "WinPcap Error"}),
+    ::testing::Values(
+        BoxCase{"FindAllDevs", ERR_FINDALLDEVS, -1, 0, FailureCode::CaptureListFailed},
+        BoxCase{"OtherEnumError", ERR_RECEIVE, -1, 0, FailureCode::CaptureFailed},
+        BoxCase{"OpenLiveSecondSlot", 0, 1, ERR_OPEN_LIVE, FailureCode::CaptureOpenFailed},
+        BoxCase{"SlotInUse", 0, 0, ERR_SLOT_IN_USE, FailureCode::CaptureInUse},
+        BoxCase{"OtherOpenError", 0, 0, ERR_SLOT_CLOSED, FailureCode::CaptureFailed}),
     [](const auto& info) { return std::string(info.param.name); });
 
 void WaitUntil(const std::function<bool()>& done) {
@@ -276,13 +266,13 @@ TEST(FrameCapture, AnswersFromImpossibleSourcesAreDroppedAndToldOncePerSearch) {
     CameraTable table;
     RecordingSink sink;
     FakeCaptureDriver driver;
-    FrameCapture capture(table, sink, driver);
+    DebugLines debug{&KeepCaptureLine};
+    FrameCapture capture(table, sink, driver, debug);
     capture.SetPcAddresses({0x0A4D0001u /* 10.77.0.1 */});
     const auto fromPc = UdpFrame({2, 0, 0, 0, 0, 1}, {10, 77, 0, 1}, Reply("TR-Y81", "24"));
     const auto fromLoopback = UdpFrame({2, 0, 0, 0, 0, 1}, {127, 0, 0, 53}, Reply("TR-Y81", "8"));
     const auto camera = UdpFrame({2, 0, 0, 0, 0, 2}, {10, 77, 0, 11}, Reply("TR-Y81", "24"));
     g_captureLines.clear();
-    SetDebugSinkForTest(&KeepCaptureLine);
     for (int search = 0; search < 2; ++search) {
         for (int query = 0; query < 3; ++query) {
             driver.Push(0, fromPc);
@@ -294,7 +284,6 @@ TEST(FrameCapture, AnswersFromImpossibleSourcesAreDroppedAndToldOncePerSearch) {
         capture.StopCapture();
         capture.JoinCaptureThread();
     }
-    SetDebugSinkForTest(nullptr);
     EXPECT_EQ(g_captureLines, (std::vector<std::string>{
                                   "capture: answer from 10.77.0.1 dropped: no camera has that "
                                   "address\n",

@@ -23,6 +23,7 @@
 
 #include "platform/DebugLog.h"
 #include "support/NetnsTest.h"
+#include "support/RecordingDebugLog.h"
 #include "support/RecordingNetTables.h"
 
 namespace {
@@ -42,14 +43,31 @@ void Collect(const std::string& line) {
 
 class NicTableFake : public ::testing::Test {
   protected:
-    void SetUp() override {
-        g_lines.clear();
-        SetDebugSinkForTest(&Collect);
-    }
-    void TearDown() override { SetDebugSinkForTest(nullptr); }
+    void SetUp() override { g_lines.clear(); }
 
+    // The search's slots as a refresh takes them, each a connected Ethernet interface with one
+    // address; what the refresh asked of the tables is forgotten.
+    void TakeSlots(const std::vector<NIC_INFO>& slots) {
+        m_tables.addrOk = m_tables.linksOk = true;
+        m_tables.addrRows.clear();
+        m_tables.links.clear();
+        for (const NIC_INFO& slot : slots) {
+            m_tables.addrRows.push_back({Addr(slot.strIp.c_str()), slot.dwIfIndex});
+            NetInterfaceRow link;
+            link.dwIndex = slot.dwIfIndex;
+            link.name = slot.strName;
+            link.up = link.running = link.ethernet = true;
+            m_tables.links.push_back(link);
+        }
+        m_nic.RefreshNicTable();
+        ASSERT_EQ(m_nic.SelectedCount(), static_cast<int>(slots.size()));
+        m_tables.calls.clear();
+        g_lines.clear();
+    }
+
+    DebugLines m_debug{&Collect};
     RecordingTables m_tables;
-    NicTable m_nic{m_tables};
+    NicTable m_nic{m_tables, m_debug};
 };
 
 // Interface kinds as the kernel reports them.
@@ -92,15 +110,15 @@ class NicTableRefresh : public NicTableFake, public ::testing::WithParamInterfac
 
 TEST_P(NicTableRefresh, SelectsTheConnectedEthernetInterfacesInListOrder) {
     const RefreshCase& c = GetParam();
+    TakeSlots({{9, "10.9.9.9", "old0"}});  // an earlier refresh
     m_tables.addrRows = c.rows;
     m_tables.links = c.links;
-    for (NIC_INFO& entry : m_nic.m_nicTable) entry = NIC_INFO{9, "10.9.9.9", "old0"};  // earlier
     m_nic.RefreshNicTable();
 
     // The slots in use come first; the rest stay empty.
     std::vector<Taken> taken;
     bool emptySeen = false;
-    for (const NIC_INFO& entry : m_nic.m_nicTable) {
+    for (const NIC_INFO& entry : m_nic.Slots()) {
         if (entry.dwIfIndex == 0) {
             emptySeen = true;
             EXPECT_EQ(entry.strIp, "");
@@ -213,9 +231,9 @@ TEST_P(NicTableNarrowing, TakesOnlyTheNamedConnectedInterfacesInListOrder) {
     std::vector<std::uint32_t> taken;
     taken.reserve(kNicSlots);
     for (int slot = 0; slot < m_nic.SelectedCount(); ++slot)
-        taken.push_back(m_nic.m_nicTable[slot].dwIfIndex);
+        taken.push_back(m_nic.Slots()[slot].dwIfIndex);
     EXPECT_EQ(taken, c.taken);
-    EXPECT_EQ(m_nic.m_nicTable[c.taken.size()].dwIfIndex, 0u);
+    EXPECT_EQ(m_nic.Slots()[c.taken.size()].dwIfIndex, 0u);
     // Only what is taken is flushed.
     std::vector<std::string> expected{"addr", "links"};
     for (const std::uint32_t index : c.taken) expected.push_back("flush " + std::to_string(index));
@@ -236,8 +254,7 @@ INSTANTIATE_TEST_SUITE_P(Table, NicTableNarrowing,
 
 TEST_F(NicTableFake, UnreadableTablesEmptyEverySlot) {
     for (const bool addrOk : {false, true}) {
-        m_nic.m_nicTable[0] = NIC_INFO{3, "10.1.1.1", "eth0"};
-        m_nic.m_nicTable[1] = NIC_INFO{4, "10.2.1.1", "eth1"};
+        TakeSlots({{3, "10.1.1.1", "eth0"}, {4, "10.2.1.1", "eth1"}});
         m_tables.addrOk = addrOk;
         m_tables.linksOk = !addrOk;
         m_tables.addrRows = {{Addr("10.1.1.1"), 3}};
@@ -245,16 +262,15 @@ TEST_F(NicTableFake, UnreadableTablesEmptyEverySlot) {
         m_tables.calls.clear();
         m_nic.RefreshNicTable();
         EXPECT_EQ(m_nic.SelectedCount(), 0);
-        EXPECT_EQ(m_nic.m_nicTable[0].strIp, "");
-        EXPECT_EQ(m_nic.m_nicTable[1].dwIfIndex, 0u);
+        EXPECT_EQ(m_nic.Slots()[0].strIp, "");
+        EXPECT_EQ(m_nic.Slots()[1].dwIfIndex, 0u);
         for (const std::string& call : m_tables.calls)
             EXPECT_EQ(call.rfind("flush", 0), std::string::npos);
     }
 }
 
 TEST_F(NicTableFake, StaticEntryGoesToTheCamerasOwnInterfaceOnly) {
-    m_nic.m_nicTable[0] = NIC_INFO{3, "10.1.1.1", "eth0"};
-    m_nic.m_nicTable[1] = NIC_INFO{4, "10.2.1.1", "eth1"};
+    TakeSlots({{3, "10.1.1.1", "eth0"}, {4, "10.2.1.1", "eth1"}});
     EXPECT_TRUE(m_nic.AddStaticArpEntry("10.2.1.50", "02-11-22-aa-bb-cc", 4));
     EXPECT_EQ(m_tables.calls, (std::vector<std::string>{"flush 4", "create 4"}));
     ASSERT_EQ(m_tables.created.size(), 1u);
@@ -268,7 +284,7 @@ TEST_F(NicTableFake, StaticEntryGoesToTheCamerasOwnInterfaceOnly) {
 }
 
 TEST_F(NicTableFake, TheSettingsNumbersWriteTheSameEntryAsTheRowsTexts) {
-    m_nic.m_nicTable[0] = NIC_INFO{4, "10.2.1.1", "eth1"};
+    TakeSlots({{4, "10.2.1.1", "eth1"}});
     EXPECT_TRUE(m_nic.AddStaticArpEntry(0x0A020132u, MacAddress{0x02, 0x11, 0x22, 0xaa, 0xbb, 0xcc},
                                         4, NicTable::Flush::Keep));
     EXPECT_TRUE(
@@ -283,7 +299,7 @@ TEST_F(NicTableFake, TheSettingsNumbersWriteTheSameEntryAsTheRowsTexts) {
 }
 
 TEST_F(NicTableFake, UpperCaseMacGivesTheSameBytes) {
-    m_nic.m_nicTable[0] = NIC_INFO{3, "10.1.1.1", "eth0"};
+    TakeSlots({{3, "10.1.1.1", "eth0"}});
     m_nic.AddStaticArpEntry("10.1.1.50", "02-11-22-AA-BB-CC", 3);
     ASSERT_EQ(m_tables.created.size(), 1u);
     EXPECT_EQ(m_tables.created[0].bPhysAddr[3], 0xaa);
@@ -291,7 +307,7 @@ TEST_F(NicTableFake, UpperCaseMacGivesTheSameBytes) {
 }
 
 TEST_F(NicTableFake, AnInterfaceTheSearchDidNotTakeIsNeverTouched) {
-    m_nic.m_nicTable[0] = NIC_INFO{3, "10.1.1.1", "eth0"};
+    TakeSlots({{3, "10.1.1.1", "eth0"}});
     for (const std::uint32_t index : {0u, 2u, 4u}) {
         EXPECT_FALSE(m_nic.AddStaticArpEntry("10.1.1.50", "02-11-22-aa-bb-cc", index));
     }
@@ -308,7 +324,7 @@ class NicTableMalformed : public NicTableFake,
                           public ::testing::WithParamInterface<MalformedCase> {};
 
 TEST_P(NicTableMalformed, WritesNothingAndFlushesNothing) {
-    m_nic.m_nicTable[0] = NIC_INFO{3, "10.1.1.1", "eth0"};
+    TakeSlots({{3, "10.1.1.1", "eth0"}});
     EXPECT_FALSE(m_nic.AddStaticArpEntry(GetParam().ip, GetParam().mac, 3));
     EXPECT_TRUE(m_tables.calls.empty());
 }
@@ -440,7 +456,7 @@ TEST(AddressTurns, ASecondTakerWaitsUntilTheFirstLetsGo) {
 // The page launch writes its entry only once the camera being asked at that address is done;
 // a camera at another address does not hold it up.
 TEST_F(NicTableFake, ThePageLaunchsEntryWaitsForTheTurnOfItsAddress) {
-    m_nic.m_nicTable[0] = NIC_INFO{4, "10.2.1.1", "eth1"};
+    TakeSlots({{4, "10.2.1.1", "eth1"}});
     AddressTurns::Turn other = m_nic.Turns().Take(4, 0x0A020133u);  // 10.2.1.51
     EXPECT_TRUE(m_nic.AddStaticArpEntryInTurn("10.2.1.50", "02-11-22-aa-bb-cc", 4));
     EXPECT_EQ(m_tables.calls, (std::vector<std::string>{"flush 4", "create 4"}));
@@ -558,12 +574,12 @@ class NicTableNetns : public nt_test::NetnsTest {
 TEST_F(NicTableNetns, TwoAddressesOnOneInterfaceAndASecondInterface) {
     TakeBothInterfaces();
     EXPECT_EQ(m_nic.SelectedCount(), 2);
-    EXPECT_EQ(m_nic.m_nicTable[0].dwIfIndex, IfIndex(m_ns, m_first));
-    EXPECT_EQ(m_nic.m_nicTable[0].strIp, "10.83.1.1");
-    EXPECT_EQ(m_nic.m_nicTable[0].strName, m_first);
-    EXPECT_EQ(m_nic.m_nicTable[1].dwIfIndex, IfIndex(m_ns, m_second));
-    EXPECT_EQ(m_nic.m_nicTable[1].strIp, "10.83.2.1");
-    EXPECT_EQ(m_nic.m_nicTable[1].strName, m_second);
+    EXPECT_EQ(m_nic.Slots()[0].dwIfIndex, IfIndex(m_ns, m_first));
+    EXPECT_EQ(m_nic.Slots()[0].strIp, "10.83.1.1");
+    EXPECT_EQ(m_nic.Slots()[0].strName, m_first);
+    EXPECT_EQ(m_nic.Slots()[1].dwIfIndex, IfIndex(m_ns, m_second));
+    EXPECT_EQ(m_nic.Slots()[1].strIp, "10.83.2.1");
+    EXPECT_EQ(m_nic.Slots()[1].strName, m_second);
 }
 
 // What the kernel reports for each kind of interface a real PC has: loopback, a bridge without
@@ -606,10 +622,10 @@ TEST_F(NicTableNetns, OnlyTheConnectedEthernetInterfaceIsTaken) {
 
     InNs([](NicTable& nic) { nic.RefreshNicTable(); });
     if (tun >= 0) ::close(tun);
-    ASSERT_EQ(m_nic.SelectedCount(), 1) << m_nic.m_nicTable[1].strName;
-    EXPECT_EQ(m_nic.m_nicTable[0].dwIfIndex, IfIndex(m_ns, m_first));
-    EXPECT_EQ(m_nic.m_nicTable[0].strIp, "10.83.1.1");
-    EXPECT_EQ(m_nic.m_nicTable[0].strName, m_first);
+    ASSERT_EQ(m_nic.SelectedCount(), 1) << m_nic.Slots()[1].strName;
+    EXPECT_EQ(m_nic.Slots()[0].dwIfIndex, IfIndex(m_ns, m_first));
+    EXPECT_EQ(m_nic.Slots()[0].strIp, "10.83.1.1");
+    EXPECT_EQ(m_nic.Slots()[0].strName, m_first);
 }
 
 TEST_F(NicTableNetns, OneInterfaceOnlyLeavesTheOtherSlotsEmpty) {
@@ -618,10 +634,10 @@ TEST_F(NicTableNetns, OneInterfaceOnlyLeavesTheOtherSlotsEmpty) {
     ASSERT_TRUE(Ip(
         m_ns, "neigh add 10.83.1.9 lladdr 02:00:00:00:00:09 dev " + m_second + " nud permanent"));
     InNs([](NicTable& nic) { nic.RefreshNicTable(); });
-    EXPECT_EQ(m_nic.m_nicTable[0].strIp, "10.83.1.1");
+    EXPECT_EQ(m_nic.Slots()[0].strIp, "10.83.1.1");
     EXPECT_EQ(m_nic.SelectedCount(), 1);
-    EXPECT_EQ(m_nic.m_nicTable[1].dwIfIndex, 0u);
-    EXPECT_EQ(m_nic.m_nicTable[1].strIp, "");
+    EXPECT_EQ(m_nic.Slots()[1].dwIfIndex, 0u);
+    EXPECT_EQ(m_nic.Slots()[1].strIp, "");
 
     // A static entry goes to the one interface taken; no other interface is reached, not even
     // when it is named.
@@ -711,8 +727,8 @@ TEST_F(NicTableNetns, NamingOneInterfaceTakesAndFlushesOnlyIt) {
     const std::vector<std::string> only{m_second};
     InNs([&](NicTable& nic) { nic.RefreshNicTable(only); });
     ASSERT_EQ(m_nic.SelectedCount(), 1);
-    EXPECT_EQ(m_nic.m_nicTable[0].strName, m_second);
-    EXPECT_EQ(m_nic.m_nicTable[0].strIp, "10.83.2.1");
+    EXPECT_EQ(m_nic.Slots()[0].strName, m_second);
+    EXPECT_EQ(m_nic.Slots()[0].strIp, "10.83.2.1");
     EXPECT_EQ(Neighbours(m_first),
               std::vector<std::string>{"10.83.1.70 lladdr 02:00:00:00:00:70 PERMANENT"});
     EXPECT_TRUE(Neighbours(m_second).empty());

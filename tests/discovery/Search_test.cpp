@@ -19,19 +19,39 @@
 #include "support/FakeTemporaryAddresses.h"
 #include "support/Fakes.h"
 #include "support/Frames.h"
+#include "support/RecordingDebugLog.h"
 #include "support/RecordingNetTables.h"
 #include "support/RecordingSink.h"
 #include "support/TestRows.h"
 
+// A status as the test reads it, when one differs.
+void PrintTo(const CoreStatus& status, std::ostream* os) {
+    *os << "{code " << static_cast<int>(status.code) << ", count " << status.count << ", address \""
+        << status.address << "\", listFull " << status.listFull << ", interfacesLeftOut "
+        << status.interfacesLeftOut << "}";
+}
+
 namespace {
 
-// The status lines as the user reads them.
-constexpr const char* kNoInterfaceEnglish = "No connected network interface was found.";
-constexpr const char* kNoInterfaceJapanese =
-    "接続されたネットワークインターフェースが見つかりません。";
-constexpr const char* kVersionFailedEnglish =
-    "There is product that failed in the Version acquisition.\r Please confirm PC's network "
-    "setting and admin password.";
+// The status a search leaves, as the core tells it (its words are the front-ends').
+CoreStatus Detected(int count, bool listFull = false, int interfacesLeftOut = 0) {
+    CoreStatus status;
+    status.code = StatusCode::CamerasDetected;
+    status.count = count;
+    status.listFull = listFull;
+    status.interfacesLeftOut = interfacesLeftOut;
+    return status;
+}
+CoreStatus Only(StatusCode code) {
+    CoreStatus status;
+    status.code = code;
+    return status;
+}
+// The last status the sink heard; Clear when it heard none.
+CoreStatus LastStatus(RecordingSink& sink) {
+    const std::vector<CoreStatus> statuses = sink.Statuses();
+    return statuses.empty() ? CoreStatus{} : statuses.back();
+}
 
 std::mutex g_linesMutex;
 std::vector<std::string> g_lines;
@@ -72,7 +92,6 @@ class SearchTest : public ::testing::Test {
             std::lock_guard lock(g_linesMutex);
             g_lines.clear();
         }
-        SetDebugSinkForTest(Collect);
         // The fake clock runs the search in no time; the capture thread reads in real time, so
         // the first cycle waits until it has entered the cameras pushed so far.
         clock.onSleep = [this](long long slept) {
@@ -88,7 +107,6 @@ class SearchTest : public ::testing::Test {
     bool Reached(long long markMs) const { return m_sleptBefore < markMs && m_sleptNow >= markMs; }
 
     void WaitForRows(int rows) { WaitForValidRows(table, rows); }
-    void TearDown() override { SetDebugSinkForTest(nullptr); }
 
     void AddCamera(int i, const std::string& model, int slot = 0) {
         ++expectedRows;
@@ -101,7 +119,7 @@ class SearchTest : public ::testing::Test {
     // Runs one whole search on this thread's clock and waits for its end.
     void RunSearch(int lang = LANG_ENGLISH) { RunSearchOn(nics, SinkFor(lang)); }
     void RunSearchOn(NicTable& nicTable, RecordingSink& to) {
-        SearchRun run(table, nicTable, to, driver, queries, clock, sockets);
+        SearchRun run(table, nicTable, to, driver, queries, clock, sockets, debug);
         run.SetCameraReach(cameraReach);
         clock.ResetSlept();
         m_sleptBefore = m_sleptNow = 0;
@@ -121,9 +139,10 @@ class SearchTest : public ::testing::Test {
         return out;
     }
 
+    DebugLines debug{&Collect};
     CameraTable table;
     FakeNetTables net;
-    NicTable nics{net};
+    NicTable nics{net, debug};
     RecordingSink sink{LANG_ENGLISH};
     RecordingSink japanese{LANG_JAPANESE};
     SearchRequest request;
@@ -148,8 +167,7 @@ TEST_F(SearchTest, WithoutAConnectedInterfaceTheBroadcastStillGoesOutAndTheStatu
         EXPECT_TRUE(SendLines().empty()) << "no interface socket, so no per-slot line";
         EXPECT_EQ(sockets.OpenCount(), 0u);
         EXPECT_TRUE(driver.Opened().empty());
-        EXPECT_EQ(SinkFor(lang).StatusLine(),
-                  lang == LANG_ENGLISH ? kNoInterfaceEnglish : kNoInterfaceJapanese);
+        EXPECT_EQ(LastStatus(SinkFor(lang)), Only(StatusCode::NoInterface));
         EXPECT_EQ(SinkFor(lang).States(), kOneSearch);
     }
     const auto calls = sockets.Calls();
@@ -175,7 +193,7 @@ TEST_F(SearchTest, AnEmptySearchSendsThreeRoundsAndEndsAfterAboutThreeSeconds) {
     EXPECT_EQ(lines[1].rfind("nicNum:1, sendto:", 0), 0u);
     EXPECT_TRUE(sink.Items().empty());
     EXPECT_EQ(sink.RowUpdates(), 0);
-    EXPECT_EQ(sink.StatusLine(), "");
+    EXPECT_EQ(LastStatus(sink), Only(StatusCode::Clear));
     EXPECT_EQ(sink.States(), kOneSearch);
     EXPECT_EQ(table.m_nCameraCount, 0);
 }
@@ -237,12 +255,9 @@ TEST_F(SearchTest, APortTakenOnOneInterfaceIsToldAndTheOtherStillSearches) {
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].code, FailureCode::SearchPortTaken);
     EXPECT_EQ(failures[0].address, "10.77.0.1");
-    EXPECT_EQ(failures[0].errorName, "WSAEADDRINUSE");
-    EXPECT_EQ(sink.FailureTexts()[0],
-              "UDP port 80 could not be taken on 10.77.0.1 (WSAEADDRINUSE), so cameras on that "
-              "network may be missing. The search goes on with the other interfaces.");
+    EXPECT_EQ(failures[0].socketError, 10048);
     // The camera on the other interface is found and counted as usual.
-    EXPECT_EQ(sink.StatusLine(), "Detected 1 product.");
+    EXPECT_EQ(LastStatus(sink), Detected(1));
     EXPECT_EQ(sink.States(), kOneSearch);
 }
 
@@ -258,14 +273,12 @@ TEST_F(SearchTest, InterfacesBeyondTheLastSlotAreToldOf) {
     AddCamera(1, "TR-Y81");
     RunSearch();
     EXPECT_EQ(net.flushes.size(), static_cast<std::size_t>(kNicSlots));
-    EXPECT_EQ(sink.StatusLine(),
-              "Detected 1 product. 2 more connected interfaces were not searched (8 at most). "
-              "nalder-tarvex-cli search --interface NAME searches them.");
+    EXPECT_EQ(LastStatus(sink), Detected(1, false, 2));
     // Narrowed to interfaces that all fit, nothing is left out.
     request.interfaces = {"eth2", "eth11"};
     driver.Push(0, UdpFrame(CameraMac(1), CameraIp(1), Reply("TR-Y81", "24")));
     RunSearch();
-    EXPECT_EQ(sink.StatusLine(), "Detected 1 product.");
+    EXPECT_EQ(LastStatus(sink), Detected(1));
 }
 
 // More cameras than the list has rows: the 255 listed are counted, and the status says that
@@ -287,9 +300,7 @@ TEST_F(SearchTest, ACameraBeyondTheLastRowIsToldOf) {
     };
     RunSearch();
     EXPECT_EQ(table.m_nCameraCount, kCameraRows);
-    EXPECT_EQ(sink.StatusLine(),
-              "Detected 255 products. The number of connected products exceeded the list. The "
-              "maximum is 255.");
+    EXPECT_EQ(LastStatus(sink), Detected(255, true));
 }
 
 // A password no request could carry: the search does not start, and the user hears why.
@@ -301,8 +312,7 @@ TEST_F(SearchTest, APasswordTooLongForAnyRequestStartsNoSearch) {
     EXPECT_TRUE(sockets.Calls().empty());
     EXPECT_TRUE(net.flushes.empty());
     ASSERT_EQ(sink.Failures().size(), 1u);
-    EXPECT_EQ(sink.FailureTexts()[0],
-              "The admin password is longer than 512 bytes. Nothing was sent to the cameras.");
+    EXPECT_EQ(sink.Failures()[0].code, FailureCode::PasswordTooLong);
     // The longest password taken starts the search as usual.
     request.password.assign(kMaxPasswordBytes, 'p');
     RunSearch();
@@ -368,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Between searches the window hands over every password typed: one too long is kept from the
 // queries without a word, and the next search, which starts with it, says why it does not.
 TEST_F(SearchTest, BetweenSearchesATooLongPasswordIsLeftToTheNextSearch) {
-    SearchRun run(table, nics, sink, driver, queries, clock, sockets);
+    SearchRun run(table, nics, sink, driver, queries, clock, sockets, debug);
     run.SetPassword(kTooLong);
     EXPECT_TRUE(queries.Passwords().empty());
     EXPECT_TRUE(sink.Failures().empty());
@@ -464,7 +474,7 @@ TEST_P(InterfaceNarrowing, OnlyTheNamedInterfacesGetASocketACaptureAndAFlush) {
     EXPECT_EQ(groupSends, 3 * static_cast<int>(c.bound.size()));
     EXPECT_EQ(driver.Opened(), c.opened);
     EXPECT_EQ(net.flushes, c.flushed);
-    EXPECT_EQ(sink.StatusLine(), c.noInterface ? kNoInterfaceEnglish : "");
+    EXPECT_EQ(LastStatus(sink), Only(c.noInterface ? StatusCode::NoInterface : StatusCode::Clear));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -490,7 +500,7 @@ TEST_F(SearchTest, TheMinuteWrapNeitherStretchesNorShortensTheSearch) {
     long long slept[2] = {-1, -2};  // differ unless both searches ran and took as long
     int index = 0;
     for (FakeClock* c : {&early, &late}) {
-        SearchRun run(table, nics, sink, driver, queries, *c, sockets);
+        SearchRun run(table, nics, sink, driver, queries, *c, sockets, debug);
         run.OnSearch(request);
         run.WaitForSearchEnd();
         EXPECT_EQ(run.QueriesSent(), 3);
@@ -511,14 +521,14 @@ TEST_F(SearchTest, CancelInTheFirstSecondSendsNoSecondQuery) {
     // A cancelled search asks nothing but still shows what it found and the count.
     EXPECT_TRUE(queries.asked.empty());
     EXPECT_EQ(sink.Items().size(), 1u);
-    EXPECT_EQ(sink.StatusLine(), "Detected 1 product.");
+    EXPECT_EQ(LastStatus(sink), Detected(1));
     EXPECT_EQ(sink.States(), kOneSearch);
 }
 
 struct CountCase {
     int cameras;
     int lang;
-    const char* status;
+    CoreStatus status;
 };
 
 class SearchCount : public SearchTest, public ::testing::WithParamInterface<CountCase> {};
@@ -539,7 +549,7 @@ TEST_P(SearchCount, ListsTheCamerasOnceAndShowsTheCount) {
     RunSearch(c.lang);
     EXPECT_EQ(shown.Items().size(), static_cast<std::size_t>(c.cameras));
     EXPECT_EQ(table.m_nCameraCount, c.cameras);
-    EXPECT_EQ(shown.StatusLine(), c.status);
+    EXPECT_EQ(LastStatus(shown), c.status);
     EXPECT_EQ(shown.RowUpdates(), c.cameras);
     if (c.cameras > 0) {
         const auto items = shown.Items();
@@ -555,11 +565,11 @@ TEST_P(SearchCount, ListsTheCamerasOnceAndShowsTheCount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, SearchCount,
-                         ::testing::Values(CountCase{1, LANG_ENGLISH, "Detected 1 product."},
-                                           CountCase{3, LANG_ENGLISH, "Detected 3 products."},
-                                           CountCase{40, LANG_ENGLISH, "Detected 40 products."},
-                                           CountCase{2, LANG_JAPANESE, "2台の機器を検出しました。"},
-                                           CountCase{0, LANG_JAPANESE, ""}));
+                         ::testing::Values(CountCase{1, LANG_ENGLISH, Detected(1)},
+                                           CountCase{3, LANG_ENGLISH, Detected(3)},
+                                           CountCase{40, LANG_ENGLISH, Detected(40)},
+                                           CountCase{2, LANG_JAPANESE, Detected(2)},
+                                           CountCase{0, LANG_JAPANESE, Only(StatusCode::Clear)}));
 
 // The questions asked of camera `row`, in the order they were asked.
 std::vector<std::string> AskedOf(const std::vector<std::string>& asked, int row) {
@@ -601,7 +611,7 @@ TEST_F(SearchTest, WithAPasswordTheFinalPassAsksEachCameraItsQuestionsInOrder) {
     EXPECT_EQ(items[0][5], "10.77.0.1");
     EXPECT_EQ(items[0][6], "DHCP Disable");
     EXPECT_EQ(items[0][7], "1.23");
-    EXPECT_EQ(sink.StatusLine(), kVersionFailedEnglish);
+    EXPECT_EQ(LastStatus(sink), Only(StatusCode::VersionFailed));
     // Each row once when found, and once more only for the camera whose details came.
     EXPECT_EQ(sink.RowUpdates(), 3 + 1);
     // Each camera got its static entry on the interface it answered on, and the entries of the
@@ -662,7 +672,7 @@ TEST_F(SearchTest, TheFinalPassAsksSixteenCamerasAtOnceAndKeepsTheListInOrder) {
         EXPECT_EQ(item[2], FieldText(table.m_cameraTable[row].szIp));
         EXPECT_EQ(item[7], "1.23");
     }
-    EXPECT_EQ(sink.StatusLine(), "Detected 40 products.");
+    EXPECT_EQ(LastStatus(sink), Detected(40));
     // Once when found, once when its details came.
     EXPECT_EQ(sink.RowUpdates(), 2 * kCameras);
 }
@@ -757,7 +767,7 @@ TEST_F(SearchTest, ANeighbourTableThatMapsTheAddressElsewhereTurnsTheAnswersInto
     EXPECT_EQ(items[1][5], "10.77.0.1");
     EXPECT_EQ(items[1][7], "1.23");
     EXPECT_STREQ(table.m_cameraTable[0].szVersion, "-");
-    EXPECT_EQ(sink.StatusLine(), "Detected 2 products.");
+    EXPECT_EQ(LastStatus(sink), Detected(2));
     // The fact behind the dashes, in the table and as reported.
     EXPECT_EQ(table.m_cameraTable[0].bNeighbourMismatch, 1);
     EXPECT_EQ(table.m_cameraTable[1].bNeighbourMismatch, 0);
@@ -920,8 +930,8 @@ TEST_P(ForeignCameras, TheMissingRightIsToldOnceAndNeitherCameraIsAsked) {
         EXPECT_EQ(rows.at(row).dwReachedFrom, 0u);
     }
     // Not asked, a camera is no version failure of its own.
-    EXPECT_NE(sink.StatusLine().find("Detected 2 products."), std::string::npos)
-        << sink.StatusLine();
+    EXPECT_EQ(LastStatus(sink).code, StatusCode::CamerasDetected);
+    EXPECT_EQ(LastStatus(sink).count, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ForeignCameras,
@@ -1008,7 +1018,7 @@ TEST_F(SearchTest, ClosingDuringASearchCancelsItAndWaitsForBothThreads) {
     atSleep = [&slow](long long) {
         if (slow.load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     };
-    SearchRun run(table, nics, sink, driver, queries, clock, sockets);
+    SearchRun run(table, nics, sink, driver, queries, clock, sockets, debug);
     run.OnSearch(request);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     run.Shutdown();

@@ -24,6 +24,7 @@
 #include "platform/DebugLog.h"
 #include "res/Texts.h"
 #include "support/LanSearch.h"
+#include "support/RecordingDebugLog.h"
 #include "support/RecordingSink.h"
 #include "support/TestLan.h"
 
@@ -62,8 +63,9 @@ std::string AddressesAndRoutes(const std::string& ns) {
 // The program's own core for one table and sink, temporary addresses included; made and used
 // in the namespace of the calling thread.
 struct Program {
-    Program(CameraTable& table, RecordingSink& sink, CoreTiming timing = LanTiming())
-        : core(table, sink, MachineServices(), timing) {}
+    Program(CameraTable& table, RecordingSink& sink, CoreTiming timing = LanTiming(),
+            DebugLog& debug = SystemDebugLog())
+        : core(table, sink, MachineServices(debug), timing) {}
     // A search with the password "secret", to its end or started only.
     void Search() { core.Search(WithPassword()); }
     void StartSearch() { core.StartSearch(WithPassword()); }
@@ -154,9 +156,8 @@ class ForeignSubnet : public ::testing::Test {
 
 TEST_F(ForeignSubnet, FactoryAndLinkLocalCamerasGiveTheirDetailsAndThePcIsLeftAsItWas) {
     Up({kFactory, kLinkLocal, kAtHome});
-    SetDebugSinkForTest(KeepDebugLine);
-    lan->RunInPc([&] { Program(table, sink).Search(); });
-    SetDebugSinkForTest(nullptr);
+    DebugLines debug{&KeepDebugLine};
+    lan->RunInPc([&] { Program(table, sink, LanTiming(), debug).Search(); });
 
     EXPECT_TRUE(sink.Failures().empty()) << sink.FailureTexts().front();
     const CAMERA_INFO* factory = RowOf(table, "192.168.0.90");

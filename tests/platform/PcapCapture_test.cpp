@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/DebugLog.h"
 #include "platform/common/PcapCaptureDriver.h"
 #include "support/NetnsTest.h"
+#include "support/RecordingDebugLog.h"
 
 namespace {
 
@@ -104,14 +106,6 @@ void Collect(const std::string& line) {
     std::lock_guard<std::mutex> lock(g_linesMutex);
     g_lines.push_back(line);
 }
-
-struct SinkGuard {
-    SinkGuard() {
-        g_lines.clear();
-        SetDebugSinkForTest(&Collect);
-    }
-    ~SinkGuard() { SetDebugSinkForTest(nullptr); }
-};
 
 // The capture side "cap" (vc0, 10.82.1.1) and a peer "peer" (vc1, 10.82.1.2, a fixed MAC),
 // joined by a veth pair.
@@ -257,13 +251,15 @@ TEST_F(CaptureNetns, SlotInUseIsNotOpenedTwice) {
 }
 
 TEST_F(CaptureNetns, EnumAdapterListsTheNamespacesIpv4Adapter) {
-    SinkGuard sink;
+    g_lines.clear();
+    DebugLines debug{&Collect};
+    const std::unique_ptr<CaptureDriver> driver = MakeSystemCaptureDriver(debug);
     std::uint32_t addresses[kCaptureSlots] = {};
     char names[kCaptureSlots][kAdapterNameSize] = {};
     int count = 0;
     int result = 0;
     ASSERT_NO_THROW(RunInNetns(
-        m_cap, [&] { result = Driver().EnumAdapter(addresses, names, count, kCaptureSlots); }));
+        m_cap, [&] { result = driver->EnumAdapter(addresses, names, count, kCaptureSlots); }));
     ASSERT_EQ(result, 1);
     ASSERT_GE(count, 1);
     int vc0 = -1;

@@ -15,6 +15,7 @@
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "res/Texts.h"
+#include "support/RecordingDebugLog.h"
 
 namespace {
 
@@ -77,17 +78,15 @@ void Collect(const std::string& line) {
 
 class DebugSinkTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        g_lines.clear();
-        SetDebugSinkForTest(&Collect);
-    }
-    void TearDown() override { SetDebugSinkForTest(nullptr); }
+    void SetUp() override { g_lines.clear(); }
+
+    DebugLines m_log{&Collect};
 };
 
 TEST_F(DebugSinkTest, ReceivesExactFormattedLines) {
-    DebugOutput("[NIC(%d)]%d:%s\n", 1, 3, "10.81.1.1");
-    DebugOutput("nicNum:%d, sendto:%d\n", 0, 11);
-    DebugOutput("nic(%d): %d:%d:%d:%d\n", 0, 192, 168, 0, 10);
+    DebugOutput(m_log, "[NIC(%d)]%d:%s\n", 1, 3, "10.81.1.1");
+    DebugOutput(m_log, "nicNum:%d, sendto:%d\n", 0, 11);
+    DebugOutput(m_log, "nic(%d): %d:%d:%d:%d\n", 0, 192, 168, 0, 10);
     ASSERT_EQ(g_lines.size(), 3u);
     EXPECT_EQ(g_lines[0], "[NIC(1)]3:10.81.1.1\n");
     EXPECT_EQ(g_lines[1], "nicNum:0, sendto:11\n");
@@ -96,7 +95,7 @@ TEST_F(DebugSinkTest, ReceivesExactFormattedLines) {
 
 TEST_F(DebugSinkTest, OverlongLineIsCutNotOverrun) {
     const std::string name(10000, 'n');
-    DebugOutput("nic(%d): %s, %s\n", 0, name.c_str(), "");
+    DebugOutput(m_log, "nic(%d): %s, %s\n", 0, name.c_str(), "");
     ASSERT_EQ(g_lines.size(), 1u);
     EXPECT_GT(g_lines[0].size(), 1000u);
     EXPECT_LT(g_lines[0].size(), name.size());
@@ -104,8 +103,8 @@ TEST_F(DebugSinkTest, OverlongLineIsCutNotOverrun) {
 }
 
 TEST_F(DebugSinkTest, LinesFromTwoThreadsAllArrive) {
-    auto writer = [](int id) {
-        for (int i = 0; i < 100; ++i) DebugOutput("nicNum:%d, sendto:%d\n", id, i);
+    auto writer = [this](int id) {
+        for (int i = 0; i < 100; ++i) DebugOutput(m_log, "nicNum:%d, sendto:%d\n", id, i);
     };
     std::thread a(writer, 0);
     std::thread b(writer, 1);
@@ -123,14 +122,13 @@ void CollectQt(QtMsgType, const QMessageLogContext& context, const QString& mess
 }
 
 TEST(DebugChannel, OffByDefaultAndOnThroughLoggingRules) {
-    SetDebugSinkForTest(nullptr);
     g_qtMessages.clear();
     const QtMessageHandler previous = qInstallMessageHandler(&CollectQt);
-    DebugOutput("nic(%d): sa_family = %d\n", 0, 2);
+    DebugOutput(SystemDebugLog(), "nic(%d): sa_family = %d\n", 0, 2);
     EXPECT_TRUE(g_qtMessages.empty());
 
     QLoggingCategory::setFilterRules(QStringLiteral("nalder.debug=true"));
-    DebugOutput("nic(%d): sa_family = %d\n", 0, 2);
+    DebugOutput(SystemDebugLog(), "nic(%d): sa_family = %d\n", 0, 2);
     QLoggingCategory::setFilterRules(QString());
     qInstallMessageHandler(previous);
 

@@ -105,13 +105,13 @@ CoreFailure Failure(FailureCode code) {
     return failure;
 }
 
-CoreFailure ConnectFailure(int row, const char* model, const char* ip, const char* errorName,
+CoreFailure ConnectFailure(int row, const char* model, const char* ip, int socketError,
                            FailureCode code = FailureCode::ConnectFailed) {
     CoreFailure failure = Failure(code);
     failure.row = row;
     failure.model = model;
     failure.ip = ip;
-    failure.errorName = errorName;
+    failure.socketError = socketError;
     return failure;
 }
 
@@ -124,10 +124,10 @@ CoreFailure SettingFailure(FailureCode code, const char* address, const char* ma
     return failure;
 }
 
-CoreFailure SearchPortFailure(const char* address, const char* errorName) {
+CoreFailure SearchPortFailure(const char* address, int socketError) {
     CoreFailure failure = Failure(FailureCode::SearchPortTaken);
     failure.address = address;
-    failure.errorName = errorName;
+    failure.socketError = socketError;
     return failure;
 }
 
@@ -154,11 +154,11 @@ void PrintTo(const FilledFailureCase& c, std::ostream* os) {
 
 const FilledFailureCase kFilledFailures[] = {
     // The number is the row's, counted from 1 and three digits wide.
-    {"ConnectRefused", ConnectFailure(2, "TR-Y81", "192.168.0.30", "WSAECONNREFUSED"),
+    {"ConnectRefused", ConnectFailure(2, "TR-Y81", "192.168.0.30", 10061),
      "Connect Error (WSAECONNREFUSED)\n\tNo. 003\n\tModel: TR-Y81\n\tIP Address: 192.168.0.30",
      "接続できませんでした。 (WSAECONNREFUSED)\n\tNo. 003\n\t機種名: TR-Y81\n\t"
      "IPアドレス: 192.168.0.30"},
-    {"ConnectTimedOutOnTheLastRow", ConnectFailure(254, "TR-T303ZQS", "10.0.0.9", "WSAETIMEDOUT"),
+    {"ConnectTimedOutOnTheLastRow", ConnectFailure(254, "TR-T303ZQS", "10.0.0.9", 10060),
      "Connect Error (WSAETIMEDOUT)\n\tNo. 255\n\tModel: TR-T303ZQS\n\tIP Address: 10.0.0.9",
      "接続できませんでした。 (WSAETIMEDOUT)\n\tNo. 255\n\t機種名: TR-T303ZQS\n\t"
      "IPアドレス: 10.0.0.9"},
@@ -174,7 +174,7 @@ const FilledFailureCase kFilledFailures[] = {
      "IPアドレス 10.61.0.77 は機器 02-00-00-00-00-99 "
      "が使用しています。カメラには何も書き込んでいません。"},
     // The PC's own address on the interface and why its port could not be taken.
-    {"SearchPortTaken", SearchPortFailure("10.77.0.1", "WSAEADDRINUSE"),
+    {"SearchPortTaken", SearchPortFailure("10.77.0.1", 10048),
      "UDP port 80 could not be taken on 10.77.0.1 (WSAEADDRINUSE), so cameras on that network "
      "may be missing. The search goes on with the other interfaces.",
      "10.77.0.1 でUDPポート80を使用できませんでした (WSAEADDRINUSE)。"
@@ -184,7 +184,7 @@ const FilledFailureCase kFilledFailures[] = {
      "The admin password is longer than 512 bytes. Nothing was sent to the cameras.",
      "admin passwordが 512 バイトを超えています。カメラには何も送信していません。"},
     // The socket error's name of a wait that ran out follows the words.
-    {"NoAnswer", ConnectFailure(4, "TR-Y81", "10.0.0.5", "WSAETIMEDOUT", FailureCode::NoAnswer),
+    {"NoAnswer", ConnectFailure(4, "TR-Y81", "10.0.0.5", 10060, FailureCode::NoAnswer),
      "The camera did not answer. (WSAETIMEDOUT)",
      "カメラから応答がありませんでした。 (WSAETIMEDOUT)"},
     {"CameraGivenUp", SettingFailure(FailureCode::CameraGivenUp, "", "", 15),
@@ -468,6 +468,22 @@ TEST(TextTable, BothLanguagesOfAPairTakeTheSameValues) {
             EXPECT_TRUE(kind == 's' || kind == 'd') << "text " << id << ": " << english;
         }
     }
+}
+
+TEST(WinsockErrorName, NamesTheKnownCodesAndNoOthers) {
+    EXPECT_STREQ(WinsockErrorName(10004), "WSAEINTR");
+    EXPECT_STREQ(WinsockErrorName(10038), "WSAENOTSOCK");
+    EXPECT_STREQ(WinsockErrorName(10060), "WSAETIMEDOUT");
+    EXPECT_STREQ(WinsockErrorName(10061), "WSAECONNREFUSED");
+    EXPECT_STREQ(WinsockErrorName(10065), "WSAEHOSTUNREACH");
+    EXPECT_STREQ(WinsockErrorName(10093), "WSANOTINITIALISED");
+    // A connection the far end resets (a second device on the camera's address answers the
+    // handshake's last step) is named, like its neighbours.
+    EXPECT_STREQ(WinsockErrorName(10053), "WSAECONNABORTED");
+    EXPECT_STREQ(WinsockErrorName(10054), "WSAECONNRESET");
+    EXPECT_STREQ(WinsockErrorName(10057), "WSAENOTCONN");
+    EXPECT_STREQ(WinsockErrorName(10058), "UNKNOWN");
+    EXPECT_STREQ(WinsockErrorName(0), "UNKNOWN");
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 
 #include "support/FakeClipboard.h"
 #include "support/FakeShell.h"
+#include "support/FakeSocketLibrary.h"
 #include "support/Fakes.h"
 #include "window/DialogPresenter.h"
 
 // What a main window under test works with instead of the machine's own: a kernel table of two
-// interfaces (3 and 4), a capture adapter, a browser and a clipboard, all in memory.
+// interfaces (3 and 4), a capture adapter, a browser, a clipboard and a socket library, all in
+// memory.
 struct DialogFakes {
     DialogFakes() {
         net.Connect(
@@ -18,6 +20,7 @@ struct DialogFakes {
         services.captureDriver = &capture;
         services.shell = &shell;
         services.clipboard = &clipboard;
+        services.socketLibrary = &sockets;
         return services;
     }
 
@@ -25,4 +28,5 @@ struct DialogFakes {
     FakeCaptureDriver capture;
     FakeShell shell;
     FakeClipboard clipboard;
+    FakeSocketLibrary sockets;
 };

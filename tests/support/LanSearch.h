@@ -9,14 +9,17 @@
 #include "platform/CaptureDriver.h"
 #include "platform/Clock.h"
 #include "platform/DatagramSockets.h"
+#include "platform/DebugLog.h"
 #include "platform/NetTables.h"
 #include "platform/TemporaryAddresses.h"
 
 // The machine's own services: the real capture, sockets, neighbour table and addresses, in the
 // network namespace of the thread that uses them.
-inline CoreServices MachineServices() {
-    return CoreServices{SystemNetTables(),  SystemCaptureDriver(),   SystemClock(),
-                        SystemArpNetwork(), SystemDatagramSockets(), SystemTemporaryAddresses()};
+// The core's debug lines go to `debug`.
+inline CoreServices MachineServices(DebugLog& debug = SystemDebugLog()) {
+    return CoreServices{
+        SystemNetTables(),       SystemCaptureDriver(),      SystemClock(), SystemArpNetwork(),
+        SystemDatagramSockets(), SystemTemporaryAddresses(), debug};
 }
 
 // Camera answers on a test LAN come within milliseconds; short bounds keep failures quick.

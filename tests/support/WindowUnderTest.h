@@ -12,8 +12,11 @@
 struct WindowUnderTest : DialogFakes {
     std::unique_ptr<CTr_g2_ip_searchDlg> dialog;
 
-    explicit WindowUnderTest(bool initialise = true) {
-        dialog = std::make_unique<CTr_g2_ip_searchDlg>(nullptr, Services());
+    // `library`: the socket library the window starts; null, the fakes' own that always starts.
+    explicit WindowUnderTest(bool initialise = true, SocketLibrary* library = nullptr) {
+        DialogServices services = Services();
+        if (library != nullptr) services.socketLibrary = library;
+        dialog = std::make_unique<CTr_g2_ip_searchDlg>(nullptr, services);
         if (initialise) dialog->OnInitDialog();
     }
     CTr_g2_ip_searchDlg& operator*() { return *dialog; }

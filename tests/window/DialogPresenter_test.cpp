@@ -114,14 +114,8 @@ class FakeDialog : public DialogPresenter {
 
 class DialogPresenterTest : public testing::Test, protected DialogFakes {
   protected:
-    void SetUp() override {
-        SetSocketStartupBehaviourForTest(StartupBehaviour::Normal);
-        dialog = std::make_unique<FakeDialog>(Services(), net);
-    }
-    void TearDown() override {
-        dialog.reset();
-        SetSocketStartupBehaviourForTest(StartupBehaviour::Normal);
-    }
+    void SetUp() override { dialog = std::make_unique<FakeDialog>(Services(), net); }
+    void TearDown() override { dialog.reset(); }
 
     // Rows as a search leaves them, on the list as the search shows them.
     void ShowRows(const std::vector<RowFields>& rows) {
@@ -183,17 +177,23 @@ TEST_F(DialogPresenterTest, InitialisationLeavesTheTableUnsortedAndTheCoreMade) 
 
 struct StartupFailure {
     const char* name;
-    StartupBehaviour behaviour;
+    FakeSocketLibrary::Behaviour behaviour;
     const char* text;
+    int cleanups;  // a library started at another version is cleaned up again
 };
 
 class DialogPresenterStartup : public DialogPresenterTest,
                                public testing::WithParamInterface<StartupFailure> {};
 
 TEST_P(DialogPresenterStartup, SaysWhyTheSocketLibraryDidNotStart) {
-    SetSocketStartupBehaviourForTest(GetParam().behaviour);
+    FakeSocketLibrary library(GetParam().behaviour);
+    DialogServices services = Services();
+    services.socketLibrary = &library;
+    dialog = std::make_unique<FakeDialog>(services, net);
     dialog->m_cameraTable.m_nSortIp = 1;
     EXPECT_FALSE(dialog->Initialise());
+    EXPECT_EQ(library.startups, 1);
+    EXPECT_EQ(library.cleanups, GetParam().cleanups);
     const std::vector<FakeUi::Box> boxes = dialog->ui.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, GetParam().text);
@@ -201,17 +201,18 @@ TEST_P(DialogPresenterStartup, SaysWhyTheSocketLibraryDidNotStart) {
     EXPECT_EQ(boxes[0].flags, 0x30u);  // OK alone, with the exclamation mark
     // The initialisation stopped there: the sort states are as they were.
     EXPECT_EQ(dialog->m_cameraTable.m_nSortIp, 1);
+    dialog.reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(Failures, DialogPresenterStartup,
-                         testing::Values(StartupFailure{"StartUpFails", StartupBehaviour::Fail,
-                                                        "Can not Initialized WinSock."},
-                                         StartupFailure{"OtherVersion",
-                                                        StartupBehaviour::WrongVersion,
-                                                        "Can not allowed WinSock Version."}),
-                         [](const testing::TestParamInfo<StartupFailure>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Failures, DialogPresenterStartup,
+    testing::Values(StartupFailure{"StartUpFails", FakeSocketLibrary::Behaviour::Fail,
+                                   "Can not Initialized WinSock.", 0},
+                    StartupFailure{"OtherVersion", FakeSocketLibrary::Behaviour::WrongVersion,
+                                   "Can not allowed WinSock Version.", 1}),
+    [](const testing::TestParamInfo<StartupFailure>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(DialogPresenterTest, HelpWithoutItsFileNamesThePlaceItLooked) {
     ASSERT_TRUE(dialog->Initialise());

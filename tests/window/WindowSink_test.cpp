@@ -170,10 +170,10 @@ CoreFailure Failure(FailureCode code) {
     return failure;
 }
 
-CoreFailure PortTaken(const char* address, const char* errorName) {
+CoreFailure PortTaken(const char* address, int socketError) {
     CoreFailure failure = Failure(FailureCode::SearchPortTaken);
     failure.address = address;
-    failure.errorName = errorName;
+    failure.socketError = socketError;
     return failure;
 }
 
@@ -196,7 +196,7 @@ const BoxCase kBoxes[] = {
      "pcap_open_live() Error", "pcap_open_live()でエラーが発生しました。", kOkExclamation},
     // The port is taken while the search starts: the box names the PC's address and the reason
     // and comes at once, not with the failures collected for the search's end.
-    {"SearchPortTaken", PortTaken("10.77.0.1", "WSAEADDRINUSE"), CoreState::Searching,
+    {"SearchPortTaken", PortTaken("10.77.0.1", 10048), CoreState::Searching,
      "UDP port 80 could not be taken on 10.77.0.1 (WSAEADDRINUSE), so cameras on that network "
      "may be missing. The search goes on with the other interfaces.",
      "10.77.0.1 でUDPポート80を使用できませんでした (WSAEADDRINUSE)。"
@@ -255,8 +255,7 @@ TEST(WindowSinkFailure, AConnectErrorNamesTheCameraInAPlainBox) {
     for (const int lang : {LANG_ENGLISH, LANG_JAPANESE}) {
         FakeUi ui;
         WindowSink sink(ui, lang);
-        sink.Failure(
-            {FailureCode::ConnectFailed, 2, "TR-T58", "10.0.0.7", "WSAECONNREFUSED", {}, {}, 0});
+        sink.Failure({FailureCode::ConnectFailed, 2, "TR-T58", "10.0.0.7", 10061, {}, {}, 0});
         const auto boxes = ui.Boxes();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text,
@@ -280,12 +279,10 @@ TEST(WindowSinkFailure, ASearchsFailuresComeInOneBoxAtItsEnd) {
         sink.StateChanged(CoreState::Completing);
         for (int row = 0; row < 12; ++row) {
             const std::string ip = "10.0.0." + std::to_string(10 + row);
-            sink.Failure(
-                {FailureCode::ConnectFailed, row, "TR-Y81", ip, "WSAECONNREFUSED", {}, {}, 0});
+            sink.Failure({FailureCode::ConnectFailed, row, "TR-Y81", ip, 10061, {}, {}, 0});
             // A camera asked four times (its revisions) is named once.
             if (row == 3)
-                sink.Failure(
-                    {FailureCode::ConnectFailed, row, "TR-Y81", ip, "WSAECONNREFUSED", {}, {}, 0});
+                sink.Failure({FailureCode::ConnectFailed, row, "TR-Y81", ip, 10061, {}, {}, 0});
         }
         EXPECT_TRUE(ui.Boxes().empty());
         sink.StateChanged(CoreState::Idle);
@@ -331,8 +328,7 @@ TEST(WindowSinkFailure, TheMissingRightToAddAnAddressLeadsTheBox) {
     WindowSink sink(ui, LANG_ENGLISH);
     sink.StateChanged(CoreState::Searching);
     sink.StateChanged(CoreState::Completing);
-    sink.Failure(
-        {FailureCode::ConnectFailed, 0, "TR-Y81", "192.168.0.90", "WSAEHOSTUNREACH", {}, {}, 0});
+    sink.Failure({FailureCode::ConnectFailed, 0, "TR-Y81", "192.168.0.90", 10065, {}, {}, 0});
     sink.Failure({FailureCode::TemporaryAddressNotAllowed, -1, {}, {}, {}, {}, {}, 0});
     sink.StateChanged(CoreState::Idle);
     const auto boxes = ui.Boxes();
@@ -356,26 +352,26 @@ void PrintTo(const ReasonCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-CoreFailure CameraFailure(FailureCode code, const char* errorName = "", int seconds = 0) {
-    return {code, 4, "TR-Y81", "10.0.0.15", errorName, {}, {}, seconds};
+CoreFailure CameraFailure(FailureCode code, int socketError = 0, int seconds = 0) {
+    return {code, 4, "TR-Y81", "10.0.0.15", socketError, {}, {}, seconds};
 }
 
 const ReasonCase kReasons[] = {
     {"RefusedThePassword", CameraFailure(FailureCode::DetailsNotRead),
      "No. 005  TR-Y81  10.0.0.15  The details could not be read. Please confirm admin password.",
      "No. 005  TR-Y81  10.0.0.15  詳細を取得できませんでした。admin passwordを確認してください。"},
-    {"SaidNothingWithinTheWait", CameraFailure(FailureCode::NoAnswer, "WSAETIMEDOUT"),
+    {"SaidNothingWithinTheWait", CameraFailure(FailureCode::NoAnswer, 10060),
      "No. 005  TR-Y81  10.0.0.15  The camera did not answer. (WSAETIMEDOUT)",
      "No. 005  TR-Y81  10.0.0.15  カメラから応答がありませんでした。 (WSAETIMEDOUT)"},
-    {"GivenUpAtItsBound", CameraFailure(FailureCode::CameraGivenUp, "", 15),
+    {"GivenUpAtItsBound", CameraFailure(FailureCode::CameraGivenUp, 0, 15),
      "No. 005  TR-Y81  10.0.0.15  The camera was given up: its answers took longer than 15 s in "
      "all.",
      "No. 005  TR-Y81  10.0.0.15  カメラの応答が合計 15 秒を超えたため、問い合わせを打ち切りました"
      "。"},
-    {"ConnectionRefused", CameraFailure(FailureCode::ConnectFailed, "WSAECONNREFUSED"),
+    {"ConnectionRefused", CameraFailure(FailureCode::ConnectFailed, 10061),
      "No. 005  TR-Y81  10.0.0.15  Connect Error (WSAECONNREFUSED)",
      "No. 005  TR-Y81  10.0.0.15  接続できませんでした。 (WSAECONNREFUSED)"},
-    {"Unreachable", CameraFailure(FailureCode::ConnectFailed, "WSAEHOSTUNREACH"),
+    {"Unreachable", CameraFailure(FailureCode::ConnectFailed, 10065),
      "No. 005  TR-Y81  10.0.0.15  Connect Error (WSAEHOSTUNREACH)",
      "No. 005  TR-Y81  10.0.0.15  接続できませんでした。 (WSAEHOSTUNREACH)"},
 };
@@ -412,12 +408,10 @@ TEST(WindowSinkReason, EveryCameraIsNamedWithItsOwnReason) {
     WindowSink sink(ui, LANG_ENGLISH);
     sink.StateChanged(CoreState::Searching);
     sink.StateChanged(CoreState::Completing);
-    sink.Failure(
-        {FailureCode::ConnectFailed, 0, "TR-T58", "10.0.0.10", "WSAECONNREFUSED", {}, {}, 0});
+    sink.Failure({FailureCode::ConnectFailed, 0, "TR-T58", "10.0.0.10", 10061, {}, {}, 0});
     sink.Failure({FailureCode::DetailsNotRead, 1, "TR-Y81", "10.0.0.11", {}, {}, {}, 0});
-    sink.Failure({FailureCode::NoAnswer, 2, "TR-B98", "10.0.0.12", "WSAETIMEDOUT", {}, {}, 0});
-    sink.Failure(
-        {FailureCode::ConnectFailed, 3, "TR-S54", "10.0.0.13", "WSAEHOSTUNREACH", {}, {}, 0});
+    sink.Failure({FailureCode::NoAnswer, 2, "TR-B98", "10.0.0.12", 10060, {}, {}, 0});
+    sink.Failure({FailureCode::ConnectFailed, 3, "TR-S54", "10.0.0.13", 10065, {}, {}, 0});
     sink.StateChanged(CoreState::Idle);
     const auto boxes = ui.Boxes();
     ASSERT_EQ(boxes.size(), 1u);

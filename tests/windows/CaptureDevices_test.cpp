@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/CaptureDriver.h"
 #include "platform/windows/NetAdapters.h"
@@ -59,18 +60,18 @@ TEST(CaptureDevices, FoundByFriendlyNameThenByGuid) {
 // Without the capture library the program still runs and says what failed: listing the
 // adapters fails with its own code, and no adapter opens.
 TEST(CaptureDevices, MissingLibraryIsReportedNotCrashedOn) {
-    wpcap::SetLibraryNameForTest(L"nt-no-such-capture-library.dll");
-    EXPECT_FALSE(wpcap::Load().Loaded());
+    const wpcap::Library missing = wpcap::LoadFrom(L"nt-no-such-capture-library.dll");
+    EXPECT_FALSE(missing.Loaded());
+    const std::unique_ptr<CaptureDriver> driver = MakeWpcapCaptureDriver(missing);
     std::uint32_t addresses[4] = {};
     char names[4][kAdapterNameSize] = {};
     int count = 0;
-    EXPECT_EQ(SystemCaptureDriver().EnumAdapter(addresses, names, count, 4), 0);
-    EXPECT_EQ(SystemCaptureDriver().LastError(), ERR_FINDALLDEVS);
+    EXPECT_EQ(driver->EnumAdapter(addresses, names, count, 4), 0);
+    EXPECT_EQ(driver->LastError(), ERR_FINDALLDEVS);
     EXPECT_EQ(count, 0);
-    EXPECT_EQ(SystemCaptureDriver().OpenAdapter("pc0", 0), 0);
-    EXPECT_EQ(SystemCaptureDriver().LastError(), ERR_OPEN_LIVE);
-    EXPECT_EQ(SystemCaptureDriver().LastOpenErrorText(),
-              "wpcap.dll could not be loaded (is Npcap installed?)");
+    EXPECT_EQ(driver->OpenAdapter("pc0", 0), 0);
+    EXPECT_EQ(driver->LastError(), ERR_OPEN_LIVE);
+    EXPECT_EQ(driver->LastOpenErrorText(), "wpcap.dll could not be loaded (is Npcap installed?)");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
+#include "support/RecordingDebugLog.h"
 
 namespace {
 
@@ -34,13 +35,11 @@ TEST(System, SocketLibraryGrantsVersionOneOne) {
     EXPECT_EQ(granted, 0x0101);
     SocketLibraryCleanup();
 
-    SetSocketStartupBehaviourForTest(StartupBehaviour::Fail);
-    EXPECT_EQ(SocketLibraryStartup(0x0101, &granted), 10091);  // WSASYSNOTREADY
-    SetSocketStartupBehaviourForTest(StartupBehaviour::WrongVersion);
+    // The window's service is the same library.
     granted = 0;
-    EXPECT_EQ(SocketLibraryStartup(0x0101, &granted), 0);
-    EXPECT_EQ(granted, 0x0202);
-    SetSocketStartupBehaviourForTest(StartupBehaviour::Normal);
+    ASSERT_EQ(SystemSocketLibrary().Startup(0x0101, &granted), 0);
+    EXPECT_EQ(granted, 0x0101);
+    SystemSocketLibrary().Cleanup();
 }
 
 TEST(System, ClockIsTheUtcMinuteAndSleeps) {
@@ -54,17 +53,15 @@ TEST(System, ClockIsTheUtcMinuteAndSleeps) {
     EXPECT_LT(ElapsedMs(after, before), 5000);
 }
 
-std::vector<std::string> g_lines;
-
 TEST(System, DebugLinesAsTheyAreFormatted) {
-    SetDebugSinkForTest([](const std::string& line) { g_lines.push_back(line); });
-    DebugOutput("[NIC(%d)]%d:%s\n", 1, 7, "10.77.0.1");
-    DebugOutput("nic(%d): %s, %s\n", 0, "\\Device\\NPF_{X}", "");
-    SetDebugSinkForTest(nullptr);
-    DebugOutput("not captured\n");  // to the system's debug channel
-    ASSERT_EQ(g_lines.size(), 2u);
-    EXPECT_EQ(g_lines[0], "[NIC(1)]7:10.77.0.1\n");
-    EXPECT_EQ(g_lines[1], "nic(0): \\Device\\NPF_{X}, \n");
+    RecordingDebugLog log;
+    DebugOutput(log, "[NIC(%d)]%d:%s\n", 1, 7, "10.77.0.1");
+    DebugOutput(log, "nic(%d): %s, %s\n", 0, "\\Device\\NPF_{X}", "");
+    DebugOutput(SystemDebugLog(), "not captured\n");  // to the system's debug channel
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "[NIC(1)]7:10.77.0.1\n");
+    EXPECT_EQ(lines[1], "nic(0): \\Device\\NPF_{X}, \n");
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ std::string InLanguage(const char* english, const char* japanese) {
 
 // A camera of the search that refused the connection: one line of the search's box.
 CoreFailure RefusedConnection() {
-    return {FailureCode::ConnectFailed, 0, "TR-T58", "10.77.0.16", "WSAECONNREFUSED", {}, {}, 0};
+    return {FailureCode::ConnectFailed, 0, "TR-T58", "10.77.0.16", 10061, {}, {}, 0};
 }
 
 class WindowTest : public ::testing::Test {

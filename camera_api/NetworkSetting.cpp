@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "catalogue/ModelRules.h"
-#include "discovery/ArpFrame.h"
+#include "lan/ArpFrame.h"
 #include "model/AddressText.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "camera_api/CameraApi.h"
-#include "discovery/AddressWatch.h"
-#include "discovery/CameraReach.h"
-#include "discovery/NicTable.h"
+#include "lan/AddressWatch.h"
+#include "lan/CameraReach.h"
+#include "lan/NicTable.h"
 #include "model/CameraInfo.h"
 #include "model/CoreSink.h"
 #include "platform/ArpSocket.h"

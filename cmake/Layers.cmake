@@ -27,18 +27,19 @@ set(NT_LAYERS
     "res: res model"
     "catalogue: catalogue model platform"
     "result_list: result_list model catalogue platform res"
-    "discovery: discovery model platform catalogue"
-    "camera_api: camera_api discovery model platform catalogue"
-    "core: core camera_api discovery model platform catalogue"
-    "cli: cli core camera_api discovery model platform res catalogue result_list"
-    "window: window core camera_api discovery model platform res catalogue result_list"
-    "app: app window core camera_api discovery model platform res catalogue result_list"
-    "app_win32: app_win32 platform/windows window core camera_api discovery model platform res catalogue result_list")
+    "lan: lan model platform"
+    "discovery: discovery lan model platform catalogue"
+    "camera_api: camera_api discovery lan model platform catalogue"
+    "core: core camera_api discovery lan model platform catalogue"
+    "cli: cli core camera_api discovery lan model platform res catalogue result_list"
+    "window: window core camera_api discovery lan model platform res catalogue result_list"
+    "app: app window core camera_api discovery lan model platform res catalogue result_list"
+    "app_win32: app_win32 platform/windows window core camera_api discovery lan model platform res catalogue result_list")
 
 # System headers the core may not include: they belong to platform/'s adapters. Those of Windows
 # (every win*.h and ws2*.h among them, spelt in any case), of Linux and POSIX beyond the C and C++
 # libraries, and Qt's. The C library's own headers (<signal.h>, <time.h>) are every system's.
-set(NT_CORE_FOLDERS model res catalogue result_list discovery camera_api core window)
+set(NT_CORE_FOLDERS model res catalogue result_list lan discovery camera_api core window)
 set(NT_SYSTEM_HEADER_PATTERN
     "<(win[a-z0-9_]*|ws2[a-z0-9_]*|iphlpapi|netioapi|iptypes|ipmib|icmpapi|mswsock|shellapi|shlobj|shlwapi|shobjidl|commctrl|commdlg|objbase|ole2|tchar|conio|direct|io|process|psapi|tlhelp32|dbghelp|setupapi|versionhelpers)(\\.h)?>"
     "<(unistd|termios|fcntl|poll|pcap|ifaddrs|dlfcn|pthread|sched|spawn|netdb|pwd|grp|syslog|dirent|semaphore|langinfo|iconv|sysexits|execinfo)(\\.h)?>"

@@ -4,8 +4,8 @@
 
 #include "discovery/CameraText.h"
 #include "discovery/Capture.h"
-#include "discovery/WireReader.h"
 #include "model/AddressText.h"
+#include "model/WireReader.h"
 
 namespace {
 

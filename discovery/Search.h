@@ -7,10 +7,10 @@
 #include <string>
 #include <thread>
 
-#include "discovery/CameraReach.h"
 #include "discovery/Capture.h"
 #include "discovery/DetailQueries.h"
-#include "discovery/NicTable.h"
+#include "lan/CameraReach.h"
+#include "lan/NicTable.h"
 #include "model/CameraInfo.h"
 #include "model/CoreSink.h"
 #include "platform/Clock.h"

@@ -11,8 +11,8 @@
 
 #include "camera_api/CameraApi.h"
 #include "camera_api/NetworkSetting.h"
-#include "discovery/NicTable.h"
 #include "discovery/Search.h"
+#include "lan/NicTable.h"
 #include "res/Messages.h"
 #include "res/Texts.h"
 #include "result_list/ListText.h"

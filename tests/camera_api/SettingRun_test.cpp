@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "camera_api/NetworkSetting.h"
-#include "discovery/CameraReach.h"
+#include "lan/CameraReach.h"
 #include "model/AddressText.h"
 #include "platform/Sockets.h"
 #include "res/Messages.h"

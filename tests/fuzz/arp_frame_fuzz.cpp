@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "discovery/ArpFrame.h"
+#include "lan/ArpFrame.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The address the PC borrows on a camera's subnet: which candidates, in which order, and what
 // happens when every one of them is taken.
-#include "discovery/TemporaryAddressChoice.h"
+#include "lan/TemporaryAddressChoice.h"
 
 #include <gtest/gtest.h>
 

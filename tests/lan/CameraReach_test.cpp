@@ -1,7 +1,7 @@
 // Reaching a camera from the interface its answer came in on: nothing for a camera on the PC's
 // own subnet, one temporary address per interface and subnet for the others, a host route per
 // camera, and all of it gone again when the questions are over.
-#include "discovery/CameraReach.h"
+#include "lan/CameraReach.h"
 
 #include <gtest/gtest.h>
 

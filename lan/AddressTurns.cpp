@@ -1,4 +1,4 @@
-#include "discovery/AddressTurns.h"
+#include "lan/AddressTurns.h"
 
 AddressTurns::Turn AddressTurns::Take(std::uint32_t ifIndex, std::uint32_t address) {
     const Key key{ifIndex, address};

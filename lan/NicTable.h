@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "discovery/AddressTurns.h"
+#include "lan/AddressTurns.h"
 #include "model/AddressText.h"
 #include "model/CameraInfo.h"
 #include "platform/DebugLog.h"

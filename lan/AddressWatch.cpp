@@ -1,9 +1,9 @@
-#include "discovery/AddressWatch.h"
+#include "lan/AddressWatch.h"
 
 #include <algorithm>
 #include <array>
 
-#include "discovery/ArpFrame.h"
+#include "lan/ArpFrame.h"
 
 namespace {
 

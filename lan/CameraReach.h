@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "discovery/AddressWatch.h"
-#include "discovery/TemporaryAddressChoice.h"
+#include "lan/AddressWatch.h"
+#include "lan/TemporaryAddressChoice.h"
 #include "model/CameraInfo.h"
 #include "model/CoreSink.h"
 #include "platform/ArpSocket.h"

@@ -1,5 +1,5 @@
 // ARP frames built and read, and the address probe and camera watch over a fake segment.
-#include "discovery/ArpFrame.h"
+#include "lan/ArpFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "discovery/AddressWatch.h"
+#include "lan/AddressWatch.h"
 #include "support/FakeArp.h"
 #include "support/Fakes.h"
 

@@ -1,4 +1,4 @@
-#include "discovery/NicTable.h"
+#include "lan/NicTable.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "discovery/TemporaryAddressChoice.h"
+#include "lan/TemporaryAddressChoice.h"
 
 #include <algorithm>
 #include <random>

@@ -1,11 +1,11 @@
-#include "discovery/CameraReach.h"
+#include "lan/CameraReach.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
 
-#include "discovery/TemporaryAddressChoice.h"
+#include "lan/TemporaryAddressChoice.h"
 #include "model/AddressText.h"
 #include "platform/DebugLog.h"
 #include "platform/Sockets.h"

@@ -1,6 +1,6 @@
-#include "discovery/ArpFrame.h"
+#include "lan/ArpFrame.h"
 
-#include "discovery/WireReader.h"
+#include "model/WireReader.h"
 
 namespace {
 

@@ -99,7 +99,7 @@
 #include "app/WindowUiPort.h"
 #include "camera_api/CameraApi.h"
 #include "core/CoreSession.h"
-#include "discovery/Search.h"
+#include "core/Search.h"
 #include "platform/CaptureDriver.h"
 #include "platform/NetTables.h"
 #include "res/Texts.h"

@@ -12,7 +12,7 @@
 #include "camera_api/Base64.h"
 #include "camera_api/DetailAnswers.h"
 #include "catalogue/ModelRules.h"
-#include "discovery/CameraText.h"
+#include "model/CameraText.h"
 
 namespace {
 

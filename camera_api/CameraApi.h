@@ -7,7 +7,7 @@
 #include <string>
 
 #include "camera_api/AnswerClassifier.h"
-#include "discovery/DetailQueries.h"
+#include "camera_api/DetailQueries.h"
 #include "model/CameraInfo.h"
 #include "model/CoreSink.h"
 #include "platform/Clock.h"

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "camera_api/NetworkSetting.h"
 #include "cli/CliArgs.h"
 #include "cli/EndSignals.h"
 #include "cli/Password.h"
+#include "core/NetworkSetting.h"
 #include "res/Messages.h"
 #include "res/Version.h"
 

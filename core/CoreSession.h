@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "camera_api/CameraApi.h"
-#include "camera_api/NetworkSetting.h"
-#include "camera_api/SettingRun.h"
-#include "discovery/Search.h"
+#include "core/NetworkSetting.h"
+#include "core/Search.h"
+#include "core/SettingRun.h"
 #include "lan/CameraReach.h"
 #include "lan/NicTable.h"
 #include "model/CameraInfo.h"

@@ -2,9 +2,9 @@
 #include <string>
 #include <string_view>
 
-#include "discovery/CameraText.h"
 #include "discovery/Capture.h"
 #include "model/AddressText.h"
+#include "model/CameraText.h"
 #include "model/WireReader.h"
 
 namespace {

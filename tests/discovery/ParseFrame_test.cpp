@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "discovery/CameraText.h"
 #include "discovery/Capture.h"
+#include "model/CameraText.h"
 #include "result_list/Csv.h"
 #include "support/Frames.h"
 

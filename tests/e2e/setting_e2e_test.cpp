@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "camera_api/CameraApi.h"
-#include "camera_api/NetworkSetting.h"
-#include "camera_api/SettingRun.h"
 #include "core/CoreSession.h"
+#include "core/NetworkSetting.h"
+#include "core/SettingRun.h"
 #include "res/Messages.h"
 #include "res/Texts.h"
 #include "support/FakeClock.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "camera_api/AnswerClassifier.h"
-#include "discovery/CameraText.h"
+#include "model/CameraText.h"
 
 namespace {
 

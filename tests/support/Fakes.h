@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "discovery/DetailQueries.h"
+#include "camera_api/DetailQueries.h"
 #include "platform/CaptureDriver.h"
 #include "platform/Clock.h"
 #include "platform/DatagramSockets.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "discovery/Search.h"
+#include "core/Search.h"
 
 // One completion pass of a search run alone, without a search around it: every row to the
 // sink, each camera's details when asked for, the neighbour check, the status. A search runs it

@@ -8,5 +8,5 @@
 #include <version>
 
 #include "core/CoreSession.h"
-#include "discovery/Search.h"
+#include "core/Search.h"
 #include "model/CameraInfo.h"

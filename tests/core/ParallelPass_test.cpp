@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "camera_api/CameraApi.h"
-#include "discovery/Search.h"
+#include "core/Search.h"
 #include "res/Texts.h"
 #include "support/Fakes.h"
 #include "support/Frames.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "camera_api/NetworkSetting.h"
+#include "core/NetworkSetting.h"
 #include "model/CameraInfo.h"
 #include "platform/ArpSocket.h"
 #include "platform/Clock.h"

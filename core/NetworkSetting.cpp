@@ -1,4 +1,4 @@
-#include "camera_api/NetworkSetting.h"
+#include "core/NetworkSetting.h"
 
 #include <array>
 #include <bit>

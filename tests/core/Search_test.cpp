@@ -1,4 +1,4 @@
-#include "discovery/Search.h"
+#include "core/Search.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The setting after its confirmation: the conflict probe, the writes with their progress, the
 // row update and the wait for the camera, over a fake ARP segment and a recording writer; and
 // the worker that runs it beside the front-end.
-#include "camera_api/SettingRun.h"
+#include "core/SettingRun.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "camera_api/NetworkSetting.h"
+#include "core/NetworkSetting.h"
 #include "lan/CameraReach.h"
 #include "model/AddressText.h"
 #include "platform/Sockets.h"

@@ -4,7 +4,8 @@
 
 // The three detail questions the completion pass asks a camera after a search. The camera
 // API implements them; each fills its fields of the row and returns true when the field it
-// fills (szVersion, szGateway, szDhcp) is not empty afterwards.
+// fills (szVersion, szGateway, szDhcp) is not empty afterwards. The search run asks through it,
+// so that its tests answer for the camera without HTTP.
 class DetailQueries {
   public:
     virtual ~DetailQueries() = default;

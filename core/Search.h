@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
+#include "camera_api/DetailQueries.h"
 #include "discovery/Capture.h"
-#include "discovery/DetailQueries.h"
 #include "lan/CameraReach.h"
 #include "lan/NicTable.h"
 #include "model/CameraInfo.h"

@@ -1,4 +1,4 @@
-#include "camera_api/SettingRun.h"
+#include "core/SettingRun.h"
 
 #include <utility>
 

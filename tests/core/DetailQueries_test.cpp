@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "camera_api/CameraApi.h"
-#include "camera_api/NetworkSetting.h"
-#include "discovery/Search.h"
+#include "core/NetworkSetting.h"
+#include "core/Search.h"
 #include "lan/NicTable.h"
 #include "res/Messages.h"
 #include "res/Texts.h"

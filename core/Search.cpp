@@ -1,4 +1,4 @@
-#include "discovery/Search.h"
+#include "core/Search.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "catalogue/ModelRules.h"
-#include "discovery/WorkerPool.h"
+#include "core/WorkerPool.h"
 #include "model/AddressText.h"
 #include "platform/DebugLog.h"
 

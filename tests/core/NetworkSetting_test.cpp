@@ -1,4 +1,4 @@
-#include "camera_api/NetworkSetting.h"
+#include "core/NetworkSetting.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

@@ -9,32 +9,15 @@
 #include "cli/InterfaceReport.h"
 #include "model/CameraInfo.h"
 #include "model/CoreSink.h"
-
-// How a search ended: Completed also with no camera found; Partial when it ran without some of
-// its interfaces; Failed when it could not run (the reasons went to the sink as failures, or as
-// the NoInterface status).
-enum class CliSearchOutcome { Completed, Partial, Failed };
-
-// How a setting ended.
-enum class CliSettingOutcome {
-    Written,          // all writes taken; whether the camera came back could not be watched
-    Verified,         // all writes taken and the camera answers at its new address
-    Declined,         // the question was answered no, or could not be asked
-    Rejected,         // a check before anything was sent failed (model, addresses, password)
-    Refused,          // the camera refused a write (the password, or another reason)
-    AddressConflict,  // the new address is in use, or could not be checked: nothing written
-    WriteFailed,      // a write could not be made
-    NotBack,          // written, but the camera did not answer at the new address in time
-};
+#include "model/Outcomes.h"
 
 // The core as the command-line tool uses it: one search, then at most one setting of a row of
 // the table that search left. Both run to their end before returning and report through `sink`.
 class CliCore {
   public:
     virtual ~CliCore() = default;
-    virtual CliSearchOutcome Search(const SearchRequest& request, CliSink& sink,
-                                    CameraTable& out) = 0;
-    virtual CliSettingOutcome Set(const SettingRequest& request, CliSink& sink) = 0;
+    virtual SearchOutcome Search(const SearchRequest& request, CliSink& sink, CameraTable& out) = 0;
+    virtual SettingOutcome Set(const SettingRequest& request, CliSink& sink) = 0;
     // Every interface of the PC as the search would judge it, its capture tried where the search
     // would take it; nothing when the kernel's tables cannot be read.
     virtual std::optional<std::vector<InterfaceReport>> Interfaces() { return std::nullopt; }

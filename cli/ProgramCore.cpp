@@ -15,8 +15,7 @@ class ProgramCore : public CliCore {
         if (m_session) m_session->Close();
     }
 
-    CliSearchOutcome Search(const SearchRequest& request, CliSink& sink,
-                            CameraTable& out) override {
+    SearchOutcome Search(const SearchRequest& request, CliSink& sink, CameraTable& out) override {
         // One session for the tool's run: its sink is the one sink of the run.
         {
             const std::lock_guard lock(m_sessionMutex);
@@ -31,42 +30,12 @@ class ProgramCore : public CliCore {
         }
         const SearchOutcome outcome = m_session->Search(request);
         out = m_table;
-        switch (outcome) {
-            case SearchOutcome::Completed:
-                return CliSearchOutcome::Completed;
-            case SearchOutcome::Partial:
-                return CliSearchOutcome::Partial;
-            case SearchOutcome::Failed:
-                return CliSearchOutcome::Failed;
-        }
-        return CliSearchOutcome::Failed;
+        return outcome;
     }
 
-    CliSettingOutcome Set(const SettingRequest& request, CliSink& /*sink*/) override {
-        if (!m_session) return CliSettingOutcome::Rejected;
-        switch (m_session->Setting(request)) {
-            case SettingOutcome::Rejected:
-                return CliSettingOutcome::Rejected;
-            case SettingOutcome::Declined:
-            case SettingOutcome::Abandoned:
-                return CliSettingOutcome::Declined;
-            case SettingOutcome::AddressInUse:
-            case SettingOutcome::AddressNotChecked:
-                return CliSettingOutcome::AddressConflict;
-            case SettingOutcome::WriteRefused:
-                return CliSettingOutcome::Refused;
-            case SettingOutcome::WriteFailed:
-            case SettingOutcome::NotReached:
-                return CliSettingOutcome::WriteFailed;
-            case SettingOutcome::Verified:
-                return CliSettingOutcome::Verified;
-            case SettingOutcome::NotBack:
-                return CliSettingOutcome::NotBack;
-            case SettingOutcome::NotWatched:
-            case SettingOutcome::WaitStopped:
-                return CliSettingOutcome::Written;
-        }
-        return CliSettingOutcome::WriteFailed;
+    SettingOutcome Set(const SettingRequest& request, CliSink& /*sink*/) override {
+        if (!m_session) return SettingOutcome::Rejected;
+        return m_session->Setting(request);
     }
 
     std::optional<std::vector<std::string>> InterfaceNames() override {

@@ -129,13 +129,13 @@ bool WritesInLocale(const std::string& charset) {
     return name == "utf8" || name == "ansix3.41968" || name == "ascii" || name == "usascii";
 }
 
-CliSearchOutcome RunSearch(CliServices& services, CliSink& sink, const SearchRequest& request,
-                           CameraTable& table) {
-    const CliSearchOutcome outcome = services.core.Search(request, sink, table);
+SearchOutcome RunSearch(CliServices& services, CliSink& sink, const SearchRequest& request,
+                        CameraTable& table) {
+    const SearchOutcome outcome = services.core.Search(request, sink, table);
     sink.EndProgressLine();
     if (sink.LastStatus() == StatusCode::NoInterface) {
         Message(services, StatusText({StatusCode::NoInterface, 0, {}}, services.lang));
-        return CliSearchOutcome::Failed;
+        return SearchOutcome::Failed;
     }
     return outcome;
 }
@@ -172,9 +172,9 @@ int Search(const CliOptions& options, CliServices& services) {
     // Ended by a signal, the search stops at once and the tool ends of the signal once the
     // session has taken back what it added to the neighbour table.
     const SignalHold hold([&services](int) { services.core.Stop(); });
-    const CliSearchOutcome outcome = RunSearch(services, sink, request, *table);
+    const SearchOutcome outcome = RunSearch(services, sink, request, *table);
     if (EndSignals::Received() != 0) return kExitFailed;
-    if (outcome == CliSearchOutcome::Failed) return kExitFailed;
+    if (outcome == SearchOutcome::Failed) return kExitFailed;
 
     // A table on a terminal fits its width.
     const int columns = services.terminal.StdoutColumns();
@@ -201,7 +201,7 @@ int Search(const CliOptions& options, CliServices& services) {
         return kExitFailed;
     // What was found is listed, but an interface went unsearched (its reason is on stderr): a
     // script must not take the list for the whole network.
-    return outcome == CliSearchOutcome::Partial ? kExitFailed : kExitDone;
+    return outcome == SearchOutcome::Partial ? kExitFailed : kExitDone;
 }
 
 int Set(const CliOptions& options, CliServices& services) {
@@ -234,7 +234,7 @@ int Set(const CliOptions& options, CliServices& services) {
     // The camera is looked for by its MAC alone; its details are not needed for the setting.
     // A camera found on the interfaces that were searched can be set all the same.
     if (RunSearch(services, sink, {std::string(), {}, !options.noTemporaryAddress}, *table) ==
-            CliSearchOutcome::Failed ||
+            SearchOutcome::Failed ||
         EndSignals::Received() != 0)
         return kExitFailed;
 
@@ -258,17 +258,21 @@ int Set(const CliOptions& options, CliServices& services) {
 
 }  // namespace
 
-int ExitCodeFor(CliSettingOutcome outcome) {
+int ExitCodeFor(SettingOutcome outcome) {
     switch (outcome) {
-        case CliSettingOutcome::Written:
-        case CliSettingOutcome::Verified:
+        case SettingOutcome::Verified:
+        case SettingOutcome::NotWatched:
+        case SettingOutcome::WaitStopped:
             return kExitDone;
-        case CliSettingOutcome::Declined:
-        case CliSettingOutcome::Rejected:
-        case CliSettingOutcome::Refused:
-        case CliSettingOutcome::AddressConflict:
-        case CliSettingOutcome::WriteFailed:
-        case CliSettingOutcome::NotBack:
+        case SettingOutcome::Rejected:
+        case SettingOutcome::Declined:
+        case SettingOutcome::AddressInUse:
+        case SettingOutcome::AddressNotChecked:
+        case SettingOutcome::Abandoned:
+        case SettingOutcome::NotReached:
+        case SettingOutcome::WriteRefused:
+        case SettingOutcome::WriteFailed:
+        case SettingOutcome::NotBack:
             return kExitFailed;
     }
     return kExitFailed;

@@ -29,7 +29,7 @@ struct CliServices {
 };
 
 // 0 when the setting took (also when the camera's return could not be watched), 1 otherwise.
-int ExitCodeFor(CliSettingOutcome outcome);
+int ExitCodeFor(SettingOutcome outcome);
 
 // The whole tool: reads the command line, gets the password, runs the command and returns the
 // exit status (kExitDone, kExitFailed, kExitUsage). Under an EndSignals, a signal during a command

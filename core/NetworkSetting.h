@@ -12,6 +12,7 @@
 #include "lan/NicTable.h"
 #include "model/CameraInfo.h"
 #include "model/CoreSink.h"
+#include "model/Outcomes.h"
 #include "platform/ArpSocket.h"
 #include "platform/Clock.h"
 
@@ -36,23 +37,6 @@ struct SettingPlan {
     MacAddress cameraMac{};
     std::uint32_t ifIndex = 0;           // the interface the camera answered on
     std::uint32_t interfaceAddress = 0;  // the PC's own address there, 0 when unknown
-};
-
-enum class SettingOutcome {
-    Rejected,           // a check before the question refused it; nothing asked, nothing written
-    Declined,           // the question was answered no (or could not be asked); nothing written
-    AddressInUse,       // another device answered for the new address; nothing written
-    AddressNotChecked,  // the interface could not be probed; nothing written
-    Abandoned,          // stopped before the first write; nothing written
-    NotReached,         // the camera's own interface cannot reach it; nothing written
-    WriteRefused,       // the camera refused a write (its password, or another reason); the
-                        // row keeps its values
-    WriteFailed,        // a write got no answer (no connection, or none came); the row keeps
-                        // its values
-    Verified,           // the camera answered at its new address
-    NotBack,            // it did not within the wait
-    NotWatched,         // written, but the interface could not be watched
-    WaitStopped,        // written; the wait was ended early (the core was stopped)
 };
 
 // How the first half ended: the plan when the setting was confirmed.

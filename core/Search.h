@@ -13,15 +13,11 @@
 #include "lan/NicTable.h"
 #include "model/CameraInfo.h"
 #include "model/CoreSink.h"
+#include "model/Outcomes.h"
 #include "platform/Clock.h"
 #include "platform/DatagramSockets.h"
 #include "platform/DebugLog.h"
 #include "platform/Sockets.h"
-
-// How a search went: Completed also with no camera found; Partial when an interface went
-// without its socket (another program holds the port there); Failed when nothing could be heard
-// (the capture could not start) or the search did not start. The reasons went to the sink.
-enum class SearchOutcome { Completed, Partial, Failed };
 
 // One search at a time: the calling thread prepares the sockets and the capture, a worker
 // thread sends the query three times, drains the sockets, runs the completion passes and

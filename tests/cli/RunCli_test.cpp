@@ -424,7 +424,7 @@ TEST_F(RunCliTest, NoInterfaceEndsTheSearch) {
 }
 
 TEST_F(RunCliTest, FailedSearchPrintsNoList) {
-    core.searchOutcome = CliSearchOutcome::Failed;
+    core.searchOutcome = SearchOutcome::Failed;
     core.duringSearch = [](CliSink& sink) {
         CoreFailure failure;
         failure.code = FailureCode::CaptureFailed;
@@ -466,7 +466,7 @@ TEST_F(RunCliTest, SetAsksUnlessYesIsGiven) {
     };
     StandardInput("s3cret\n");
     // No terminal to ask on, no --yes: the core hears no, and the user how to say yes.
-    core.settingOutcome = CliSettingOutcome::Declined;
+    core.settingOutcome = SettingOutcome::Declined;
     EXPECT_EQ(Run(SetArgs({"--password-stdin"})), kExitFailed);
     EXPECT_NE(err.str().find("give --yes"), std::string::npos) << err.str();
     ASSERT_EQ(terminal.questions.size(), 1u);
@@ -475,7 +475,7 @@ TEST_F(RunCliTest, SetAsksUnlessYesIsGiven) {
 // A port taken on one interface: what the other interfaces found is listed, the reason is on
 // stderr, and a script learns from the exit status that the list may not be the whole network.
 TEST_F(RunCliTest, ASearchWithoutSomeInterfaceListsWhatItFoundAndFails) {
-    core.searchOutcome = CliSearchOutcome::Partial;
+    core.searchOutcome = SearchOutcome::Partial;
     core.duringSearch = [](CliSink& sink) {
         CoreFailure failure;
         failure.code = FailureCode::SearchPortTaken;
@@ -708,7 +708,7 @@ TEST_F(EndSignalTest, BeforeTheWritesStopsWithoutAWord) {
         ASSERT_EQ(::raise(SIGINT), 0);
         EXPECT_TRUE(core.WaitForStop());
     };
-    core.settingOutcome = CliSettingOutcome::Declined;
+    core.settingOutcome = SettingOutcome::Declined;
     StandardInput("s3cret\n");
     EXPECT_EQ(Run(SetArgs({"--password-stdin", "--yes"})), kExitFailed);
     EXPECT_EQ(EndSignals::Received(), SIGINT);
@@ -731,7 +731,7 @@ TEST_P(SignalAtTheQuestion, AnswersItNoAndLeavesTheEndToTheCaller) {
     core.duringSetting = [&confirmed](CliSink& sink) {
         confirmed = sink.Confirm({1, 0x0A000005, 0xFF000000, 0x0A000001});
     };
-    core.settingOutcome = CliSettingOutcome::Declined;
+    core.settingOutcome = SettingOutcome::Declined;
     StandardInput("s3cret\n");
     EXPECT_EQ(Run(SetArgs({"--password-stdin"})), kExitFailed);
     EXPECT_EQ(confirmed, false);
@@ -893,7 +893,8 @@ TEST(EndSignalDeathTest, APipeWithoutItsReaderDoesNotEndTheTool) {
 }
 
 struct OutcomeCase {
-    CliSettingOutcome outcome;
+    const char* name;
+    SettingOutcome outcome;
     int exitCode;
 };
 
@@ -906,14 +907,20 @@ TEST_P(SettingOutcomes, GiveTheExitStatus) {
     EXPECT_EQ(core.settings.size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SettingOutcomes,
-                         testing::Values(OutcomeCase{CliSettingOutcome::Written, 0},
-                                         OutcomeCase{CliSettingOutcome::Verified, 0},
-                                         OutcomeCase{CliSettingOutcome::Declined, 1},
-                                         OutcomeCase{CliSettingOutcome::Rejected, 1},
-                                         OutcomeCase{CliSettingOutcome::Refused, 1},
-                                         OutcomeCase{CliSettingOutcome::AddressConflict, 1},
-                                         OutcomeCase{CliSettingOutcome::WriteFailed, 1},
-                                         OutcomeCase{CliSettingOutcome::NotBack, 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingOutcomes,
+    testing::Values(OutcomeCase{"Verified", SettingOutcome::Verified, 0},
+                    OutcomeCase{"NotWatched", SettingOutcome::NotWatched, 0},
+                    OutcomeCase{"WaitStopped", SettingOutcome::WaitStopped, 0},
+                    OutcomeCase{"Rejected", SettingOutcome::Rejected, 1},
+                    OutcomeCase{"Declined", SettingOutcome::Declined, 1},
+                    OutcomeCase{"AddressInUse", SettingOutcome::AddressInUse, 1},
+                    OutcomeCase{"AddressNotChecked", SettingOutcome::AddressNotChecked, 1},
+                    OutcomeCase{"Abandoned", SettingOutcome::Abandoned, 1},
+                    OutcomeCase{"NotReached", SettingOutcome::NotReached, 1},
+                    OutcomeCase{"WriteRefused", SettingOutcome::WriteRefused, 1},
+                    OutcomeCase{"WriteFailed", SettingOutcome::WriteFailed, 1},
+                    OutcomeCase{"NotBack", SettingOutcome::NotBack, 1}),
+    [](const testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -15,8 +15,8 @@
 class FakeCliCore : public CliCore {
   public:
     std::vector<RowFields> rows;
-    CliSearchOutcome searchOutcome = CliSearchOutcome::Completed;
-    CliSettingOutcome settingOutcome = CliSettingOutcome::Verified;
+    SearchOutcome searchOutcome = SearchOutcome::Completed;
+    SettingOutcome settingOutcome = SettingOutcome::Verified;
     // Run on the sink during the search and the setting, before they return.
     std::function<void(CliSink&)> duringSearch;
     std::function<void(CliSink&)> duringSetting;
@@ -30,8 +30,7 @@ class FakeCliCore : public CliCore {
     std::vector<SearchRequest> searches;
     std::vector<SettingRequest> settings;
 
-    CliSearchOutcome Search(const SearchRequest& request, CliSink& sink,
-                            CameraTable& out) override {
+    SearchOutcome Search(const SearchRequest& request, CliSink& sink, CameraTable& out) override {
         searches.push_back(request);
         FillTable(out, rows);
         for (int k = 0; k < out.m_nCameraCount; ++k) sink.RowChanged(k, out.m_cameraTable[k]);
@@ -40,7 +39,7 @@ class FakeCliCore : public CliCore {
     }
     std::optional<std::vector<InterfaceReport>> Interfaces() override { return interfaceReports; }
     std::optional<std::vector<std::string>> InterfaceNames() override { return interfaceNames; }
-    CliSettingOutcome Set(const SettingRequest& request, CliSink& sink) override {
+    SettingOutcome Set(const SettingRequest& request, CliSink& sink) override {
         settings.push_back(request);
         if (duringSetting) duringSetting(sink);
         return settingOutcome;

@@ -68,20 +68,3 @@ int SocketLibraryStartup(std::uint16_t requested, std::uint16_t* granted) {
 void SocketLibraryCleanup() {
     WSACleanup();
 }
-
-namespace {
-
-class SystemSockets final : public SocketLibrary {
-  public:
-    int Startup(std::uint16_t requested, std::uint16_t* granted) override {
-        return SocketLibraryStartup(requested, granted);
-    }
-    void Cleanup() override { SocketLibraryCleanup(); }
-};
-
-}  // namespace
-
-SocketLibrary& SystemSocketLibrary() {
-    static SystemSockets library;
-    return library;
-}

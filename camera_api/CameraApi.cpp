@@ -86,13 +86,7 @@ void CameraApi::TellFault(int cameraIndex, FailureCode code) {
     m_sink.Failure(failure);
 }
 
-void CameraApi::NoteFault(int cameraIndex, std::optional<FailureCode> fault, bool detailQuery) {
-    if (!detailQuery) {
-        // A write without an answer says nothing beyond its connection error, but a setting
-        // given up at its bound says so.
-        if (fault == FailureCode::CameraGivenUp) TellFault(cameraIndex, *fault);
-        return;
-    }
+void CameraApi::NoteFault(int cameraIndex, std::optional<FailureCode> fault) {
     m_fault[cameraIndex] = fault;
     if (m_bGivenUp[cameraIndex] && !m_givenUpFault[cameraIndex])
         m_givenUpFault[cameraIndex] = fault;
@@ -192,11 +186,12 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
         return bound != std::chrono::steady_clock::time_point::max() &&
                std::chrono::steady_clock::now() + kWaitSlack >= bound;
     };
-    // The bound ran out between two questions: the rest are not sent.
+    // The bound ran out between two questions: the rest are not sent. (Only a detail query
+    // has a bound.)
     if (pastBound()) {
-        if (detailQuery) m_bGivenUp[cameraIndex] = true;
-        NoteFault(cameraIndex, FailureCode::CameraGivenUp, detailQuery);
-        return detailQuery ? unsent() : nullptr;
+        m_bGivenUp[cameraIndex] = true;
+        NoteFault(cameraIndex, FailureCode::CameraGivenUp);
+        return unsent();
     }
 
     TcpWait wait;
@@ -298,7 +293,8 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
         return FaultCode(JudgeFailedAnswer(reader.Held()));
     };
     const std::optional<FailureCode> fault = faultOf();
-    NoteFault(cameraIndex, fault, detailQuery);
+    // A setting's write without an answer says nothing beyond its connection error.
+    if (detailQuery) NoteFault(cameraIndex, fault);
 
     return Conclude(outcome, destination, capacity);
 }

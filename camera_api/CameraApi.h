@@ -110,10 +110,9 @@ class CameraApi : public DetailQueries {
     void ShowConnectError(int cameraIndex, int errorCode);
     // Why a camera's question got no value, to the sink.
     void TellFault(int cameraIndex, FailureCode code);
-    // After each request: what it met (nothing: an answer, or a reason told already). A detail
-    // query keeps it for its query to tell when its field stays empty; a setting write tells
-    // only its bound.
-    void NoteFault(int cameraIndex, std::optional<FailureCode> fault, bool detailQuery);
+    // After each detail question: what it met (nothing: an answer, or a reason told already),
+    // kept for its query to tell when its field stays empty.
+    void NoteFault(int cameraIndex, std::optional<FailureCode> fault);
     // A detail query's field stayed empty: the sink hears why, once a pass per camera.
     void TellMissingValue(int row, std::optional<FailureCode> fault);
     void ShowSettingFailure(int cameraIndex, bool unauthorized);

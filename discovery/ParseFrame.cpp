@@ -32,8 +32,7 @@ int ParsePrefix(std::string_view text) {
 }
 
 bool InBlock(std::uint32_t address, std::uint32_t block, int prefixLength) {
-    const std::uint32_t mask = 0xFFFFFFFFu << (32 - prefixLength);
-    return (address & mask) == block;
+    return (address & PrefixMask(prefixLength)) == block;
 }
 
 }  // namespace

@@ -12,14 +12,6 @@
 
 namespace {
 
-// A prefix length comes from the camera's own answer and may be anything: beyond 32 it is the
-// whole mask, never a shift past the word.
-std::uint32_t MaskOf(int prefixLength) {
-    if (prefixLength <= 0) return 0u;
-    if (prefixLength >= 32) return 0xFFFFFFFFu;
-    return 0xFFFFFFFFu << (32 - prefixLength);
-}
-
 // The RFC 3927 choice is seeded with the interface's own MAC, so that the PC tends to take the
 // same link-local address each time.
 std::uint32_t SeedOf(const MacAddress& mac) {
@@ -37,7 +29,7 @@ std::vector<std::uint32_t> OverlappingInterfaces(const std::vector<IpAddrRow>& a
     for (const IpAddrRow& address : addresses) {
         if (address.dwIndex == ifIndex || address.dwIndex == 0) continue;
         const int own = address.dwPrefixLength == 0 ? 32 : static_cast<int>(address.dwPrefixLength);
-        const std::uint32_t mask = MaskOf(std::min(own, prefixLength));
+        const std::uint32_t mask = PrefixMask(std::min(own, prefixLength));
         if ((HostOrder(address.dwAddr) & mask) != (network & mask)) continue;
         if (std::find(found.begin(), found.end(), address.dwIndex) == found.end())
             found.push_back(address.dwIndex);
@@ -53,7 +45,7 @@ std::vector<std::uint32_t> InterfacesHolding(const std::vector<IpAddrRow>& addre
     for (const IpAddrRow& row : addresses) {
         if (row.dwIndex == ifIndex || row.dwIndex == 0) continue;
         const int own = row.dwPrefixLength == 0 ? 32 : static_cast<int>(row.dwPrefixLength);
-        const std::uint32_t mask = MaskOf(own);
+        const std::uint32_t mask = PrefixMask(own);
         if ((HostOrder(row.dwAddr) & mask) != (address & mask)) continue;
         if (std::find(found.begin(), found.end(), row.dwIndex) == found.end())
             found.push_back(row.dwIndex);
@@ -125,7 +117,7 @@ Reach CameraReach::Prepare(const CAMERA_INFO& row) {
             return l.ifIndex == ifIndex && l.address == local;
         });
         if (leased) continue;
-        const std::uint32_t mask = MaskOf(static_cast<int>(address.dwPrefixLength));
+        const std::uint32_t mask = PrefixMask(static_cast<int>(address.dwPrefixLength));
         if ((local & mask) == (camera & mask)) return {ReachOutcome::OnLink, address.dwAddr};
     }
     if (!m_bEnabled.load()) return {ReachOutcome::Off};
@@ -137,7 +129,7 @@ Reach CameraReach::Prepare(const CAMERA_INFO& row) {
     subnet.prefixLength = prefixLength;
     const int addressPrefix = TemporaryPrefixLength(subnet);
     if (addressPrefix < 1 || addressPrefix > 32) return {ReachOutcome::NoFreeAddress};
-    const std::uint32_t network = camera & MaskOf(addressPrefix);
+    const std::uint32_t network = camera & PrefixMask(addressPrefix);
     for (const Refusal& refusal : m_refusals) {
         if (refusal.ifIndex == ifIndex && refusal.network == network &&
             refusal.prefixLength == addressPrefix)
@@ -176,7 +168,7 @@ Reach CameraReach::Borrow(std::unique_lock<std::mutex>& lock, std::uint32_t ifIn
     // A camera that tells a prefix no subnet has leaves nothing to borrow: no address is
     // probed for or added.
     if (addressPrefix < 1 || addressPrefix > 32) return {ReachOutcome::NoFreeAddress, 0};
-    const std::uint32_t network = camera & MaskOf(addressPrefix);
+    const std::uint32_t network = camera & PrefixMask(addressPrefix);
     const auto ofThisSubnet = [&](const auto& entry) {
         return entry.ifIndex == ifIndex && entry.network == network &&
                entry.prefixLength == addressPrefix;

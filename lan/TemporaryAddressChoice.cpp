@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <random>
 
+#include "model/AddressText.h"
+
 namespace {
 
 constexpr std::uint32_t kLinkLocalNet = 0xA9FE0000u;    // 169.254.0.0
@@ -11,10 +13,6 @@ constexpr std::uint32_t kLinkLocalLast = 0xA9FEFEFFu;   // 169.254.254.255
 constexpr int kLinkLocalPrefix = 16;
 // Subnets of fewer usable addresses than this are shuffled whole rather than drawn from.
 constexpr std::uint32_t kEnumeratedRange = 4096;
-
-std::uint32_t MaskOf(int prefixLength) {
-    return prefixLength <= 0 ? 0u : 0xFFFFFFFFu << (32 - prefixLength);
-}
 
 bool Avoided(const TemporaryAddressQuestion& question, std::uint32_t address) {
     if (address == question.camera || (question.gateway != 0 && address == question.gateway))
@@ -25,7 +23,7 @@ bool Avoided(const TemporaryAddressQuestion& question, std::uint32_t address) {
 }  // namespace
 
 bool IsLinkLocal(std::uint32_t address) {
-    return (address & MaskOf(kLinkLocalPrefix)) == kLinkLocalNet;
+    return (address & PrefixMask(kLinkLocalPrefix)) == kLinkLocalNet;
 }
 
 int TemporaryPrefixLength(const TemporaryAddressQuestion& question) {
@@ -46,7 +44,7 @@ std::vector<std::uint32_t> LinkLocalCandidates(const TemporaryAddressQuestion& q
     std::vector<std::uint32_t> candidates;
     const int prefix = TemporaryPrefixLength(question);
     if (prefix >= 32) return candidates;
-    const std::uint32_t mask = MaskOf(prefix);
+    const std::uint32_t mask = PrefixMask(prefix);
     const std::uint32_t network = question.camera & mask;
     const std::uint32_t broadcast = network | ~mask;
     const std::uint32_t first = std::max(kLinkLocalFirst, prefix == 31 ? network : network + 1);
@@ -85,7 +83,7 @@ std::vector<std::uint32_t> TemporaryAddressCandidates(const TemporaryAddressQues
 
     const int prefix = question.prefixLength;
     if (prefix < 1 || prefix >= 32) return candidates;
-    const std::uint32_t mask = MaskOf(prefix);
+    const std::uint32_t mask = PrefixMask(prefix);
     const std::uint32_t network = question.camera & mask;
     const std::uint32_t broadcast = network | ~mask;
     // A /31 is a point-to-point subnet: both of its addresses are hosts.

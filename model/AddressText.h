@@ -61,6 +61,14 @@ inline std::string Ipv4Text(std::uint32_t address) {
     return text;
 }
 
+// The mask of a prefix length (host order). The length may come from a camera's own answer and
+// be anything: 0 or less is no mask, 32 or more the whole word, never a shift past it.
+inline std::uint32_t PrefixMask(int prefixLength) {
+    if (prefixLength <= 0) return 0u;
+    if (prefixLength >= 32) return 0xFFFFFFFFu;
+    return 0xFFFFFFFFu << (32 - prefixLength);
+}
+
 // The four numbers of an address as a camera may write it, to order such texts: blanks before
 // a number, any number of digits (a value beyond 32 bits counts as the largest), anything after
 // the fourth; all four 0 when the text has not four numbers joined by dots.

@@ -25,12 +25,7 @@ std::string MaskText(int prefixLen) {
     // No mask has more than 32 bits: a camera that says so is shown no mask rather than a wrong
     // one.
     if (prefixLen > 32) return {};
-    std::uint32_t mask = 0;
-    if (prefixLen >= 32)
-        mask = 0xFFFFFFFFu;
-    else if (prefixLen > 0)
-        mask = ~(0xFFFFFFFFu >> prefixLen);
-    return Ipv4Text(mask);
+    return Ipv4Text(PrefixMask(prefixLen));
 }
 
 std::string NumberText(int item) {

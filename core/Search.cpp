@@ -6,7 +6,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "catalogue/ModelRules.h"
 #include "core/WorkerPool.h"
@@ -337,7 +336,7 @@ struct SearchRun::PassState {
     // between its own entry and its own neighbour check, since each entry replaces the one
     // before it. The first camera of a key starts the key's chain; the others wait in the
     // chain, on no thread, and the task that ends one camera goes on with the next of its key.
-    using Key = std::pair<std::uint32_t, std::string>;  // interface, address text
+    using Key = AddressTurns::Key;  // the turns' own: interface, address
     // True when row d starts its key's chain; false when it waits behind another camera.
     bool JoinChain(const Key& key, int d) {
         std::lock_guard lock(mutex);
@@ -433,9 +432,10 @@ void SearchRun::CompletePass(bool withDetails, bool finalPass) {
                     // What is known so far shows while the camera is asked.
                     Publish(d);
                     const CAMERA_INFO& row = m_table.m_cameraTable[d];
-                    PassState::Key key{row.dwIfIndex, FieldText(row.szIp)};
+                    const PassState::Key key{row.dwIfIndex,
+                                             ParseIpv4(FieldText(row.szIp)).value_or(0)};
                     if (!pass.JoinChain(key, d)) continue;
-                    pool.Run([this, d, key = std::move(key), &pass] {
+                    pool.Run([this, d, key, &pass] {
                         for (std::optional<int> next = d; next; next = pass.NextInChain(key))
                             CompleteCamera(*next, true, pass);
                     });

@@ -95,6 +95,7 @@ void CliSink::Status(const CoreStatus& reported) {
             return;
         case StatusCode::CheckingAddress:
         case StatusCode::SettingProgress:
+        case StatusCode::BatchProgress:
         case StatusCode::WaitingForCamera:
         case StatusCode::CameraAnswers:
         case StatusCode::CameraNotWatched:

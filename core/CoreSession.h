@@ -12,6 +12,7 @@
 #include "core/SettingRun.h"
 #include "lan/CameraReach.h"
 #include "lan/NicTable.h"
+#include "model/Batch.h"
 #include "model/CameraInfo.h"
 #include "model/CoreSink.h"
 #include "platform/ArpSocket.h"
@@ -95,6 +96,34 @@ class CoreSession {
     // The same checks, writes and wait on the calling thread; how the setting ended (Abandoned,
     // with nothing asked, once the session is closing).
     SettingOutcome Setting(const SettingRequest& request);
+
+    // A batch: several cameras set in one go. Nothing runs while a search, a setting or another
+    // batch runs, or once the session is closing.
+    //
+    // The checks of a batch as a whole, its probes side by side (about a second for all of
+    // them), on the calling thread: one verdict per line. Nothing is written; the dry run.
+    BatchPlan CheckBatch(const std::vector<BatchLine>& lines);
+    // The same for a range: the addresses are chosen first, skipping the taken ones, then
+    // checked as CheckBatch checks them.
+    BatchPlan PlanRange(const BatchRange& range);
+    // CheckBatch or PlanRange on a worker: onChecked gets the plan there (a window posts it
+    // to its own thread). False when nothing was started.
+    bool StartBatchCheck(const std::vector<BatchLine>& lines,
+                         std::function<void(BatchPlan)> onChecked);
+    bool StartRangePlan(const BatchRange& range, std::function<void(BatchPlan)> onChecked);
+    // The writes and the verification of a confirmed plan on a worker, after its checks run
+    // once more (a device may have taken an address meanwhile; then nothing is written and
+    // every camera ends Abandoned, not started). The sink hears Setting, the batch's progress
+    // (StatusCode::BatchProgress), each row as its fifth write is confirmed, and Idle; no
+    // camera's failure goes to the sink's Failure: the report holds them. onEnd last, on the
+    // worker. False when the plan is not accepted or nothing could start.
+    bool StartBatch(const BatchPlan& plan, const std::string& password,
+                    std::function<void()> onEnd = {});
+    // StartBatch and the wait for its end, on the calling thread.
+    BatchReport Batch(const BatchPlan& plan, const std::string& password);
+    bool IsBatchRunning() const;
+    // After the batch's onEnd: how each camera ended.
+    BatchReport LastBatchReport() const;
 
     // Any thread: a running search ends as after CancelSearch, and so does every later one; a
     // setting is abandoned before its first write and its wait for the camera ends, but writes

@@ -53,6 +53,7 @@ enum class StatusCode {
     CameraAnswers,     // address: it answered there
     CameraNotWatched,  // address: written, but the interface could not be watched
     Restore,           // the setting ended early: the status before it applies again
+    BatchProgress,     // count of total: the cameras of a batch that have ended
 };
 
 struct CoreStatus {
@@ -63,6 +64,8 @@ struct CoreStatus {
     // connected interfaces found no slot of the search.
     bool listFull = false;
     int interfacesLeftOut = 0;
+    // A batch's size beside its count.
+    int total = 0;
 
     bool operator==(const CoreStatus&) const = default;
 };

@@ -195,6 +195,8 @@ std::string StatusText(const CoreStatus& status, int lang) {
             return Format(TXT_CHECKING_ADDRESS, lang, address);
         case StatusCode::SettingProgress:
             return Format(TXT_SETTING_PROGRESS, lang, status.count, kSettingWriteCount);
+        case StatusCode::BatchProgress:
+            return Format(TXT_BATCH_PROGRESS, lang, status.count, status.total);
         case StatusCode::WaitingForCamera:
             return Format(TXT_WAITING_FOR_CAMERA, lang, address);
         case StatusCode::CameraAnswers:

@@ -80,6 +80,7 @@ enum TextId {
     TXT_SORT_BY,
     TXT_PRESENT_ADDRESS,
     TXT_CLI_USAGE,
+    TXT_BATCH_PROGRESS,
     TXT_COUNT
 };
 

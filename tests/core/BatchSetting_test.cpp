@@ -519,7 +519,9 @@ class BatchRunTest : public ::testing::Test {
     std::string NeighbourMac(const char* ip) {
         std::string mac;
         const std::uint32_t address = InetAddr(ip);
-        for (const IpNetRow& entry : tables.neighbours) {
+        std::vector<IpNetRow> neighbours;
+        tables.GetIpNetTable(neighbours);
+        for (const IpNetRow& entry : neighbours) {
             if (entry.dwAddr != address || entry.dwIndex != kInterface) continue;
             MacAddress bytes{};
             std::copy_n(entry.bPhysAddr, 6, bytes.begin());
@@ -977,6 +979,52 @@ TEST_F(SessionBatchTest, CloseInTheMiddleLetsTheCameraFinishAndStartsNoOther) {
     // Nothing more runs once closed.
     EXPECT_TRUE(core.CheckBatch(ThreeLines()).lines.empty());
     EXPECT_FALSE(core.StartBatch(plan, "secret"));
+}
+
+// A range planned on a worker and confirmed from its callback, as a window does after its
+// confirmation: the cameras get .20 to .22 and answer there. While it runs nothing else starts.
+TEST_F(SessionBatchTest, ARangePlannedOnAWorkerIsWrittenAndNothingElseStartsMeanwhile) {
+    answerDelayMs = 20;
+    for (int i = 0; i < 3; ++i)
+        arp.Hold(Ip(10, 0, 0, 20 + static_cast<unsigned>(i)), CameraMac(i + 1));
+    BatchRange range;
+    range.rows = {0, 1, 2};
+    range.first = Ip(10, 0, 0, 20);
+    range.mask = kMask24;
+    std::mutex ended;
+    std::condition_variable endedChanged;
+    bool started = false;
+    bool done = false;
+    bool busyRefused = false;
+    ASSERT_TRUE(core.StartRangePlan(range, [&](BatchPlan plan) {
+        const bool go = plan.Accepted() && core.StartBatch(plan, "secret", [&] {
+            std::lock_guard lock(ended);
+            done = true;
+            endedChanged.notify_all();
+        });
+        // A second batch, or a check, while this one runs: refused.
+        const bool refused =
+            !core.StartBatch(plan, "secret") && core.CheckBatch(plan.lines).lines.empty();
+        std::lock_guard lock(ended);
+        started = go;
+        busyRefused = refused;
+        endedChanged.notify_all();
+    }));
+    std::unique_lock lock(ended);
+    ASSERT_TRUE(endedChanged.wait_for(lock, std::chrono::seconds(20), [&] { return done; }));
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(busyRefused);
+    lock.unlock();
+    const BatchReport report = core.LastBatchReport();
+    ASSERT_EQ(report.cameras.size(), 3u);
+    EXPECT_TRUE(report.AllVerified());
+    EXPECT_STREQ(table.m_cameraTable[0].szIp, "10.0.0.20");
+    EXPECT_STREQ(table.m_cameraTable[2].szIp, "10.0.0.22");
+    EXPECT_EQ(peer.Requests().size(), 15u);
+    const CoreStatus last = sink.Statuses().back();
+    EXPECT_EQ(last.code, StatusCode::BatchProgress);
+    EXPECT_EQ(last.count, 3);
+    EXPECT_EQ(last.total, 3);
 }
 
 }  // namespace

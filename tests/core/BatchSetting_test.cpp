@@ -229,6 +229,8 @@ TEST(BatchProbes, AllAddressesOfAnInterfaceAreProbedInOneRound) {
     CameraTable table;
     std::vector<ListedCamera> cameras;
     std::vector<std::string> ips;
+    cameras.reserve(20);
+    ips.reserve(20);
     for (int i = 0; i < 20; ++i) ips.push_back("10.0.0." + std::to_string(10 + i));
     for (int i = 0; i < 20; ++i)
         cameras.push_back({"TR-Y81", ips[static_cast<std::size_t>(i)].c_str(), 10 + i});
@@ -239,6 +241,7 @@ TEST(BatchProbes, AllAddressesOfAnInterfaceAreProbedInOneRound) {
     std::vector<std::uint32_t> pc{Lan(5)};
     std::atomic<bool> stop{false};
     std::vector<BatchLine> lines;
+    lines.reserve(20);
     for (int i = 0; i < 20; ++i) lines.push_back(Line(i, Lan(100 + static_cast<unsigned>(i))));
 
     const BatchPlan plan = CheckBatchLines(lines, BatchCheckPorts{table, pc, arp, clock, stop});
@@ -821,6 +824,7 @@ class SessionBatchTest : public ::testing::Test {
   protected:
     SessionBatchTest() {
         std::vector<ListedCamera> cameras;
+        cameras.reserve(3);
         for (int i = 0; i < 3; ++i) cameras.push_back({"TR-Y81", "127.0.0.1", i + 1});
         FillList(table, cameras.data(), cameras.size());
         for (int i = 0; i < 3; ++i) table.m_cameraTable[i].dwIfIndex = 1;
@@ -996,7 +1000,7 @@ TEST_F(SessionBatchTest, ARangePlannedOnAWorkerIsWrittenAndNothingElseStartsMean
     bool started = false;
     bool done = false;
     bool busyRefused = false;
-    ASSERT_TRUE(core.StartRangePlan(range, [&](BatchPlan plan) {
+    ASSERT_TRUE(core.StartRangePlan(range, [&](const BatchPlan& plan) {
         const bool go = plan.Accepted() && core.StartBatch(plan, "secret", [&] {
             std::lock_guard lock(ended);
             done = true;

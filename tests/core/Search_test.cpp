@@ -528,6 +528,7 @@ struct CountCase {
     int cameras;
     int lang;
     CoreStatus status;
+    const char* lastNumber;  // the number the list shows on its last line
 };
 
 class SearchCount : public SearchTest, public ::testing::WithParamInterface<CountCase> {};
@@ -555,7 +556,7 @@ TEST_P(SearchCount, ListsTheCamerasOnceAndShowsTheCount) {
         EXPECT_EQ(items[0],
                   (std::vector<std::string>{"001", "TR-Y81", "10.77.0.10", "255.255.255.0",
                                             "02-00-00-00-00-00", "", "", ""}));
-        EXPECT_EQ(items.back()[0], NumberText(c.cameras - 1));
+        EXPECT_EQ(items.back()[0], c.lastNumber);
     }
     // No password: nothing is asked and no static entry is written.
     EXPECT_TRUE(queries.asked.empty());
@@ -564,11 +565,12 @@ TEST_P(SearchCount, ListsTheCamerasOnceAndShowsTheCount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, SearchCount,
-                         ::testing::Values(CountCase{1, LANG_ENGLISH, Detected(1)},
-                                           CountCase{3, LANG_ENGLISH, Detected(3)},
-                                           CountCase{40, LANG_ENGLISH, Detected(40)},
-                                           CountCase{2, LANG_JAPANESE, Detected(2)},
-                                           CountCase{0, LANG_JAPANESE, Only(StatusCode::Clear)}));
+                         ::testing::Values(CountCase{1, LANG_ENGLISH, Detected(1), "001"},
+                                           CountCase{3, LANG_ENGLISH, Detected(3), "003"},
+                                           CountCase{40, LANG_ENGLISH, Detected(40), "040"},
+                                           CountCase{2, LANG_JAPANESE, Detected(2), "002"},
+                                           CountCase{0, LANG_JAPANESE, Only(StatusCode::Clear),
+                                                     ""}));
 
 // The questions asked of camera `row`, in the order they were asked.
 std::vector<std::string> AskedOf(const std::vector<std::string>& asked, int row) {
@@ -667,7 +669,10 @@ TEST_F(SearchTest, TheFinalPassAsksSixteenCamerasAtOnceAndKeepsTheListInOrder) {
     ASSERT_EQ(items.size(), static_cast<std::size_t>(kCameras));
     for (int row = 0; row < kCameras; ++row) {
         const auto& item = items[static_cast<std::size_t>(row)];
-        EXPECT_EQ(item[0], NumberText(row));
+        // The list's numbers count from 001, three digits wide.
+        char number[8];
+        std::snprintf(number, sizeof number, "%03d", row + 1);
+        EXPECT_EQ(item[0], number);
         EXPECT_EQ(item[2], FieldText(table.m_cameraTable[row].szIp));
         EXPECT_EQ(item[7], "1.23");
     }

@@ -668,6 +668,25 @@ TEST_F(BatchRunTest, CamerasOfOneAddressAreWrittenInTurnThroughTheirOwnEntries) 
     EXPECT_LT(At(1, 5), At(2, 1));
 }
 
+// The cameras of one address go one after the other, so the longest line of them begins
+// first, even listed last. One camera at a time: .90 has three waiting, then two; with one
+// left it is as long as the others, and the plan's order decides.
+TEST_F(BatchRunTest, TheLongestLineOfCamerasOfOneAddressBeginsFirst) {
+    List({"192.168.0.20", "192.168.0.21", "192.168.0.90", "192.168.0.90", "192.168.0.90"});
+    const BatchReport report =
+        Run(Accepted({Line(0, Lan(100)), Line(1, Lan(101)), Line(2, Lan(102)), Line(3, Lan(103)),
+                      Line(4, Lan(104))}),
+            1);
+    EXPECT_EQ(report.CountVerified(), 5);
+    std::vector<std::string> firsts;
+    {
+        std::lock_guard lock(mutex);
+        for (const std::string& event : events)
+            if (event.ends_with(":1")) firsts.push_back(event);
+    }
+    EXPECT_EQ(firsts, (std::vector<std::string>{"2:1", "3:1", "0:1", "1:1", "4:1"}));
+}
+
 // Row 0 takes .21, where row 1 is now: row 1 moves first.
 TEST_F(BatchRunTest, TheHolderOfAnAddressMovesBeforeAnotherTakesIt) {
     List({"192.168.0.20", "192.168.0.21", "192.168.0.22"});

@@ -220,6 +220,35 @@ TEST_P(BatchChecks, GiveOneVerdictPerLine) {
     }
 }
 
+// The same lines through the session: the same verdicts, and a plan with any refusal is not
+// started at all (no state, no neighbour entry, no request).
+TEST_P(BatchChecks, ThroughTheSessionARefusedPlanWritesNothing) {
+    const CheckCase& c = GetParam();
+    for (const Holder& holder : c.holders) arp.Hold(holder.address, holder.mac);
+    FakeNetTables net{
+        std::vector<IpAddrRow>{{FakeNetTables::Address(192, 168, 0, 5), kInterface, 24}}};
+    FakeCaptureDriver capture;
+    FakeTemporaryAddresses addresses;
+    RecordingSink sink;
+    CoreSession core{table, sink,
+                     CoreServices{net, capture, clock, arp, SystemDatagramSockets(), addresses}};
+    core.Interfaces().RefreshNicTable();
+    net.created.clear();
+    const BatchPlan plan = core.CheckBatch(c.lines);
+    ASSERT_EQ(plan.verdicts.size(), c.verdicts.size());
+    for (std::size_t i = 0; i < c.verdicts.size(); ++i)
+        EXPECT_EQ(plan.verdicts[i].check, c.verdicts[i].check) << "line " << i;
+    if (plan.Accepted()) return;
+    EXPECT_FALSE(core.StartBatch(plan, "secret"));
+    const BatchReport report = core.Batch(plan, "secret");
+    ASSERT_EQ(report.cameras.size(), c.lines.size());
+    for (const BatchCameraResult& camera : report.cameras) EXPECT_FALSE(camera.started);
+    core.Close();
+    EXPECT_TRUE(sink.States().empty());
+    EXPECT_TRUE(net.Created().empty());
+    EXPECT_TRUE(addresses.Calls().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Lines, BatchChecks, ::testing::ValuesIn(kChecks),
                          [](const auto& info) { return std::string(info.param.name); });
 

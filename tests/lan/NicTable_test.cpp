@@ -50,10 +50,7 @@ std::string HostText(std::uint32_t host) {
 
 // "02-11-22-aa-bb-cc" as its six bytes.
 MacAddress MacBytes(const char* text) {
-    MacAddress mac{};
-    std::sscanf(text, "%hhx-%hhx-%hhx-%hhx-%hhx-%hhx", &mac[0], &mac[1], &mac[2], &mac[3], &mac[4],
-                &mac[5]);
-    return mac;
+    return ParseMac(text, "-").value_or(MacAddress{});
 }
 
 // A MAC the neighbour table gave, written as the list shows it; "" for none.

@@ -45,7 +45,7 @@ bool IsImpossibleCameraSource(std::uint32_t source, int prefixLength,
     // The prefix is the device's own word and may be anything; only one of a subnet with a
     // network and a broadcast address (1 to 30) says which those are.
     if (prefixLength >= 1 && prefixLength <= 30) {
-        const std::uint32_t hostBits = 0xFFFFFFFFu >> prefixLength;
+        const std::uint32_t hostBits = ~PrefixMask(prefixLength);
         const std::uint32_t host = source & hostBits;
         if (host == 0 || host == hostBits) return true;
     }

@@ -10,9 +10,9 @@
 
 #include "camera_api/AnswerClassifier.h"
 #include "camera_api/Base64.h"
-#include "camera_api/DetailAnswers.h"
 #include "catalogue/ModelRules.h"
 #include "model/CameraText.h"
+#include "model/DetailAnswers.h"
 
 namespace {
 
@@ -127,7 +127,8 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
         destination == nullptr)
         return nullptr;
     const CAMERA_INFO& row = m_table.m_cameraTable[cameraIndex];
-    const std::string ip = FieldText(row.szIp);
+    // The camera's address as it goes out: the HOST line's text and the connect's number.
+    const std::uint32_t address = row.dwIp;
     const std::string model = FieldText(row.szModel);
     const std::string_view param(parameter);
     // A request that may not go out ends as a camera that closed the connection at once.
@@ -149,7 +150,7 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
         request = "GET /";
         request += param;
         request += " HTTP/1.1\r\nHOST: ";
-        request += ip;
+        request += Ipv4Text(address);
         request += "\r\nConnection: Keep-Alive\r\n\r\n\r\n";
     } else {
         const std::string credentials = "admin:" + Password();
@@ -159,7 +160,7 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
         request = "GET /api/param?";
         request += param;
         request += " HTTP/1.1\r\nHOST: ";
-        request += ip;
+        request += Ipv4Text(address);
         request += "\r\nConnection: Keep-Alive\r\nAuthorization: Basic ";
         request += encoded;
         request += "\r\n\r\n";
@@ -214,7 +215,7 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
         connectError = kWsaENetDown;
     } else if (s != INVALID_SOCKET) {
         wait.waitMs = m_options.connectTimeoutMs;
-        connectError = TcpConnect(s, InetAddr(ip.c_str()),
+        connectError = TcpConnect(s, NetworkOrder(address),
                                   static_cast<std::uint16_t>(m_options.httpPort), wait);
     }
     const bool connected = connectError == 0;

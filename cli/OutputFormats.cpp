@@ -302,7 +302,7 @@ std::string FormatJson(const CameraTable& table, const InterfaceNamer& interface
         object += ",\"interface\":" + JsonTextOrNull(name, false);
         // The PC's address the camera's questions left from: its interface's, or a temporary one.
         object += ",\"reached_from\":" +
-                  JsonTextOrNull(row.dwReachedFrom != 0 ? InetNtoa(row.dwReachedFrom) : "", false) +
+                  JsonTextOrNull(row.dwReachedFrom != 0 ? Ipv4Text(row.dwReachedFrom) : "", false) +
                   "}";
         out += first ? "\n" : ",\n";
         out += object;

@@ -249,12 +249,10 @@ void CoreSession::OpenCameraPage(int row, ShellLauncher& shell) {
     if (row < 0 || row >= m_table.m_nCameraCount || row >= kCameraRows) return;
     const CAMERA_INFO& camera = m_table.m_cameraTable[row];
     if (!HasWebPage(camera.szModel)) return;
-    // The fields are NUL-terminated copies, so nothing reads past a field.
+    // The field is a NUL-terminated copy, so nothing reads past it.
     char ip[sizeof camera.szIp + 1] = {};
-    char mac[sizeof camera.szMac + 1] = {};
     std::memcpy(ip, camera.szIp, sizeof camera.szIp);
-    std::memcpy(mac, camera.szMac, sizeof camera.szMac);
-    m_nics.AddStaticArpEntryInTurn(ip, mac, camera.dwIfIndex);
+    m_nics.AddStaticArpEntryInTurn(camera.dwIp, camera.bMac, camera.dwIfIndex);
     shell.OpenWebPage(BuildWebPageTarget(camera.szModel, ip));
 }
 

@@ -90,10 +90,10 @@ CameraReach::~CameraReach() {
 
 Reach CameraReach::Prepare(const CAMERA_INFO& row) {
     const std::uint32_t ifIndex = row.dwIfIndex;
-    const std::uint32_t cameraNet = InetAddr(row.szIp);
+    const std::uint32_t camera = row.dwIp;
     if (ifIndex == 0) return {ReachOutcome::InterfaceGone};
-    if (cameraNet == INADDR_NONE_VALUE) return {ReachOutcome::Failed};
-    const std::uint32_t camera = HostOrder(cameraNet);
+    // A row without an address, or one at the broadcast address, names no camera to reach.
+    if (camera == 0 || camera == 0xFFFFFFFFu) return {ReachOutcome::Failed};
     const int prefixLength = row.nPrefixLen;
 
     // An interface unplugged (or deleted) since the camera answered: the routes would send its
@@ -118,7 +118,7 @@ Reach CameraReach::Prepare(const CAMERA_INFO& row) {
         });
         if (leased) continue;
         const std::uint32_t mask = PrefixMask(static_cast<int>(address.dwPrefixLength));
-        if ((local & mask) == (camera & mask)) return {ReachOutcome::OnLink, address.dwAddr};
+        if ((local & mask) == (camera & mask)) return {ReachOutcome::OnLink, local};
     }
     if (!m_bEnabled.load()) return {ReachOutcome::Off};
     if (m_bStopped.load()) return {ReachOutcome::Failed};
@@ -147,9 +147,8 @@ Reach CameraReach::Prepare(const CAMERA_INFO& row) {
     if (m_bStopped.load()) return {ReachOutcome::Failed};
     lock.lock();
 
-    const std::uint32_t gatewayNet = InetAddr(row.szGateway);
-    const std::uint32_t gateway =
-        gatewayNet == INADDR_NONE_VALUE || row.szGateway[0] == '\0' ? 0 : HostOrder(gatewayNet);
+    // The broadcast address is no router's.
+    const std::uint32_t gateway = row.dwGateway == 0xFFFFFFFFu ? 0 : row.dwGateway;
     return Borrow(lock, ifIndex, camera, prefixLength, gateway, rows);
 }
 
@@ -182,7 +181,7 @@ Reach CameraReach::Borrow(std::unique_lock<std::mutex>& lock, std::uint32_t ifIn
         if (!ofThisSubnet(lease)) continue;
         Renew(lease);
         const ReachOutcome outcome = Route(lease, camera);
-        return {outcome, outcome == ReachOutcome::Temporary ? NetworkOrder(lease.address) : 0};
+        return {outcome, outcome == ReachOutcome::Temporary ? lease.address : 0};
     }
     for (const Refusal& refusal : m_refusals) {
         if (ofThisSubnet(refusal)) return {refusal.outcome, 0};
@@ -223,7 +222,7 @@ Reach CameraReach::Borrow(std::unique_lock<std::mutex>& lock, std::uint32_t ifIn
     lease.renewedAt = std::chrono::steady_clock::now();
     m_leases.push_back(lease);
     const ReachOutcome outcome = Route(m_leases.back(), camera);
-    return {outcome, outcome == ReachOutcome::Temporary ? NetworkOrder(*chosen) : 0};
+    return {outcome, outcome == ReachOutcome::Temporary ? *chosen : 0};
 }
 
 std::optional<std::uint32_t> CameraReach::ProbeForAddress(TemporaryAddressQuestion question,

@@ -42,7 +42,7 @@ std::optional<NotReachedReason> NotReachedReasonOf(ReachOutcome outcome);
 
 struct Reach {
     ReachOutcome outcome = ReachOutcome::Failed;
-    std::uint32_t from = 0;  // the PC's address the camera is reached from (network order), or 0
+    std::uint32_t from = 0;  // the PC's address the camera is reached from (host order), or 0
     // With HeldElsewhere: the other interface that holds the camera's address.
     std::uint32_t heldOn = 0;
 };

@@ -47,8 +47,8 @@ void AddCamera(CTr_g2_ip_searchDlg& dialog, int row, const char* model, const ch
                const char* mac) {
     CAMERA_INFO& camera = dialog.m_cameraTable.m_cameraTable[row];
     CopyText(camera.szModel, model);
-    CopyText(camera.szIp, ip);
-    CopyText(camera.szMac, mac);
+    SetCameraIp(camera, ParseIpv4(ip).value_or(0));
+    SetCameraMac(camera, ParseMac(mac).value_or(MacAddress{}));
     camera.nPrefixLen = 24;
     camera.dwIfIndex = 4;  // the window's second interface
     camera.nValid.store(1);

@@ -143,7 +143,7 @@ TEST_F(Formats, JsonHasNoPrefixOrMaskAboveThirtyTwo) {
 
 TEST_F(Formats, JsonHasTypedFieldsAndNullsForWhatIsNotKnown) {
     // The first camera was asked from a temporary address; the others were not asked.
-    table.m_cameraTable[0].dwReachedFrom = InetAddr("192.168.0.254");
+    table.m_cameraTable[0].dwReachedFrom = 0xC0A800FEu;  // 192.168.0.254
     EXPECT_EQ(
         FormatJson(table, Name),
         "[\n"

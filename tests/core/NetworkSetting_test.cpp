@@ -170,7 +170,7 @@ class SettingTest : public ::testing::Test {
                const std::string& typedPassword = "secret") {
         peer = std::make_unique<ScriptedPeer>(std::move(responder));
         row = &PutCamera(table, 0, model);
-        CopyText(row->szGateway, "192.168.0.1");
+        SetCameraGateway(*row, 0xC0A80001u);  // 192.168.0.1
         CopyText(row->szDhcp, "DHCP Enable");
         password = typedPassword;
         api = std::make_unique<CameraApi>(

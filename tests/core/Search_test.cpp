@@ -747,8 +747,9 @@ TEST_F(SearchTest, ANeighbourTableThatMapsTheAddressElsewhereTurnsTheAnswersInto
         CopyText(table.m_cameraTable[row].szVersion, "1.23");
         return true;
     };
+    // As the camera's answer is read: the text and its number.
     queries.gateway = [this](int row) {
-        CopyText(table.m_cameraTable[row].szGateway, "10.77.0.1");
+        SetCameraGateway(table.m_cameraTable[row], 0x0A4D0001u);  // 10.77.0.1
         return true;
     };
     RunSearchOn(refusingNics, sink);
@@ -760,6 +761,9 @@ TEST_F(SearchTest, ANeighbourTableThatMapsTheAddressElsewhereTurnsTheAnswersInto
     EXPECT_EQ(items[1][5], "10.77.0.1");
     EXPECT_EQ(items[1][7], "1.23");
     EXPECT_STREQ(table.m_cameraTable[0].szVersion, "-");
+    // A gateway shown as "-" is no router a later reach of the camera keeps clear of.
+    EXPECT_EQ(table.m_cameraTable[0].dwGateway, 0u);
+    EXPECT_EQ(table.m_cameraTable[1].dwGateway, 0x0A4D0001u);
     EXPECT_EQ(LastStatus(sink), Detected(2));
     // The fact behind the dashes, in the table and as reported.
     EXPECT_EQ(table.m_cameraTable[0].bNeighbourMismatch, 1);

@@ -23,7 +23,7 @@ std::vector<NIC_INFO> Nics(std::initializer_list<const char*> names) {
     std::vector<NIC_INFO> nics;
     std::uint32_t index = 11;
     for (const char* name : names) {
-        nics.push_back(NIC_INFO{index, "10.0." + std::to_string(index) + ".1", name});
+        nics.push_back(NIC_INFO{index, 0x0A000001u | (index << 8), name});  // 10.0.<index>.1
         ++index;
     }
     return nics;
@@ -110,7 +110,7 @@ TEST(FrameCapture, EmptySlotsAreNeitherOpenedNorRead) {
     RecordingSink sink;
     FakeCaptureDriver driver;
     NIC_INFO nics[kNicSlots];
-    nics[0] = NIC_INFO{5, "10.77.0.1", "pc0"};
+    nics[0] = NIC_INFO{5, 0x0A4D0001u, "pc0"};  // 10.77.0.1
     FrameCapture capture(table, sink, driver);
     capture.StartCapture(nics);
     EXPECT_EQ(capture.m_nAdapterCount, 1);

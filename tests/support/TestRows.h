@@ -4,6 +4,7 @@
 #include <string>
 #include <thread>
 
+#include "model/AddressText.h"
 #include "model/CameraInfo.h"
 
 // A camera row for tests, written field by field the way the capture and queries fill it.
@@ -20,13 +21,18 @@ struct RowFields {
     std::string revLens{};
 };
 
+// A row's texts as given, and the numbers beside them read from those texts as the frame and
+// the answers would give them (0 and zero bytes for a text that holds none).
 inline void FillRow(CAMERA_INFO& row, const RowFields& fields) {
     row.Clear();
     CopyText(row.szModel, fields.model);
     CopyText(row.szIp, fields.ip);
+    row.dwIp = ParseIpv4(fields.ip).value_or(0);
     row.nPrefixLen = fields.prefixLen;
     CopyText(row.szMac, fields.mac);
+    row.bMac = ParseMac(fields.mac, "-").value_or(MacAddress{});
     CopyText(row.szGateway, fields.gateway);
+    row.dwGateway = ParseIpv4(fields.gateway).value_or(0);
     CopyText(row.szDhcp, fields.dhcp);
     CopyText(row.szVersion, fields.version);
     CopyText(row.szRevSys, fields.revSys);

@@ -209,7 +209,8 @@ ParsedArgs ParseCliArgs(const std::vector<std::string>& args) {
     if (!search && !interfaces && !options.planFile.empty()) {
         // The plan gives every camera and its values.
         if (haveMac || haveAddress || haveMask || haveGateway)
-            return Fail("set --plan takes no --mac, --ip, --mask or --gateway: the plan gives them");
+            return Fail(
+                "set --plan takes no --mac, --ip, --mask or --gateway: the plan gives them");
     } else if (!search && !interfaces) {
         constexpr std::array<const char*, 4> kNames = {"--mac", "--ip", "--mask", "--gateway"};
         const std::array<bool, 4> have = {haveMac, haveAddress, haveMask, haveGateway};

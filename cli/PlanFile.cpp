@@ -121,8 +121,8 @@ PlanParse ParsePlan(std::string_view text) {
         }
         const std::optional<MacAddress> mac = ParseMac(fields[0]);
         if (!mac) {
-            refuse(lineNumber,
-                   Shown(fields[0]) + " is no MAC address (aa:bb:cc:dd:ee:ff or aa-bb-cc-dd-ee-ff)");
+            refuse(lineNumber, Shown(fields[0]) +
+                                   " is no MAC address (aa:bb:cc:dd:ee:ff or aa-bb-cc-dd-ee-ff)");
             continue;
         }
         const std::optional<std::uint32_t> address = ParseIpv4(fields[1]);
@@ -153,8 +153,8 @@ PlanParse ParsePlan(std::string_view text) {
         const std::string macText = MacText(*mac);
         const auto [macAt, newMac] = macLines.emplace(macText, lineNumber);
         if (!newMac) {
-            refuse(lineNumber,
-                   "the camera " + macText + " is on line " + std::to_string(macAt->second) + " too");
+            refuse(lineNumber, "the camera " + macText + " is on line " +
+                                   std::to_string(macAt->second) + " too");
             continue;
         }
         const auto [addressAt, newAddress] = addressLines.emplace(*address, lineNumber);
@@ -213,8 +213,8 @@ std::string FormatPlan(const CameraTable& table) {
         // Only texts that are addresses: a camera's own text reaches no spreadsheet.
         const std::string ip = FieldText(row.szIp);
         const std::string mac = FieldText(row.szMac);
-        out += (ParseMac(mac) ? mac : std::string()) + "," + (ParseIpv4(ip) ? ip : std::string()) + "," +
-               (noMask ? std::string() : MaskText(row.nPrefixLen)) + "," +
+        out += (ParseMac(mac) ? mac : std::string()) + "," + (ParseIpv4(ip) ? ip : std::string()) +
+               "," + (noMask ? std::string() : MaskText(row.nPrefixLen)) + "," +
                (ParseIpv4(gateway) ? gateway : std::string()) + "\n";
     });
     return out;

@@ -242,11 +242,10 @@ BatchRow ShownLine(const CameraTable& table, const BatchLine& line, const std::s
 }
 
 // Another line of the plan as a reason names it: "line 7 (02-00-..)" or the camera alone.
-std::string OtherLineText(const BatchPlan& plan, const std::vector<BatchRow>& shown, int index) {
+std::string OtherLineText(const std::vector<BatchRow>& shown, int index) {
     if (index < 0 || index >= static_cast<int>(shown.size())) return "another line";
     const BatchRow& other = shown[static_cast<std::size_t>(index)];
     if (other.line > 0) return "line " + std::to_string(other.line) + " (" + other.mac + ")";
-    (void)plan;
     return "the camera " + other.mac;
 }
 
@@ -265,9 +264,9 @@ std::string VerdictReason(const BatchPlan& plan, std::size_t index,
             return OneLine(FailureText(failure, lang));
         }
         case BatchCheck::SameCamera:
-            return "the same camera is on " + OtherLineText(plan, shown, verdict.otherLine);
+            return "the same camera is on " + OtherLineText(shown, verdict.otherLine);
         case BatchCheck::SameNewAddress:
-            return OtherLineText(plan, shown, verdict.otherLine) + " gets " + address + " too";
+            return OtherLineText(shown, verdict.otherLine) + " gets " + address + " too";
         case BatchCheck::HeldByPc:
             return "the PC holds " + address;
         case BatchCheck::HeldByCamera: {
@@ -281,7 +280,7 @@ std::string VerdictReason(const BatchPlan& plan, std::size_t index,
         case BatchCheck::NotProbed:
             return address + " could not be checked on the camera's network interface";
         case BatchCheck::Cycle:
-            return "it takes the address of " + OtherLineText(plan, shown, verdict.otherLine) +
+            return "it takes the address of " + OtherLineText(shown, verdict.otherLine) +
                    ", which takes its own (or one further along a cycle)";
         case BatchCheck::PastSubnet:
             return "the range runs past the subnet before this camera gets an address";
@@ -336,8 +335,8 @@ std::string BatchQuestion(const std::vector<BatchRow>& rows, int lang) {
     }
     bool sameValues = true;
     for (const BatchRow& row : rows)
-        sameValues = sameValues && row.mask == rows.front().mask &&
-                     row.gateway == rows.front().gateway;
+        sameValues =
+            sameValues && row.mask == rows.front().mask && row.gateway == rows.front().gateway;
     for (const BatchRow& row : rows) {
         const std::string model = TerminalText(row.model);
         std::string line = "  " + model;
@@ -384,8 +383,7 @@ int SetBatch(const CliOptions& options, CliServices& services) {
         return refusePlan({OneLine(FailureText(failure, services.lang))});
     }
     // The dry run writes nothing and needs no password.
-    const PasswordOrExit password =
-        GetPassword(options, services, !options.dryRun, "set needs");
+    const PasswordOrExit password = GetPassword(options, services, !options.dryRun, "set needs");
     if (!password.password) return password.exitCode;
 
     CliSink sink(services.err, services.terminal, services.lang, options.assumeYes);
@@ -439,9 +437,9 @@ int SetBatch(const CliOptions& options, CliServices& services) {
     // The checked plan, each line with the camera it names.
     std::vector<BatchRow> shown;
     for (const BatchLine& line : plan.lines) {
-        const std::string mac =
-            line.row >= 0 && line.row < kCameraRows ? FieldText(table->m_cameraTable[line.row].szMac)
-                                                    : std::string();
+        const std::string mac = line.row >= 0 && line.row < kCameraRows
+                                    ? FieldText(table->m_cameraTable[line.row].szMac)
+                                    : std::string();
         shown.push_back(ShownLine(*table, line, mac, services.lang));
     }
     const bool checksComplete = plan.verdicts.size() == plan.lines.size() && !plan.lines.empty();
@@ -452,10 +450,10 @@ int SetBatch(const CliOptions& options, CliServices& services) {
         shown[i].outcome = reason.empty() ? "ok" : "refused";
         shown[i].reason = reason;
         if (reason.empty()) continue;
-        refusals.push_back((shown[i].line > 0 ? options.planFile + ": line " +
-                                                    std::to_string(shown[i].line) + " (" +
-                                                    shown[i].mac + ")"
-                                              : "the camera " + shown[i].mac) +
+        refusals.push_back((shown[i].line > 0
+                                ? options.planFile + ": line " + std::to_string(shown[i].line) +
+                                      " (" + shown[i].mac + ")"
+                                : "the camera " + shown[i].mac) +
                            ": " + reason);
     }
     if (!checksComplete && refusals.empty()) refusals.push_back("the plan could not be checked");
@@ -506,8 +504,7 @@ int SetBatch(const CliOptions& options, CliServices& services) {
     services.out.flush();
     if (!services.out) Message(services, "the report could not be written to standard output");
     if (EndSignals::Received() != 0) return kExitFailed;
-    const bool allVerified =
-        report.cameras.size() == plan.lines.size() && report.AllVerified();
+    const bool allVerified = report.cameras.size() == plan.lines.size() && report.AllVerified();
     std::size_t verified = 0;
     for (const BatchCameraResult& result : report.cameras)
         if (result.outcome == SettingOutcome::Verified) ++verified;

@@ -117,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"TooManyFields",
                     "02:00:00:00:00:02,192.168.1.12,255.255.255.0,192.168.1.1,cam 2\n",
                     {"line 1: 5 fields, where a line has 4: mac,ip,mask,gateway"}},
-        RefusedCase{"OneField", "02:00:00:00:00:02\n",
+        RefusedCase{"OneField",
+                    "02:00:00:00:00:02\n",
                     {"line 1: 1 field, where a line has 4: mac,ip,mask,gateway"}},
         RefusedCase{"BadMacOnTheFirstLineIsNoHeader",
                     "02:00:00:00:00:0g,192.168.1.12,255.255.255.0,192.168.1.1\n",
@@ -136,16 +137,20 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"MaskWithAHole",
                     "02:00:00:00:00:02,192.168.1.12,255.0.255.0,192.168.1.1\n",
                     {"line 1: IP Address / Subnet Mask is wrong."}},
-        RefusedCase{"NoGateway", "02:00:00:00:00:02,192.168.1.12,/24,\n",
+        RefusedCase{"NoGateway",
+                    "02:00:00:00:00:02,192.168.1.12,/24,\n",
                     {"line 1: no gateway (0.0.0.0 for none)"}},
-        RefusedCase{"BadGatewayText", "02:00:00:00:00:02,192.168.1.12,/24,gw\n",
+        RefusedCase{"BadGatewayText",
+                    "02:00:00:00:00:02,192.168.1.12,/24,gw\n",
                     {"line 1: 'gw' is no gateway address (192.168.0.1)"}},
         RefusedCase{"GatewayOffTheSubnet",
                     "02:00:00:00:00:02,192.168.1.12,/24,192.168.2.1\n",
                     {"line 1: IP Address / Default Gateway is wrong."}},
-        RefusedCase{"BroadcastAddress", "02:00:00:00:00:02,192.168.1.255,/24,192.168.1.1\n",
+        RefusedCase{"BroadcastAddress",
+                    "02:00:00:00:00:02,192.168.1.255,/24,192.168.1.1\n",
                     {"line 1: IP Address / Subnet Mask is wrong."}},
-        RefusedCase{"MulticastAddress", "02:00:00:00:00:02,224.0.0.5,/24,0.0.0.0\n",
+        RefusedCase{"MulticastAddress",
+                    "02:00:00:00:00:02,224.0.0.5,/24,0.0.0.0\n",
                     {"line 1: IP Address is wrong."}},
         RefusedCase{"SameCameraTwiceInEitherForm",
                     std::string(kGood1) + "02-00-00-00-00-01,192.168.1.12,/24,192.168.1.1\n",
@@ -223,17 +228,16 @@ TEST_F(PlanFileOnDisk, RefusesWhatIsNoPlanFileNamingWhy) {
     // A device would never end.
     EXPECT_EQ(Told(ReadPlanFile("/dev/zero")),
               std::vector<std::string>{"the plan file '/dev/zero' is not a regular file"});
-    EXPECT_EQ(Told(ReadPlanFile("")),
-              std::vector<std::string>{"the plan file '' is no file name"});
+    EXPECT_EQ(Told(ReadPlanFile("")), std::vector<std::string>{"the plan file '' is no file name"});
     const std::string big = Write("big.csv", std::string(kMaxPlanFileBytes + 1, '#'));
     EXPECT_EQ(Told(ReadPlanFile(big)),
               std::vector<std::string>{"the plan file '" + big +
                                        "' is larger than 256 KiB, more than any list of cameras "
                                        "needs"});
     const std::string binary = Write("binary.csv", std::string(kGood1) + std::string(1, '\0'));
-    EXPECT_EQ(Told(ReadPlanFile(binary)),
-              std::vector<std::string>{"the plan file '" + binary +
-                                       "' holds NUL bytes: it is no text"});
+    EXPECT_EQ(
+        Told(ReadPlanFile(binary)),
+        std::vector<std::string>{"the plan file '" + binary + "' holds NUL bytes: it is no text"});
     // The largest file taken is read whole.
     std::string largest = kGood1;
     largest += std::string(kMaxPlanFileBytes - largest.size(), '\n');

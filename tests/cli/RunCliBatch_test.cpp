@@ -15,7 +15,8 @@
 
 namespace {
 
-const char kRefused[] = "nalder-tarvex-cli: the plan is refused: nothing was written to any camera\n";
+const char kRefused[] =
+    "nalder-tarvex-cli: the plan is refused: nothing was written to any camera\n";
 
 // Three cameras as they come out of their boxes: two on one factory address, one link-local.
 const char kPlan[] =
@@ -38,12 +39,10 @@ std::uint32_t Ip(const char* text) {
 class RunCliBatchTest : public testing::Test {
   protected:
     void SetUp() override {
-        core.rows = {{.model = "TR-T58", .ip = "192.168.0.90", .mac = "02-00-00-00-00-01"},
-                     {.model = "TR-T58", .ip = "192.168.0.90", .mac = "02-00-00-00-00-02"},
-                     {.model = "TR-S54",
-                      .ip = "169.254.3.4",
-                      .prefixLen = 16,
-                      .mac = "02-00-00-00-00-03"}};
+        core.rows = {
+            {.model = "TR-T58", .ip = "192.168.0.90", .mac = "02-00-00-00-00-01"},
+            {.model = "TR-T58", .ip = "192.168.0.90", .mac = "02-00-00-00-00-02"},
+            {.model = "TR-S54", .ip = "169.254.3.4", .prefixLen = 16, .mac = "02-00-00-00-00-03"}};
         m_dir = std::filesystem::path(testing::TempDir()) /
                 ("run_cli_batch_test_" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_dir);
@@ -146,7 +145,8 @@ TEST_P(PlanFileRefusal, SendsNothingAndExits2) {
     EXPECT_TRUE(core.checks.empty());
     EXPECT_TRUE(NothingSent());
     EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(err.str(), "nalder-tarvex-cli: " + PlanFile(c.text) + ": " + c.said + "\n" + kRefused);
+    EXPECT_EQ(err.str(),
+              "nalder-tarvex-cli: " + PlanFile(c.text) + ": " + c.said + "\n" + kRefused);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -159,8 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileRefusalCase{"SameAddress",
                         std::string(kPlan) + "02:00:00:00:00:04;192.168.1.12;/24;192.168.1.1\n",
                         "line 5: 192.168.1.12 is given on line 3 too"},
-        FileRefusalCase{"GatewayOffTheSubnet",
-                        "02:00:00:00:00:01,192.168.1.11,/24,192.168.0.1\n",
+        FileRefusalCase{"GatewayOffTheSubnet", "02:00:00:00:00:01,192.168.1.11,/24,192.168.0.1\n",
                         "line 1: IP Address / Default Gateway is wrong."}),
     [](const testing::TestParamInfo<FileRefusalCase>& info) { return info.param.name; });
 
@@ -270,8 +269,7 @@ TEST_F(RunCliBatchTest, DryRunPrintsEachLinesVerdictAndWritesNothing) {
 
 TEST_F(RunCliBatchTest, DryRunOfARefusedPlanExits2WithTheVerdicts) {
     core.verdicts = {{}, Verdict(BatchCheck::HeldByPc), {}};
-    EXPECT_EQ(Run({"set", "--plan", PlanFile(kPlan), "--dry-run", "--format", "json"}),
-              kExitUsage);
+    EXPECT_EQ(Run({"set", "--plan", PlanFile(kPlan), "--dry-run", "--format", "json"}), kExitUsage);
     EXPECT_TRUE(NothingSent());
     EXPECT_EQ(
         out.str(),
@@ -555,8 +553,8 @@ TEST_P(BatchUsage, IsRefusedBeforeAnything) {
     const UsageCase& c = GetParam();
     EXPECT_EQ(Run(c.args), kExitUsage);
     EXPECT_TRUE(core.searches.empty());
-    EXPECT_EQ(err.str(), std::string("nalder-tarvex-cli: ") + c.said +
-                             "\nTry 'nalder-tarvex-cli --help'.\n");
+    EXPECT_EQ(err.str(),
+              std::string("nalder-tarvex-cli: ") + c.said + "\nTry 'nalder-tarvex-cli --help'.\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -575,8 +573,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"PlanFormatIsTheSearchsAlone",
                   {"set", "--plan", "site.csv", "--format", "plan"},
                   "unknown format 'plan' (table, csv or json)"},
-        UsageCase{"DryRunIsSetsAlone", {"search", "--dry-run"},
-                  "unknown option '--dry-run' for search"}),
+        UsageCase{
+            "DryRunIsSetsAlone", {"search", "--dry-run"}, "unknown option '--dry-run' for search"}),
     [](const testing::TestParamInfo<UsageCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -80,7 +80,8 @@ class FakeCliCore : public CliCore {
         BatchReport report;
         for (std::size_t i = 0; i < plan.lines.size(); ++i) {
             BatchCameraResult result;
-            if (i < batchResults.size()) result = batchResults[i];
+            if (i < batchResults.size())
+                result = batchResults[i];
             else {
                 result.outcome = SettingOutcome::Verified;
                 result.started = true;

@@ -69,10 +69,12 @@ std::string Format(OutputFormat format, const std::vector<BatchRow>& rows,
     }
     std::vector<std::vector<std::string>> lines;
     std::vector<std::string> header;
+    header.reserve(columns.size());
     for (const Column& column : columns) header.emplace_back(column.header);
     lines.push_back(header);
     for (const BatchRow& row : rows) {
         std::vector<std::string> cells;
+        cells.reserve(columns.size());
         for (const Column& column : columns) cells.push_back(TerminalText(column.cell(row)));
         lines.push_back(std::move(cells));
     }

@@ -44,7 +44,7 @@ struct PlanParse {
 };
 
 // The most bytes a plan file may hold: a full list of cameras is a few kilobytes.
-inline constexpr std::size_t kMaxPlanFileBytes = 256 * 1024;
+inline constexpr std::size_t kMaxPlanFileBytes = std::size_t{256} * 1024;
 
 // The plan in `text`.
 PlanParse ParsePlan(std::string_view text);

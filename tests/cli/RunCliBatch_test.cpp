@@ -58,13 +58,14 @@ class RunCliBatchTest : public testing::Test {
         ::close(m_stdin[1]);
     }
     std::string PlanFile(const std::string& text) {
-        const std::string path = (m_dir / "site.csv").string();
+        std::string path = (m_dir / "site.csv").string();
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
     int Run(std::vector<std::string> args) {
         args.insert(args.begin(), "nalder-tarvex-cli");
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (std::string& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
         CliServices services{core, terminal, out, err};

@@ -87,7 +87,7 @@ class CliBatch : public testing::Test {
         return {result.status, result.output, ReadFile(err)};
     }
     std::string WriteFile(const std::string& name, const std::string& text) {
-        const std::string path = m_dir + "/" + name;
+        std::string path = m_dir + "/" + name;
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }

@@ -138,6 +138,7 @@ std::unique_ptr<TestLan> LanOf(const std::vector<BenchCamera>& cameras, const ch
         return nullptr;
     }
     std::vector<std::string> lines;
+    lines.reserve(cameras.size());
     for (const BenchCamera& c : cameras) lines.push_back(c.line);
     TestLanOptions options;
     options.script = EnvOr("NT_SOURCE_DIR", NT_BENCH_SOURCE_DIR) + "/tools/testlan.sh";
@@ -261,7 +262,7 @@ RunResult RunTool(TestLan& lan, const std::vector<std::string>& commands, int ca
 }
 
 std::string PlanFile(const std::vector<BenchCamera>& cameras, const std::string& name) {
-    const std::string path = "/tmp/nt-batch-bench-" + name + ".csv";
+    std::string path = "/tmp/nt-batch-bench-" + name + ".csv";
     std::ofstream out(path, std::ios::trunc);
     out << "mac,ip,mask,gateway\n";
     for (const BenchCamera& c : cameras)
@@ -333,6 +334,7 @@ void BM_BatchTool(benchmark::State& state) {
 void BM_OneByOneTool(benchmark::State& state) {
     Measure(state, "bu", [](TestLan& lan, const std::vector<BenchCamera>& cameras) {
         std::vector<std::string> commands;
+        commands.reserve(cameras.size());
         for (const BenchCamera& c : cameras)
             commands.push_back("set --mac " + c.mac + " --ip " + c.planned + " --mask " +
                                kSiteMask + " --gateway " + kSiteGateway);

@@ -1,6 +1,7 @@
 #include "cli/RunCli.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -388,11 +389,14 @@ int SetBatch(const CliOptions& options, CliServices& services) {
 
     CliSink sink(services.err, services.terminal, services.lang, options.assumeYes);
     const auto table = std::make_unique<CameraTable>();
-    const SignalHold hold([&services, &sink](int signal) {
-        if (sink.WritesUnderway())
+    // From the batch's start to its end (the signal watcher's thread reads it).
+    std::atomic<bool> writing{false};
+    const SignalHold hold([&services, &sink, &writing](int signal) {
+        if (writing.load())
             sink.Note(std::string(EndSignalName(signal)) +
-                      " received while cameras are being written: the tool ends once each "
-                      "camera under way has had its last write, so that none is left half set");
+                      " received while cameras are being written: no camera starts after it, "
+                      "and the tool ends once each camera under way has had its last write, so "
+                      "that none is left half set");
         services.terminal.EndQuestions();
         services.core.Stop();
     });
@@ -425,7 +429,9 @@ int SetBatch(const CliOptions& options, CliServices& services) {
             range.rows.push_back(row);
         }
     }
-    if (!missing.empty()) return refusePlan(missing);
+    // The dry run of a plan shows every line, those of cameras not found among them.
+    const bool showMissing = options.dryRun && fromPlan;
+    if (!missing.empty() && !showMissing) return refusePlan(missing);
 
     BatchPlan plan;
     if (fromPlan) {
@@ -436,17 +442,22 @@ int SetBatch(const CliOptions& options, CliServices& services) {
     if (EndSignals::Received() != 0) return kExitFailed;
     // The checked plan, each line with the camera it names.
     std::vector<BatchRow> shown;
-    for (const BatchLine& line : plan.lines) {
-        const std::string mac = line.row >= 0 && line.row < kCameraRows
-                                    ? FieldText(table->m_cameraTable[line.row].szMac)
-                                    : std::string();
+    for (std::size_t i = 0; i < plan.lines.size(); ++i) {
+        const BatchLine& line = plan.lines[i];
+        std::string mac;
+        if (line.row >= 0 && line.row < kCameraRows)
+            mac = FieldText(table->m_cameraTable[line.row].szMac);
+        else if (i < macs.size())
+            mac = macs[i];
         shown.push_back(ShownLine(*table, line, mac, services.lang));
     }
     const bool checksComplete = plan.verdicts.size() == plan.lines.size() && !plan.lines.empty();
     std::vector<std::string> refusals;
     for (std::size_t i = 0; i < shown.size(); ++i) {
-        const std::string reason =
+        std::string reason =
             checksComplete ? VerdictReason(plan, i, shown, *table, services.lang) : "not checked";
+        if (plan.lines[i].row < 0)
+            reason = "no camera with the MAC address " + shown[i].mac + " was found";
         shown[i].outcome = reason.empty() ? "ok" : "refused";
         shown[i].reason = reason;
         if (reason.empty()) continue;
@@ -466,7 +477,7 @@ int SetBatch(const CliOptions& options, CliServices& services) {
             return kExitFailed;
         }
         for (const std::string& refusal : refusals) Message(services, refusal);
-        return plan.Accepted() ? kExitDone : kExitUsage;
+        return plan.Accepted() && missing.empty() ? kExitDone : kExitUsage;
     }
     if (!plan.Accepted()) return refusePlan(refusals);
 
@@ -482,7 +493,9 @@ int SetBatch(const CliOptions& options, CliServices& services) {
         if (!*answer || EndSignals::Received() != 0) return kExitFailed;
     }
 
+    writing.store(true);
     const BatchReport report = services.core.Batch(plan, *password.password, sink);
+    writing.store(false);
     sink.EndProgressLine();
     std::vector<BatchRow> reported;
     for (std::size_t i = 0; i < shown.size(); ++i) {

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/EndSignals.h"
 #include "cli/RunCli.h"
 #include "support/FakeCliCore.h"
 #include "support/FakeCliTerminal.h"
@@ -289,6 +291,28 @@ TEST_F(RunCliBatchTest, DryRunOfARefusedPlanExits2WithTheVerdicts) {
                              ": line 3 (02-00-00-00-00-02): the PC holds 192.168.1.12\n");
 }
 
+// The dry run shows a camera the search did not find on its line, and exits 2.
+TEST_F(RunCliBatchTest, DryRunShowsTheCameraNotFoundOnItsLine) {
+    const std::string text =
+        "02:00:00:00:00:01,192.168.1.11,/24,192.168.1.1\n"
+        "02:00:00:00:00:09,192.168.1.19,/24,192.168.1.1\n";
+    EXPECT_EQ(Run({"set", "--plan", PlanFile(text), "--dry-run"}), kExitUsage);
+    EXPECT_TRUE(NothingSent());
+    ASSERT_EQ(core.checks.size(), 1u);
+    ASSERT_EQ(core.checks[0].size(), 2u);
+    EXPECT_EQ(core.checks[0][1].row, -1);
+    EXPECT_EQ(out.str(),
+              "line  mac                model   ip            new_ip        mask           "
+              "gateway      verdict  reason\n"
+              "1     02-00-00-00-00-01  TR-T58  192.168.0.90  192.168.1.11  255.255.255.0  "
+              "192.168.1.1  ok\n"
+              "2     02-00-00-00-00-09                        192.168.1.19  255.255.255.0  "
+              "192.168.1.1  refused  no camera with the MAC address 02-00-00-00-00-09 was found\n");
+    EXPECT_EQ(err.str(), "nalder-tarvex-cli: " + PlanFile(text) +
+                             ": line 2 (02-00-00-00-00-09): no camera with the MAC address "
+                             "02-00-00-00-00-09 was found\n");
+}
+
 BatchCameraResult Ended(SettingOutcome outcome, bool started = true) {
     BatchCameraResult result;
     result.outcome = outcome;
@@ -540,6 +564,37 @@ TEST_F(RunCliBatchTest, SearchFormatPlanIsReadBackAsThePlan) {
     EXPECT_EQ(lines[2].mask, Ip("255.255.0.0"));
     EXPECT_EQ(lines[2].gateway, 0u);
     EXPECT_TRUE(NothingSent());
+}
+
+// A signal during the batch stops the core (no camera starts after it, those under way finish
+// their writes), the user hears why the tool has not ended yet, and the report still tells which
+// cameras were not started.
+TEST_F(RunCliBatchTest, SignalDuringTheBatchStopsItAndTheReportTellsWhatWasLeft) {
+    EndSignals signals;
+    core.duringBatch = [this](CliSink& sink) {
+        sink.Status({StatusCode::BatchProgress, 0, {}, false, 0, 3});
+        ASSERT_EQ(::raise(SIGTERM), 0);
+        EXPECT_TRUE(core.WaitForStop());
+        sink.Status({StatusCode::BatchProgress, 3, {}, false, 0, 3});
+    };
+    core.batchResults = {Ended(SettingOutcome::Verified), Ended(SettingOutcome::Abandoned, false),
+                         Ended(SettingOutcome::Abandoned, false)};
+    EXPECT_EQ(RunPlan(kPlan, {"--yes", "--format", "csv"}), kExitFailed);
+    EXPECT_EQ(EndSignals::Received(), SIGTERM);
+    EXPECT_EQ(err.str(),
+              "Setting the cameras: 0 of 3 done ...\n"
+              "nalder-tarvex-cli: SIGTERM received while cameras are being written: no camera "
+              "starts after it, and the tool ends once each camera under way has had its last "
+              "write, so that none is left half set\n"
+              "Setting the cameras: 3 of 3 done ...\n");
+    EXPECT_EQ(out.str(),
+              "\"mac\",\"model\",\"old_ip\",\"new_ip\",\"outcome\",\"reason\"\r\n"
+              "\"02-00-00-00-00-01\",\"TR-T58\",\"192.168.0.90\",\"192.168.1.11\","
+              "\"verified\",\"\"\r\n"
+              "\"02-00-00-00-00-02\",\"TR-T58\",\"192.168.0.90\",\"192.168.1.12\","
+              "\"not_started\",\"the batch ended before this camera was started\"\r\n"
+              "\"02-00-00-00-00-03\",\"TR-S54\",\"169.254.3.4\",\"192.168.1.13\","
+              "\"not_started\",\"the batch ended before this camera was started\"\r\n");
 }
 
 struct UsageCase {

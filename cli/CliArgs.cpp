@@ -216,6 +216,10 @@ ParsedArgs ParseCliArgs(const std::vector<std::string>& args) {
         const std::array<bool, 4> have = {haveMac, haveAddress, haveMask, haveGateway};
         for (std::size_t i = 0; i < kNames.size(); ++i)
             if (!have[i]) return Fail(std::string("set needs ") + kNames[i]);
+        // One camera set prints no report: its output is what it always was.
+        if (haveFormat && !IsBatch(options))
+            return Fail(
+                "option '--format' is for the report of several cameras, --plan or --dry-run");
     }
     parsed.ok = true;
     return parsed;

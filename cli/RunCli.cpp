@@ -517,6 +517,17 @@ int SetBatch(const CliOptions& options, CliServices& services) {
     services.out.flush();
     if (!services.out) Message(services, "the report could not be written to standard output");
     if (EndSignals::Received() != 0) return kExitFailed;
+    // No camera begun and none failed: the checks the core runs once more before the writes
+    // refused the plan (a device took one of its addresses since), and nothing was written.
+    const bool noneBegun = std::none_of(
+        report.cameras.begin(), report.cameras.end(),
+        [](const BatchCameraResult& camera) { return camera.started || camera.hasFailure; });
+    if (noneBegun) {
+        Message(services,
+                "the plan is refused by its checks just before the writes (an address may have "
+                "been taken since): nothing was written to any camera; --dry-run tells why");
+        return kExitUsage;
+    }
     const bool allVerified = report.cameras.size() == plan.lines.size() && report.AllVerified();
     std::size_t verified = 0;
     for (const BatchCameraResult& result : report.cameras)

@@ -320,8 +320,8 @@ BatchCameraResult Ended(SettingOutcome outcome, bool started = true) {
     return result;
 }
 
-BatchCameraResult Failed(SettingOutcome outcome, FailureCode code) {
-    BatchCameraResult result = Ended(outcome);
+BatchCameraResult Failed(SettingOutcome outcome, FailureCode code, bool started = true) {
+    BatchCameraResult result = Ended(outcome, started);
     result.hasFailure = true;
     result.failure.code = code;
     result.failure.address = "192.168.1.12";
@@ -366,11 +366,20 @@ INSTANTIATE_TEST_SUITE_P(
                   Ended(SettingOutcome::NotWatched)},
                  kExitFailed,
                  "2 of 3 cameras answer at their new addresses"},
-        ExitCase{"NoneStarted",
+        // The password refused for the whole batch: every camera carries it, none begun.
+        ExitCase{"PasswordRefused",
+                 {Failed(SettingOutcome::Abandoned, FailureCode::PasswordTooLong, false),
+                  Failed(SettingOutcome::Abandoned, FailureCode::PasswordTooLong, false),
+                  Failed(SettingOutcome::Abandoned, FailureCode::PasswordTooLong, false)},
+                 kExitFailed,
+                 "0 of 3 cameras answer at their new addresses"},
+        // The core's second check refused the plan: nothing written, as a refused plan.
+        ExitCase{"RefusedJustBeforeTheWrites",
                  {Ended(SettingOutcome::Abandoned, false), Ended(SettingOutcome::Abandoned, false),
                   Ended(SettingOutcome::Abandoned, false)},
-                 kExitFailed,
-                 "0 of 3 cameras answer at their new addresses"}),
+                 kExitUsage,
+                 "the plan is refused by its checks just before the writes (an address may have "
+                 "been taken since): nothing was written to any camera; --dry-run tells why"}),
     [](const testing::TestParamInfo<ExitCase>& info) { return info.param.name; });
 
 struct FormatCase {
@@ -629,6 +638,10 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"PlanFormatIsTheSearchsAlone",
                   {"set", "--plan", "site.csv", "--format", "plan"},
                   "unknown format 'plan' (table, csv or json)"},
+        UsageCase{"FormatIsNoOptionOfOneCamerasSetting",
+                  {"set", "--mac", "02:00:00:00:00:01", "--ip", "192.168.0.100", "--mask",
+                   "255.255.255.0", "--gateway", "192.168.0.1", "--format", "json"},
+                  "option '--format' is for the report of several cameras, --plan or --dry-run"},
         UsageCase{
             "DryRunIsSetsAlone", {"search", "--dry-run"}, "unknown option '--dry-run' for search"}),
     [](const testing::TestParamInfo<UsageCase>& info) { return info.param.name; });

@@ -17,7 +17,7 @@
 // - The first line that holds anything may be a header: it is one when none of its fields is a
 //   MAC or an IPv4 address.
 // - Blank lines, lines of empty fields and lines that begin with '#' are ignored; a UTF-8 byte
-//   order mark before the first line and CR before a line's end are dropped.
+//   order mark before the first line is dropped; a line ends at LF, CR LF or CR.
 // - Each camera's new values pass the one-camera address rules; no MAC and no new address
 //   appears on two lines.
 

@@ -65,6 +65,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "\xEF\xBB\xBF\"MAC Address\";\"IP\";\"Mask\";\"Gateway\"\r\n"
                      "\"02-00-00-AA-BB-CC\";\"10.1.2.3\";\"255.255.0.0\";\"10.1.0.1\"\r\n",
                      {{2, "02-00-00-aa-bb-cc", "10.1.2.3", "255.255.0.0", "10.1.0.1"}}},
+        // Lines ended by a CR alone, as older spreadsheets save them.
+        AcceptedCase{"CarriageReturnsAlone",
+                     "mac,ip,mask,gateway\r"
+                     "02:00:00:00:00:01,192.168.1.11,/24,192.168.1.1\r"
+                     "\r"
+                     "02:00:00:00:00:02,192.168.1.12,/24,192.168.1.1\r",
+                     {{2, "02-00-00-00-00-01", "192.168.1.11", "255.255.255.0", "192.168.1.1"},
+                      {4, "02-00-00-00-00-02", "192.168.1.12", "255.255.255.0", "192.168.1.1"}}},
         AcceptedCase{"PrefixMasksAndNoGateway",
                      "mac,ip,mask,gateway\n"
                      "02:00:00:00:00:01,172.16.5.9,/16,0.0.0.0\n"

@@ -72,6 +72,7 @@ class RunCliBatchTest : public testing::Test {
         argv.push_back(nullptr);
         CliServices services{core, terminal, out, err};
         services.stdinFd = m_stdin[0];
+        services.lang = lang;
         services.interfaceName = [](std::uint32_t) { return std::string("eth0"); };
         return RunCli(static_cast<int>(args.size()), argv.data(), services);
     }
@@ -86,6 +87,7 @@ class RunCliBatchTest : public testing::Test {
 
     FakeCliCore core;
     FakeCliTerminal terminal;
+    int lang = LANG_ENGLISH;
     std::ostringstream out;
     std::ostringstream err;
 
@@ -497,6 +499,24 @@ TEST_F(RunCliBatchTest, OneQuestionShowsTheWholePlan) {
               "  Subnet Mask: 255.255.255.0\n"
               "  Default Gateway: 192.168.1.1\n"
               "  IP Setting: DHCP Disable");
+}
+
+// Under a Japanese locale the question is in Japanese, the plan's values as they are.
+TEST_F(RunCliBatchTest, QuestionIsInTheUsersLanguage) {
+    lang = LANG_JAPANESE;
+    terminal.answers = {false};
+    EXPECT_EQ(RunPlan(kPlan, {}), kExitFailed);
+    ASSERT_EQ(terminal.questions.size(), 1u);
+    EXPECT_EQ(terminal.questions[0],
+              "次の 3 台のカメラの設定を変更します:\n"
+              "\n"
+              "  TR-T58  02-00-00-00-00-01  192.168.0.90 -> 192.168.1.11\n"
+              "  TR-T58  02-00-00-00-00-02  192.168.0.90 -> 192.168.1.12\n"
+              "  TR-S54  02-00-00-00-00-03  169.254.3.4  -> 192.168.1.13\n"
+              "\n"
+              "  サブネットマスク: 255.255.255.0\n"
+              "  デフォルトゲートウェイ: 192.168.1.1\n"
+              "  IP設定: 固定IP");
 }
 
 TEST_F(RunCliBatchTest, QuestionAnsweredYesWrites) {

@@ -116,8 +116,11 @@ void ProbeAll(const std::set<ProbeKey>& wanted, const BatchCheckPorts& ports,
     }
     {
         std::vector<std::thread> probes;
-        for (const auto& [ifIndex, addresses] : byInterface) {
-            probes.emplace_back([&ports, &heard, &opened, ifIndex, &addresses] {
+        probes.reserve(byInterface.size());
+        for (const auto& entry : byInterface) {
+            probes.emplace_back([&ports, &heard, &opened, &entry] {
+                const std::uint32_t ifIndex = entry.first;
+                const std::vector<std::uint32_t>& addresses = entry.second;
                 std::unique_ptr<ArpSocket> socket = ports.arp.Open(ifIndex);
                 if (!socket) return;
                 // Each thread writes its own interface's entries alone.

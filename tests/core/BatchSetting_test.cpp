@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CoreSession.h"
 #include "lan/CameraReach.h"
 #include "model/AddressText.h"
 #include "platform/Sockets.h"
@@ -24,6 +25,7 @@
 #include "support/FakeTemporaryAddresses.h"
 #include "support/Fakes.h"
 #include "support/RecordingSink.h"
+#include "support/ScriptedPeer.h"
 #include "support/TestRows.h"
 
 namespace {
@@ -227,6 +229,8 @@ TEST(BatchProbes, AllAddressesOfAnInterfaceAreProbedInOneRound) {
     CameraTable table;
     std::vector<ListedCamera> cameras;
     std::vector<std::string> ips;
+    cameras.reserve(20);
+    ips.reserve(20);
     for (int i = 0; i < 20; ++i) ips.push_back("10.0.0." + std::to_string(10 + i));
     for (int i = 0; i < 20; ++i)
         cameras.push_back({"TR-Y81", ips[static_cast<std::size_t>(i)].c_str(), 10 + i});
@@ -237,6 +241,7 @@ TEST(BatchProbes, AllAddressesOfAnInterfaceAreProbedInOneRound) {
     std::vector<std::uint32_t> pc{Lan(5)};
     std::atomic<bool> stop{false};
     std::vector<BatchLine> lines;
+    lines.reserve(20);
     for (int i = 0; i < 20; ++i) lines.push_back(Line(i, Lan(100 + static_cast<unsigned>(i))));
 
     const BatchPlan plan = CheckBatchLines(lines, BatchCheckPorts{table, pc, arp, clock, stop});
@@ -517,7 +522,9 @@ class BatchRunTest : public ::testing::Test {
     std::string NeighbourMac(const char* ip) {
         std::string mac;
         const std::uint32_t address = InetAddr(ip);
-        for (const IpNetRow& entry : tables.neighbours) {
+        std::vector<IpNetRow> neighbours;
+        tables.GetIpNetTable(neighbours);
+        for (const IpNetRow& entry : neighbours) {
             if (entry.dwAddr != address || entry.dwIndex != kInterface) continue;
             MacAddress bytes{};
             std::copy_n(entry.bPhysAddr, 6, bytes.begin());
@@ -807,6 +814,221 @@ TEST_F(BatchRunTest, CamerasOnAForeignSubnetShareOneTemporaryAddress) {
     EXPECT_EQ(calls.front(), "add-address 7 192.168.0.254/24 120");
     EXPECT_TRUE(addresses.addresses.empty());
     EXPECT_TRUE(addresses.routes.empty());
+}
+
+// --- through the session: the checks before the writes, the password, closing ---
+
+// Cameras fresh from their box, all at 127.0.0.1 on interface 1 (where the test's camera
+// listens), told apart by their MACs; the PC holds 127.0.0.1 there too.
+class SessionBatchTest : public ::testing::Test {
+  protected:
+    SessionBatchTest() {
+        std::vector<ListedCamera> cameras;
+        cameras.reserve(3);
+        for (int i = 0; i < 3; ++i) cameras.push_back({"TR-Y81", "127.0.0.1", i + 1});
+        FillList(table, cameras.data(), cameras.size());
+        for (int i = 0; i < 3; ++i) table.m_cameraTable[i].dwIfIndex = 1;
+        core.Interfaces().RefreshNicTable();
+        net.created.clear();
+    }
+
+    // The camera's answer to the request numbered `n` (from 1), as the peer hands it out.
+    ScriptedPeer::Reply Answer(int n) {
+        {
+            std::lock_guard lock(mutex);
+            requests = n;
+            changed.notify_all();
+        }
+        if (refuseFrom != 0 && n >= refuseFrom)
+            return {{{"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic\r\n\r\n"}}};
+        return {{{"&200 OK", answerDelayMs}}};
+    }
+
+    static std::vector<BatchLine> ThreeLines() {
+        const std::uint32_t mask = kMask24;
+        return {BatchLine{0, Ip(10, 0, 0, 20), mask, 0}, BatchLine{1, Ip(10, 0, 0, 21), mask, 0},
+                BatchLine{2, Ip(10, 0, 0, 22), mask, 0}};
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    int requests = 0;
+    int refuseFrom = 0;
+    int answerDelayMs = 0;
+    ScriptedPeer peer{[this, count = std::make_shared<std::atomic<int>>(0)](const std::string&) {
+        return Answer(++*count);
+    }};
+    FakeNetTables net{std::vector<IpAddrRow>{{FakeNetTables::Address(127, 0, 0, 1), 1, 8}}};
+    FakeCaptureDriver capture;
+    FakeClock clock;
+    FakeArpNetwork arp{clock, kOwn};
+    FakeTemporaryAddresses addresses;
+    CameraTable table;
+    RecordingSink sink;
+    CoreSession core{table, sink,
+                     CoreServices{net, capture, clock, arp, SystemDatagramSockets(), addresses},
+                     CoreTiming{.httpPort = peer.Port()}};
+};
+
+// A plan the checks refused is not started: nothing is asked, no neighbour entry is written.
+TEST_F(SessionBatchTest, ARefusedPlanWritesNothing) {
+    std::vector<BatchLine> lines = ThreeLines();
+    lines[2].address = lines[0].address;
+    const BatchPlan plan = core.CheckBatch(lines);
+    ASSERT_EQ(plan.verdicts.size(), 3u);
+    EXPECT_EQ(plan.verdicts[2].check, BatchCheck::SameNewAddress);
+    EXPECT_FALSE(core.StartBatch(plan, "secret"));
+    EXPECT_FALSE(core.IsBatchRunning());
+    EXPECT_TRUE(peer.Requests().empty());
+    EXPECT_TRUE(net.Created().empty());
+    EXPECT_TRUE(sink.States().empty());
+}
+
+// A device took a new address after the plan was accepted: the checks run again before the
+// writes refuse it, and no camera is started.
+TEST_F(SessionBatchTest, ADeviceThatTookAnAddressSinceThePlanStopsTheWholeBatch) {
+    const BatchPlan plan = core.CheckBatch(ThreeLines());
+    ASSERT_TRUE(plan.Accepted());
+    arp.Hold(Ip(10, 0, 0, 21), kPrinter);
+    const BatchReport report = core.Batch(plan, "secret");
+    ASSERT_EQ(report.cameras.size(), 3u);
+    for (const BatchCameraResult& camera : report.cameras) {
+        EXPECT_EQ(camera.outcome, SettingOutcome::Abandoned);
+        EXPECT_FALSE(camera.started);
+    }
+    EXPECT_EQ(report.cameras[0].verdict.check, BatchCheck::Ok);
+    EXPECT_EQ(report.cameras[1].verdict.check, BatchCheck::HeldByDevice);
+    EXPECT_EQ(report.cameras[1].verdict.holderMac, kPrinter);
+    EXPECT_TRUE(peer.Requests().empty());
+    EXPECT_TRUE(net.Created().empty());
+    EXPECT_EQ(sink.States(), (std::vector<CoreState>{CoreState::Setting, CoreState::Idle}));
+}
+
+// The password is the batch's: without one, one box, and every camera is reported with it,
+// not started.
+TEST_F(SessionBatchTest, ThePasswordIsCheckedOnceForTheBatch) {
+    const BatchPlan plan = core.CheckBatch(ThreeLines());
+    ASSERT_TRUE(plan.Accepted());
+    EXPECT_FALSE(core.StartBatch(plan, ""));
+    ASSERT_EQ(sink.Failures().size(), 1u);
+    EXPECT_EQ(sink.Failures()[0].code, FailureCode::NoPassword);
+    const BatchReport report = core.LastBatchReport();
+    ASSERT_EQ(report.cameras.size(), 3u);
+    for (const BatchCameraResult& camera : report.cameras) {
+        EXPECT_FALSE(camera.started);
+        ASSERT_TRUE(camera.hasFailure);
+        EXPECT_EQ(camera.failure.code, FailureCode::NoPassword);
+    }
+    EXPECT_EQ(report.cameras[2].failure.row, 2);
+    EXPECT_TRUE(peer.Requests().empty());
+}
+
+// The three cameras share 127.0.0.1: one after the other, each through its own entry, with
+// the one password. The third refuses it: its failure is the report's, not a box.
+TEST_F(SessionBatchTest, CamerasOfOneAddressCarryThePasswordAndReportTheirFailures) {
+    arp.Hold(Ip(10, 0, 0, 20), CameraMac(1));
+    refuseFrom = 11;
+    const BatchPlan plan = core.CheckBatch(ThreeLines());
+    ASSERT_TRUE(plan.Accepted());
+    arp.Hold(Ip(10, 0, 0, 21), CameraMac(2));
+    const BatchReport report = core.Batch(plan, "secret");
+    ASSERT_EQ(report.cameras.size(), 3u);
+    EXPECT_EQ(report.cameras[0].outcome, SettingOutcome::Verified);
+    EXPECT_EQ(report.cameras[1].outcome, SettingOutcome::Verified);
+    EXPECT_EQ(report.cameras[2].outcome, SettingOutcome::WriteRefused);
+    ASSERT_TRUE(report.cameras[2].hasFailure);
+    EXPECT_EQ(report.cameras[2].failure.code, FailureCode::SettingRefusedPassword);
+    EXPECT_EQ(report.cameras[2].failure.row, 2);
+    EXPECT_TRUE(sink.Failures().empty());
+    const std::vector<std::string> sent = peer.Requests();
+    ASSERT_EQ(sent.size(), 11u);
+    EXPECT_EQ(sent[0].rfind("GET /api/param?network.interface.dhcp.status=off HTTP/1.1", 0), 0u);
+    EXPECT_EQ(sent[6].rfind("GET /api/param?network.interface.ip=10.0.0.21 HTTP/1.1", 0), 0u);
+    for (const std::string& request : sent)
+        EXPECT_NE(request.find("Authorization: Basic YWRtaW46c2VjcmV0\r\n"), std::string::npos);
+    // One entry per camera, in their order, before its writes.
+    const std::vector<IpNetRow> entries = net.Created();
+    ASSERT_EQ(entries.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(entries[i].bPhysAddr[5], i + 1);
+    EXPECT_STREQ(table.m_cameraTable[1].szIp, "10.0.0.21");
+    EXPECT_STREQ(table.m_cameraTable[2].szIp, "127.0.0.1");
+}
+
+// Closing while the first camera is being written: it gets all five writes, the others none,
+// and the report says they were not started.
+TEST_F(SessionBatchTest, CloseInTheMiddleLetsTheCameraFinishAndStartsNoOther) {
+    answerDelayMs = 50;
+    const BatchPlan plan = core.CheckBatch(ThreeLines());
+    ASSERT_TRUE(plan.Accepted());
+    std::atomic<bool> ended{false};
+    ASSERT_TRUE(core.StartBatch(plan, "secret", [&] { ended.store(true); }));
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(
+            changed.wait_for(lock, std::chrono::seconds(10), [&] { return requests >= 2; }));
+    }
+    core.Close();
+    EXPECT_TRUE(ended.load());
+    EXPECT_FALSE(core.IsBatchRunning());
+    EXPECT_EQ(peer.Requests().size(), 5u);
+    const BatchReport report = core.LastBatchReport();
+    ASSERT_EQ(report.cameras.size(), 3u);
+    EXPECT_TRUE(report.cameras[0].started);
+    EXPECT_EQ(report.cameras[0].outcome, SettingOutcome::WaitStopped);
+    EXPECT_STREQ(table.m_cameraTable[0].szIp, "10.0.0.20");
+    for (const std::size_t i : {1u, 2u}) {
+        EXPECT_FALSE(report.cameras[i].started);
+        EXPECT_EQ(report.cameras[i].outcome, SettingOutcome::Abandoned);
+    }
+    // Nothing more runs once closed.
+    EXPECT_TRUE(core.CheckBatch(ThreeLines()).lines.empty());
+    EXPECT_FALSE(core.StartBatch(plan, "secret"));
+}
+
+// A range planned on a worker and confirmed from its callback, as a window does after its
+// confirmation: the cameras get .20 to .22 and answer there. While it runs nothing else starts.
+TEST_F(SessionBatchTest, ARangePlannedOnAWorkerIsWrittenAndNothingElseStartsMeanwhile) {
+    answerDelayMs = 20;
+    for (int i = 0; i < 3; ++i)
+        arp.Hold(Ip(10, 0, 0, 20 + static_cast<unsigned>(i)), CameraMac(i + 1));
+    BatchRange range;
+    range.rows = {0, 1, 2};
+    range.first = Ip(10, 0, 0, 20);
+    range.mask = kMask24;
+    std::mutex ended;
+    std::condition_variable endedChanged;
+    bool started = false;
+    bool done = false;
+    bool busyRefused = false;
+    ASSERT_TRUE(core.StartRangePlan(range, [&](const BatchPlan& plan) {
+        const bool go = plan.Accepted() && core.StartBatch(plan, "secret", [&] {
+            std::lock_guard lock(ended);
+            done = true;
+            endedChanged.notify_all();
+        });
+        // A second batch, or a check, while this one runs: refused.
+        const bool refused =
+            !core.StartBatch(plan, "secret") && core.CheckBatch(plan.lines).lines.empty();
+        std::lock_guard lock(ended);
+        started = go;
+        busyRefused = refused;
+        endedChanged.notify_all();
+    }));
+    std::unique_lock lock(ended);
+    ASSERT_TRUE(endedChanged.wait_for(lock, std::chrono::seconds(20), [&] { return done; }));
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(busyRefused);
+    lock.unlock();
+    const BatchReport report = core.LastBatchReport();
+    ASSERT_EQ(report.cameras.size(), 3u);
+    EXPECT_TRUE(report.AllVerified());
+    EXPECT_STREQ(table.m_cameraTable[0].szIp, "10.0.0.20");
+    EXPECT_STREQ(table.m_cameraTable[2].szIp, "10.0.0.22");
+    EXPECT_EQ(peer.Requests().size(), 15u);
+    const CoreStatus last = sink.Statuses().back();
+    EXPECT_EQ(last.code, StatusCode::BatchProgress);
+    EXPECT_EQ(last.count, 3);
+    EXPECT_EQ(last.total, 3);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "catalogue/ModelRules.h"
+#include "cli/PlanFile.h"
 #include "platform/Sockets.h"
 #include "result_list/Csv.h"
 #include "result_list/ListText.h"
@@ -319,6 +320,8 @@ std::string FormatCameras(OutputFormat format, const CameraTable& table, int lan
             return FormatCsv(table, lang);
         case OutputFormat::Json:
             return FormatJson(table, interfaceName);
+        case OutputFormat::Plan:
+            return FormatPlan(table);
         case OutputFormat::Table:
             break;
     }

@@ -38,6 +38,22 @@ class ProgramCore : public CliCore {
         return m_session->Setting(request);
     }
 
+    BatchPlan CheckBatch(const std::vector<BatchLine>& lines) override {
+        if (!m_session) return {};
+        return m_session->CheckBatch(lines);
+    }
+
+    BatchPlan PlanRange(const BatchRange& range) override {
+        if (!m_session) return {};
+        return m_session->PlanRange(range);
+    }
+
+    BatchReport Batch(const BatchPlan& plan, const std::string& password,
+                      CliSink& /*sink*/) override {
+        if (!m_session) return {};
+        return m_session->Batch(plan, password);
+    }
+
     std::optional<std::vector<std::string>> InterfaceNames() override {
         std::vector<NetInterfaceRow> links;
         if (!SystemNetTables().GetInterfaceTable(links)) return std::nullopt;

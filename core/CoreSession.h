@@ -2,11 +2,14 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "camera_api/CameraApi.h"
+#include "core/BatchSetting.h"
 #include "core/NetworkSetting.h"
 #include "core/Search.h"
 #include "core/SettingRun.h"
@@ -161,9 +164,28 @@ class CoreSession {
     CameraReach m_reach;
     SearchRun m_search;
     SettingRun m_setting;
+    // The batch's requests: their failures go to the batch's report, and closing lets the
+    // writes under way run to their last.
+    BatchFailureSink m_batchSink;
+    CameraApi m_batchApi;
+    // A batch's checks or its run hold it (one at a time); the run alone sets m_bBatchRunning.
+    std::atomic<bool> m_bBatchBusy{false};
+    std::atomic<bool> m_bBatchRunning{false};
+    std::atomic<bool> m_bBatchStop{false};
+    std::thread m_batchCheckWorker;
+    std::thread m_batchWorker;
+    mutable std::mutex m_batchMutex;
+    BatchReport m_lastBatchReport;
     // The interfaces the last search was narrowed to; the closing flush keeps to them.
     std::vector<std::string> m_interfaces;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_bClosing{false};
     bool m_bClosed = false;
+
+    // Claims the batch for a check or a run: false while a search, a setting or another batch
+    // runs, or once the session is closing.
+    bool ClaimBatch();
+    BatchCheckPorts CheckPorts();
+    // Every line's camera not started, for a batch refused before its writes.
+    static BatchReport NotStarted(const BatchPlan& plan);
 };

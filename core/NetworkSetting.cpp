@@ -61,6 +61,12 @@ std::optional<FailureCode> CheckSettingAddresses(std::uint32_t address, std::uin
     return std::nullopt;
 }
 
+std::optional<FailureCode> CheckSettingPassword(const std::string& password) {
+    if (password.empty()) return FailureCode::NoPassword;
+    if (password.size() > kMaxPasswordBytes) return FailureCode::PasswordTooLong;
+    return std::nullopt;
+}
+
 SettingPreparation PrepareNetworkSetting(CameraTable& table, CoreSink& sink, NicTable& nics,
                                          const SettingRequest& request) {
     const SettingPreparation rejected{std::nullopt, SettingOutcome::Rejected};
@@ -75,12 +81,8 @@ SettingPreparation PrepareNetworkSetting(CameraTable& table, CoreSink& sink, Nic
         Refuse(sink, FailureCode::SettingUnsupported, row);
         return rejected;
     }
-    if (request.password.empty()) {
-        Refuse(sink, FailureCode::NoPassword, row);
-        return rejected;
-    }
-    if (request.password.size() > kMaxPasswordBytes) {
-        Refuse(sink, FailureCode::PasswordTooLong, row);
+    if (const auto refusal = CheckSettingPassword(request.password)) {
+        Refuse(sink, *refusal, row);
         return rejected;
     }
     const std::uint32_t address = request.address;

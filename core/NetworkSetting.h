@@ -26,6 +26,9 @@ inline constexpr int kCameraReturnWaitMs = 30000;
 std::optional<FailureCode> CheckSettingAddresses(std::uint32_t address, std::uint32_t mask,
                                                  std::uint32_t gateway);
 
+// Checks the password a setting's writes carry: none, or longer than kMaxPasswordBytes.
+std::optional<FailureCode> CheckSettingPassword(const std::string& password);
+
 // A confirmed setting: what the writes and the checks around them need, copied out of the row
 // and the request so that the worker reads nothing of the front-end.
 struct SettingPlan {

@@ -78,6 +78,9 @@ struct BatchCameraResult {
     // What went wrong, when something did (the first failure its setting reported).
     bool hasFailure = false;
     CoreFailure failure;
+    // Its line's verdict from the checks run before the writes: a batch they refused wrote
+    // nothing, and each camera says why here.
+    BatchVerdict verdict;
 };
 
 // The whole batch, one result per line of the plan, in the plan's order.

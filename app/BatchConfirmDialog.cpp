@@ -92,5 +92,9 @@ BatchConfirmDialog::BatchConfirmDialog(QWidget* owner, const BatchConfirmation& 
     // The plan first, then OK and Cancel.
     setTabOrder(m_plan, ok);
     setTabOrder(ok, cancel);
+}
+
+void BatchConfirmDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
     m_plan->setFocus(Qt::OtherFocusReason);
 }

@@ -18,6 +18,10 @@ class BatchConfirmDialog : public QDialog {
 
     QTreeWidget* Plan() const { return m_plan; }
 
+  protected:
+    // The plan has the focus whenever the dialog comes up.
+    void showEvent(QShowEvent* event) override;
+
   private:
     QTreeWidget* m_plan = nullptr;
 };

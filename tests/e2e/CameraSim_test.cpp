@@ -18,8 +18,10 @@
 #include <set>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "support/SiteLan.h"
 #include "support/TestLan.h"
 
 namespace {
@@ -628,6 +630,150 @@ TEST_F(SimFullSegment, AllCamerasAnswerOneBroadcast) {
         EXPECT_EQ("system.id=TR-Y81(ipcam/16)&200 OK\r\n", byIp.at(ip)) << ip;
         EXPECT_EQ(mac, macs[ip]) << ip;
     }
+}
+
+// --- the commissioning site: forty cameras set at once --------------------------------------
+
+// The five writes of a setting, in their order, for a new address on 10.77.0.0/24.
+std::vector<std::string> FiveWrites(const std::string& planned) {
+    return {"network.interface.dhcp.status=off", "network.interface.ip=" + planned,
+            "network.interface.subnetmask=255.255.255.0", "network.gateway(ipv4)=10.77.0.1",
+            "network.interface.status=restart"};
+}
+
+class SimSite : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string missing = SiteLan::MissingCapability();
+        if (!missing.empty()) GTEST_SKIP() << missing;
+        site = std::make_unique<SiteLan>("ss");
+        std::string error;
+        ASSERT_TRUE(site->Up(&error)) << error;
+    }
+
+    std::string Pc(const std::string& command) const {
+        return nt_test::RunCommand(command, site->Lan().PcNamespace()).output;
+    }
+
+    // One camera's five writes to the address it has now; the first answer that is not a
+    // confirmation, or empty.
+    static std::string WriteFive(const std::string& present, const std::string& planned) {
+        for (const std::string& write : FiveWrites(planned)) {
+            const HttpResult r = Http(present, ParamRequest(present, write, "secret"));
+            if (Body(r.All()) != "&200 OK\r\n") return write + ": " + r.All();
+        }
+        return std::string();
+    }
+
+    // The network writes (and the restart) each camera received, by its number in the record.
+    std::map<std::string, std::vector<std::string>> WritesPerCamera() const {
+        std::map<std::string, std::vector<std::string>> writes;
+        for (const RecordEntry& e : site->Lan().RecordEntries("http")) {
+            const std::string prefix = "GET /api/param?";
+            const std::size_t end = e.data.find(" HTTP/1.1");
+            if (e.data.rfind(prefix, 0) != 0 || end == std::string::npos) continue;
+            writes[e.Field("cam")].push_back(e.data.substr(prefix.size(), end - prefix.size()));
+        }
+        return writes;
+    }
+
+    std::unique_ptr<SiteLan> site;
+};
+
+// The ten cameras that share 192.168.0.90 are told apart only by their MAC: each is written
+// through a static neighbour entry of its own, one after the other, while the thirty others
+// are written side by side. Each then leaves the shared address for its own, answers ARP there
+// from its own MAC, and answers the next search from there.
+TEST_F(SimSite, FortyCamerasEachMovedOnItsOwnTheSharedOnesByTheirMac) {
+    const std::string before = site->AddressesAndRoutes();
+    // The PC reaches the factory and link-local subnets through addresses of its own there.
+    const std::vector<std::string> borrowed = {"192.168.0.254/24", "192.168.1.254/24",
+                                               "169.254.1.1/16"};
+    for (const std::string& address : borrowed) Pc("ip addr add " + address + " dev pc0");
+
+    std::vector<std::string> failures(site->Cameras().size());
+    site->Lan().RunInPc([&] {
+        std::vector<std::thread> writers;
+        for (const SiteCamera& camera : site->Cameras()) {
+            if (camera.present == "192.168.0.90") continue;
+            writers.emplace_back([&failures, &camera] {
+                failures[camera.index - 1] = WriteFive(camera.present, camera.planned);
+            });
+        }
+        for (const SiteCamera& camera : site->Cameras()) {
+            if (camera.present != "192.168.0.90") continue;
+            Pc("ip neigh replace 192.168.0.90 lladdr " + camera.mac + " dev pc0 nud permanent");
+            failures[camera.index - 1] = WriteFive(camera.present, camera.planned);
+        }
+        for (std::thread& writer : writers) writer.join();
+    });
+    Pc("ip neigh del 192.168.0.90 dev pc0");
+    for (const std::string& address : borrowed) Pc("ip addr del " + address + " dev pc0");
+    for (const SiteCamera& camera : site->Cameras())
+        EXPECT_EQ(failures[camera.index - 1], "") << camera.mac;
+
+    // Each camera restarts once its client has taken the restart's answer.
+    std::vector<RecordEntry> restarts;
+    for (int i = 0; i < 100 && restarts.size() < 40; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        restarts = site->Lan().RecordEntries("restart");
+    }
+    std::map<std::string, std::string> restartedAt;
+    for (const RecordEntry& e : restarts) {
+        EXPECT_EQ(e.Field("result"), "ok") << e.Field("cam");
+        restartedAt[e.Field("cam")] = e.Field("ip");
+    }
+    // The ten that shared one address, each at its own now and each written only its own.
+    const std::map<std::string, std::string> sharedMoved = {
+        {"1", "10.77.0.101"}, {"2", "10.77.0.102"},  {"3", "10.77.0.103"}, {"4", "10.77.0.104"},
+        {"5", "10.77.0.105"}, {"6", "10.77.0.106"},  {"7", "10.77.0.107"}, {"8", "10.77.0.108"},
+        {"9", "10.77.0.109"}, {"10", "10.77.0.110"},
+    };
+    const std::map<std::string, std::vector<std::string>> writes = WritesPerCamera();
+    for (const auto& [cam, planned] : sharedMoved) {
+        EXPECT_EQ(restartedAt[cam], planned) << "cam " << cam;
+        EXPECT_EQ(writes.count(cam) ? writes.at(cam) : std::vector<std::string>{},
+                  FiveWrites(planned))
+            << "cam " << cam;
+    }
+    ASSERT_EQ(restartedAt.size(), 40u);
+    for (const SiteCamera& camera : site->Cameras())
+        EXPECT_EQ(restartedAt[std::to_string(camera.index)], camera.planned) << camera.mac;
+
+    // The next search: forty answers from the planned addresses, each from its camera's MAC,
+    // none from the shared address; and each camera answers ARP for its new address.
+    std::vector<Reply> replies;
+    std::map<std::string, std::string> macs;
+    std::map<std::string, std::string> macAnswered;
+    site->Lan().RunInPc([&] {
+        FrameTap tap("pc0");
+        ASSERT_TRUE(tap.ok());
+        replies = Query({"255.255.255.255", "10.77.0.1", 0}, 5000, 40);
+        macs = tap.AnswerMacs();
+        Pc("ip neigh flush dev pc0");
+        for (const SiteCamera& camera : site->Cameras()) {
+            const std::string body =
+                Body(Http(camera.planned,
+                          ParamRequest(camera.planned, "network.interface.mac", "secret"))
+                         .All());
+            macAnswered[camera.planned] = body;
+        }
+    });
+    const std::map<std::string, std::string> byIp = ByIp(replies);
+    EXPECT_EQ(byIp.size(), 40u);
+    EXPECT_FALSE(byIp.count("192.168.0.90"));
+    std::map<std::string, std::string> foundByMac;
+    for (const auto& [ip, mac] : macs) foundByMac[mac] = ip;
+    EXPECT_EQ(site->NotAtPlan(foundByMac), std::vector<std::string>{});
+    const std::string neighbours = Pc("ip neigh show dev pc0");
+    for (const SiteCamera& camera : site->Cameras()) {
+        EXPECT_EQ(macAnswered[camera.planned],
+                  "network.interface.mac=" + camera.mac + "&200 OK\r\n");
+        EXPECT_NE(neighbours.find(camera.planned + " lladdr " + camera.mac), std::string::npos)
+            << camera.planned << " in\n"
+            << neighbours;
+    }
+    EXPECT_EQ(site->AddressesAndRoutes(), before);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "app/BatchConfirmDialog.h"
 
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -97,4 +100,21 @@ BatchConfirmDialog::BatchConfirmDialog(QWidget* owner, const BatchConfirmation& 
 void BatchConfirmDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     m_plan->setFocus(Qt::OtherFocusReason);
+}
+
+void BatchConfirmDialog::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || m_bAnnounced) return;
+    m_bAnnounced = true;
+    // The current line is set anew once the dialog is active with the focus in the plan, so
+    // that a reader hears the first camera's change, not the list's name alone.
+    QTimer::singleShot(0, this, [this] {
+        if (m_plan->topLevelItemCount() == 0) return;
+        m_plan->setFocus(Qt::OtherFocusReason);
+        const QModelIndex first = m_plan->indexFromItem(m_plan->topLevelItem(0), 0);
+        QItemSelectionModel* selection = m_plan->selectionModel();
+        selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        selection->setCurrentIndex(first,
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    });
 }

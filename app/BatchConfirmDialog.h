@@ -21,7 +21,10 @@ class BatchConfirmDialog : public QDialog {
   protected:
     // The plan has the focus whenever the dialog comes up.
     void showEvent(QShowEvent* event) override;
+    // The first time it is active: the first line read.
+    void changeEvent(QEvent* event) override;
 
   private:
     QTreeWidget* m_plan = nullptr;
+    bool m_bAnnounced = false;
 };

@@ -14,7 +14,8 @@ CoreSession::CoreSession(CameraTable& table, CoreSink& sink, CoreServices servic
       m_timing(timing),
       m_nics(services.tables, services.debug),
       m_api(table, sink, services.clock,
-            CameraApiOptions{.connectTimeoutMs = timing.connectTimeoutMs,
+            CameraApiOptions{.httpPort = timing.httpPort,
+                             .connectTimeoutMs = timing.connectTimeoutMs,
                              .receiveTimeoutMs = timing.receiveTimeoutMs,
                              .exchangeDeadlineMs = timing.exchangeDeadlineMs,
                              .cameraDeadlineMs = timing.cameraDeadlineMs}),
@@ -27,7 +28,8 @@ CoreSession::CoreSession(CameraTable& table, CoreSink& sink, CoreServices servic
                     .returnWaitMs = timing.cameraReturnWaitMs, .reach = &m_reach, .nics = &m_nics}),
       m_batchSink(sink),
       m_batchApi(table, m_batchSink, services.clock,
-                 CameraApiOptions{.connectTimeoutMs = timing.connectTimeoutMs,
+                 CameraApiOptions{.httpPort = timing.httpPort,
+                                  .connectTimeoutMs = timing.connectTimeoutMs,
                                   .receiveTimeoutMs = timing.receiveTimeoutMs,
                                   .exchangeDeadlineMs = timing.exchangeDeadlineMs,
                                   .cameraDeadlineMs = timing.cameraDeadlineMs}) {
@@ -84,6 +86,20 @@ SettingOutcome CoreSession::Setting(const SettingRequest& request) {
                              request, m_timing.cameraReturnWaitMs, &m_reach, &m_stop);
 }
 
+namespace {
+
+// A batch's worker before another is started: joined, unless the new one is started from the
+// old one's own callback (a plan's onChecked that confirms it at once), which then ends by itself.
+void EndWorker(std::thread& worker) {
+    if (!worker.joinable()) return;
+    if (worker.get_id() == std::this_thread::get_id())
+        worker.detach();
+    else
+        worker.join();
+}
+
+}  // namespace
+
 bool CoreSession::ClaimBatch() {
     if (m_bClosing.load() || m_search.IsSearching() || m_setting.IsRunning()) return false;
     bool free = false;
@@ -129,7 +145,7 @@ BatchPlan CoreSession::PlanRange(const BatchRange& range) {
 bool CoreSession::StartBatchCheck(const std::vector<BatchLine>& lines,
                                   std::function<void(BatchPlan)> onChecked) {
     if (!ClaimBatch()) return false;
-    if (m_batchCheckWorker.joinable()) m_batchCheckWorker.join();
+    EndWorker(m_batchCheckWorker);
     m_batchCheckWorker = std::thread([this, lines, onChecked = std::move(onChecked)] {
         BatchPlan plan = CheckBatchLines(lines, CheckPorts());
         m_bBatchBusy.store(false);
@@ -141,7 +157,7 @@ bool CoreSession::StartBatchCheck(const std::vector<BatchLine>& lines,
 bool CoreSession::StartRangePlan(const BatchRange& range,
                                  std::function<void(BatchPlan)> onChecked) {
     if (!ClaimBatch()) return false;
-    if (m_batchCheckWorker.joinable()) m_batchCheckWorker.join();
+    EndWorker(m_batchCheckWorker);
     m_batchCheckWorker = std::thread([this, range, onChecked = std::move(onChecked)] {
         BatchPlan plan = PlanBatchRange(range, CheckPorts());
         m_bBatchBusy.store(false);
@@ -170,8 +186,10 @@ bool CoreSession::StartBatch(const BatchPlan& plan, const std::string& password,
         m_lastBatchReport = std::move(report);
         return false;
     }
-    if (m_batchWorker.joinable()) m_batchWorker.join();
+    EndWorker(m_batchWorker);
     m_bBatchStop.store(false);
+    // Closing that began since the claim keeps its stop.
+    if (m_bClosing.load()) m_bBatchStop.store(true);
     m_bBatchRunning.store(true);
     m_batchApi.SetPassword(password);
     m_batchWorker = std::thread([this, plan, onEnd = std::move(onEnd)] {

@@ -52,6 +52,8 @@ struct CoreTiming {
     int cameraReturnWaitMs = kCameraReturnWaitMs;
     // The lifetime of a temporary address, renewed while it is in use.
     int temporaryAddressSeconds = ReachTiming{}.lifetimeSeconds;
+    // The port the cameras serve HTTP on (a test's camera listens on another).
+    int httpPort = CameraApiOptions{}.httpPort;
 };
 
 // The core, wired once for every front-end: the search with its capture and detail queries,

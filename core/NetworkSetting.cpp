@@ -35,6 +35,19 @@ void Refuse(CoreSink& sink, FailureCode code, int row = -1) {
     sink.Failure(failure);
 }
 
+// A setting's progress to the sink, with its new address.
+struct SettingStatus {
+    CoreSink& sink;
+    const std::string& address;
+    void operator()(StatusCode code, int count = 0) const {
+        CoreStatus reported;
+        reported.code = code;
+        reported.count = count;
+        reported.address = address;
+        sink.Status(reported);
+    }
+};
+
 }  // namespace
 
 std::optional<FailureCode> CheckSettingAddresses(std::uint32_t address, std::uint32_t mask,
@@ -133,13 +146,7 @@ SettingOutcome ExecuteNetworkSetting(const SettingPlan& plan, CameraTable& table
                                      const SettingPorts& ports) {
     CoreSink& sink = ports.sink;
     const std::string ipText = Ipv4Text(plan.address);
-    const auto status = [&](StatusCode code, int count = 0) {
-        CoreStatus reported;
-        reported.code = code;
-        reported.count = count;
-        reported.address = ipText;
-        sink.Status(reported);
-    };
+    const SettingStatus status{sink, ipText};
     const auto fail = [&](FailureCode code, const std::string& mac = {}, int seconds = 0) {
         CoreFailure failure;
         failure.code = code;
@@ -174,6 +181,16 @@ SettingOutcome ExecuteNetworkSetting(const SettingPlan& plan, CameraTable& table
             return SettingOutcome::AddressInUse;
         }
     }
+    if (const std::optional<SettingOutcome> unwritten = WriteNewAddress(plan, table, ports))
+        return *unwritten;
+    return WatchForMovedCamera(plan, ports);
+}
+
+std::optional<SettingOutcome> WriteNewAddress(const SettingPlan& plan, CameraTable& table,
+                                              const SettingPorts& ports) {
+    CoreSink& sink = ports.sink;
+    const std::string ipText = Ipv4Text(plan.address);
+    const SettingStatus status{sink, ipText};
     if (ports.stop.load()) {
         status(StatusCode::Restore);
         return SettingOutcome::Abandoned;
@@ -191,10 +208,11 @@ SettingOutcome ExecuteNetworkSetting(const SettingPlan& plan, CameraTable& table
     }
     struct ReachForWrites {
         CameraReach* reach;
+        bool release;
         ~ReachForWrites() {
-            if (reach != nullptr) reach->ReleaseAll();
+            if (reach != nullptr && release) reach->ReleaseAll();
         }
-    } reachForWrites{ports.reach};
+    } reachForWrites{ports.reach, ports.releaseReach};
     // A camera its own interface cannot reach gets no write at all: the routes would take the
     // writes, and the password in them, out of another interface.
     if (ports.reach != nullptr) {
@@ -234,7 +252,7 @@ SettingOutcome ExecuteNetworkSetting(const SettingPlan& plan, CameraTable& table
                                                   : SettingOutcome::WriteFailed;
         }
     }
-    if (ports.reach != nullptr) ports.reach->ReleaseAll();
+    if (ports.reach != nullptr && ports.releaseReach) ports.reach->ReleaseAll();
     // The camera has left its present address.
     turn.Release();
 
@@ -247,6 +265,21 @@ SettingOutcome ExecuteNetworkSetting(const SettingPlan& plan, CameraTable& table
     info.nDhcpState = CAMERA_INFO::kDhcpOff;
     sink.RowChanged(plan.row, info);
 
+    return std::nullopt;
+}
+
+SettingOutcome WatchForMovedCamera(const SettingPlan& plan, const SettingPorts& ports) {
+    CoreSink& sink = ports.sink;
+    const std::string ipText = Ipv4Text(plan.address);
+    const SettingStatus status{sink, ipText};
+    const auto fail = [&](FailureCode code, int seconds) {
+        CoreFailure failure;
+        failure.code = code;
+        failure.row = plan.row;
+        failure.address = ipText;
+        failure.seconds = seconds;
+        sink.Failure(failure);
+    };
     // A fresh socket, so that nothing heard before the restart counts.
     std::unique_ptr<ArpSocket> socket = ports.arp.Open(plan.ifIndex);
     if (!socket) {
@@ -266,7 +299,7 @@ SettingOutcome ExecuteNetworkSetting(const SettingPlan& plan, CameraTable& table
             break;
     }
     status(StatusCode::Restore);
-    fail(FailureCode::CameraNotBack, {}, (ports.returnWaitMs + 999) / 1000);
+    fail(FailureCode::CameraNotBack, (ports.returnWaitMs + 999) / 1000);
     return SettingOutcome::NotBack;
 }
 

@@ -70,6 +70,9 @@ struct SettingPorts {
     // is written through a temporary address) and lets go of that afterwards. Null: as the
     // routes say.
     CameraReach* reach = nullptr;
+    // Whether the writes let go of what the reach added once they are done. A batch, whose
+    // cameras share the temporary addresses side by side, lets go once, after its last write.
+    bool releaseReach = true;
     // The search's interfaces: the camera's entry is written again, and its turn held, from
     // just before the first write to the last. Null: neither.
     NicTable* nics = nullptr;
@@ -80,6 +83,15 @@ struct SettingPorts {
 // address. Everything is reported through the sink; the outcome is never Rejected or Declined.
 SettingOutcome ExecuteNetworkSetting(const SettingPlan& plan, CameraTable& table,
                                      const SettingPorts& ports);
+
+// The parts of the second half, for a batch that probes its addresses before and watches for
+// its cameras apart from the writes. WriteNewAddress: the five writes in the camera's turn,
+// through its reach, and the row update; nothing when all five were confirmed, otherwise how
+// the setting ended (Abandoned when stopped before the first write). WatchForMovedCamera: the
+// wait for the camera at its new address.
+std::optional<SettingOutcome> WriteNewAddress(const SettingPlan& plan, CameraTable& table,
+                                              const SettingPorts& ports);
+SettingOutcome WatchForMovedCamera(const SettingPlan& plan, const SettingPorts& ports);
 
 // One write through the HTTP engine, with the engine's pauses around it.
 std::function<WriteAnswer(const std::string&)> CameraWriter(CameraApi& api, int row);

@@ -91,3 +91,35 @@ CameraWatch WatchForCamera(ArpSocket& socket, Clock& clock, std::uint32_t addres
     }
     return stop.load() ? CameraWatch::Stopped : CameraWatch::TimedOut;
 }
+
+std::vector<std::vector<MacAddress>> FindAddressHolders(ArpSocket& socket, Clock& clock,
+                                                        std::span<const std::uint32_t> addresses,
+                                                        const std::atomic<bool>& stop,
+                                                        const AddressWatchTiming& timing) {
+    std::vector<std::vector<MacAddress>> heard(addresses.size());
+    if (addresses.empty()) return heard;
+    const MacAddress ownMac = socket.InterfaceMac();
+    const auto note = [&](std::uint32_t address, const MacAddress& mac) {
+        for (std::size_t i = 0; i < addresses.size(); ++i) {
+            if (addresses[i] != address) continue;
+            if (std::find(heard[i].begin(), heard[i].end(), mac) == heard[i].end())
+                heard[i].push_back(mac);
+        }
+    };
+    const auto claims = [&](const ArpMessage& m) {
+        if (m.senderMac == ownMac) return false;
+        // Speaking from an address, or probing for it at the same time (RFC 5227, 2.1.1).
+        if (m.senderIp != 0) note(m.senderIp, m.senderMac);
+        if (m.operation == kArpRequest && m.senderIp == 0) note(m.targetIp, m.senderMac);
+        // Every answer is heard out: which of them is a camera of the caller's is its own
+        // business.
+        return false;
+    };
+    for (int i = 0; i < timing.probeCount && !stop.load(); ++i) {
+        for (const std::uint32_t address : addresses) socket.Send(BuildArpProbe(ownMac, address));
+        const int listenMs =
+            i + 1 < timing.probeCount ? timing.probeIntervalMs : timing.lastListenMs;
+        Listen(socket, clock, listenMs, stop, timing.receiveSliceMs, claims);
+    }
+    return heard;
+}

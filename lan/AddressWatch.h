@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "platform/ArpSocket.h"
 #include "platform/Clock.h"
@@ -40,3 +42,13 @@ enum class CameraWatch {
 CameraWatch WatchForCamera(ArpSocket& socket, Clock& clock, std::uint32_t address,
                            const MacAddress& cameraMac, int waitMs, const std::atomic<bool>& stop,
                            const AddressWatchTiming& timing = {});
+
+// Who holds each of `addresses` on one interface, all probed at once: each of the probing's
+// rounds sends one probe per address, and one listen hears the answers to all of them, so a
+// hundred addresses take as long as one. For each address (in the order given), every device
+// other than the interface itself that answered a probe for it, sent ARP from it or probed for
+// it itself, each once, in the order heard. The caller tells its own cameras apart.
+std::vector<std::vector<MacAddress>> FindAddressHolders(ArpSocket& socket, Clock& clock,
+                                                        std::span<const std::uint32_t> addresses,
+                                                        const std::atomic<bool>& stop,
+                                                        const AddressWatchTiming& timing = {});

@@ -787,7 +787,9 @@ class WindowBehaviourTest : public QObject {
         WindowUnderTest window;
         ShowAndActivate(window.dialog.get());
         auto* status = qobject_cast<QLabel*>(window->Control(IDC_STATUS));
-        const std::string text = Text(TXT_INTERFACES_LEFT_OUT, LANG_JAPANESE);
+        const std::string text =
+            "接続されたインターフェースのうち %d 個は検索していません (最大 %d 個)。"
+            "nalder-tarvex-cli search --interface NAME で検索できます。";
         window->Ui().SetControlText(IDC_STATUS, text + text);
         QCOMPARE(status->font().pixelSize(), window->font().pixelSize());
         QVERIFY2(status->text().endsWith(QChar(u'\u2026')), qPrintable(status->text()));

@@ -106,11 +106,11 @@ const AddressCase kAddressCases[] = {
 };
 
 // The box each address refusal shows.
-const std::map<FailureCode, int> kRefusalTexts = {
-    {FailureCode::BadAddress, TXT_BAD_IP},
-    {FailureCode::BadAddressOrMask, TXT_BAD_IP_MASK},
-    {FailureCode::BadGatewayOrMask, TXT_BAD_GATEWAY_MASK},
-    {FailureCode::BadAddressOrGateway, TXT_BAD_IP_GATEWAY},
+const std::map<FailureCode, std::string> kRefusalTexts = {
+    {FailureCode::BadAddress, "IP Address is wrong."},
+    {FailureCode::BadAddressOrMask, "IP Address / Subnet Mask is wrong."},
+    {FailureCode::BadGatewayOrMask, "Default Gateway / Subnet Mask is wrong."},
+    {FailureCode::BadAddressOrGateway, "IP Address / Default Gateway is wrong."},
 };
 
 class AddressRules : public ::testing::TestWithParam<AddressCase> {};
@@ -146,7 +146,7 @@ TEST_P(AddressRules, RefusesWithTheFirstRuleThatHolds) {
     if (c.refusal) {
         ASSERT_EQ(failures.size(), 1u);
         EXPECT_EQ(failures[0].code, *c.refusal);
-        EXPECT_EQ(sink.FailureTexts()[0], Text(kRefusalTexts.at(*c.refusal), LANG_ENGLISH));
+        EXPECT_EQ(sink.FailureTexts()[0], kRefusalTexts.at(*c.refusal));
         EXPECT_TRUE(questions.empty());
     } else {
         EXPECT_TRUE(failures.empty());

@@ -20,7 +20,6 @@
 #include "support/Fakes.h"
 #include "support/Frames.h"
 #include "support/RecordingDebugLog.h"
-#include "support/RecordingNetTables.h"
 #include "support/RecordingSink.h"
 #include "support/TestRows.h"
 
@@ -529,6 +528,7 @@ struct CountCase {
     int cameras;
     int lang;
     CoreStatus status;
+    const char* lastNumber;  // the number the list shows on its last line
 };
 
 class SearchCount : public SearchTest, public ::testing::WithParamInterface<CountCase> {};
@@ -556,20 +556,21 @@ TEST_P(SearchCount, ListsTheCamerasOnceAndShowsTheCount) {
         EXPECT_EQ(items[0],
                   (std::vector<std::string>{"001", "TR-Y81", "10.77.0.10", "255.255.255.0",
                                             "02-00-00-00-00-00", "", "", ""}));
-        EXPECT_EQ(items.back()[0], NumberText(c.cameras - 1));
+        EXPECT_EQ(items.back()[0], c.lastNumber);
     }
     // No password: nothing is asked and no static entry is written.
     EXPECT_TRUE(queries.asked.empty());
     EXPECT_TRUE(std::none_of(net.calls.begin(), net.calls.end(),
-                             [](const std::string& s) { return s.rfind("add", 0) == 0; }));
+                             [](const std::string& s) { return s.rfind("create", 0) == 0; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, SearchCount,
-                         ::testing::Values(CountCase{1, LANG_ENGLISH, Detected(1)},
-                                           CountCase{3, LANG_ENGLISH, Detected(3)},
-                                           CountCase{40, LANG_ENGLISH, Detected(40)},
-                                           CountCase{2, LANG_JAPANESE, Detected(2)},
-                                           CountCase{0, LANG_JAPANESE, Only(StatusCode::Clear)}));
+                         ::testing::Values(CountCase{1, LANG_ENGLISH, Detected(1), "001"},
+                                           CountCase{3, LANG_ENGLISH, Detected(3), "003"},
+                                           CountCase{40, LANG_ENGLISH, Detected(40), "040"},
+                                           CountCase{2, LANG_JAPANESE, Detected(2), "002"},
+                                           CountCase{0, LANG_JAPANESE, Only(StatusCode::Clear),
+                                                     ""}));
 
 // The questions asked of camera `row`, in the order they were asked.
 std::vector<std::string> AskedOf(const std::vector<std::string>& asked, int row) {
@@ -617,9 +618,9 @@ TEST_F(SearchTest, WithAPasswordTheFinalPassAsksEachCameraItsQuestionsInOrder) {
     // Each camera got its static entry on the interface it answered on, and the entries of the
     // cameras asked at once stand side by side: the interface was flushed once, at the start.
     // The search's other interface was never touched again either.
-    EXPECT_EQ(std::count(net.calls.begin(), net.calls.end(), "add 2"), 3);
+    EXPECT_EQ(std::count(net.calls.begin(), net.calls.end(), "create 2"), 3);
     EXPECT_EQ(std::count(net.calls.begin(), net.calls.end(), "flush 2"), 1);
-    EXPECT_EQ(std::count(net.calls.begin(), net.calls.end(), "add 3"), 0);
+    EXPECT_EQ(std::count(net.calls.begin(), net.calls.end(), "create 3"), 0);
     EXPECT_EQ(std::count(net.calls.begin(), net.calls.end(), "flush 3"), 1);
     std::vector<IpNetRow> entries;
     net.GetIpNetTable(entries);
@@ -668,7 +669,10 @@ TEST_F(SearchTest, TheFinalPassAsksSixteenCamerasAtOnceAndKeepsTheListInOrder) {
     ASSERT_EQ(items.size(), static_cast<std::size_t>(kCameras));
     for (int row = 0; row < kCameras; ++row) {
         const auto& item = items[static_cast<std::size_t>(row)];
-        EXPECT_EQ(item[0], NumberText(row));
+        // The list's numbers count from 001, three digits wide.
+        char number[8];
+        std::snprintf(number, sizeof number, "%03d", row + 1);
+        EXPECT_EQ(item[0], number);
         EXPECT_EQ(item[2], FieldText(table.m_cameraTable[row].szIp));
         EXPECT_EQ(item[7], "1.23");
     }
@@ -727,20 +731,9 @@ TEST_F(SearchTest, ACameraIsReportedWhenItsAnswerIsCapturedNotAtTheNextPass) {
     EXPECT_EQ(sink.RowUpdates(), 2);
 }
 
-// Neighbour tables that refuse the static entry of one address, as a kernel may.
-class RefusingNetTables : public FakeNetTables {
-  public:
-    using FakeNetTables::FakeNetTables;
-    bool CreateIpNetEntry(const IpNetRow& row) override {
-        if (row.dwAddr == refused) return false;
-        return FakeNetTables::CreateIpNetEntry(row);
-    }
-    std::uint32_t refused = 0;
-};
-
 TEST_F(SearchTest, ANeighbourTableThatMapsTheAddressElsewhereTurnsTheAnswersIntoDashes) {
-    RefusingNetTables refusing({{InetAddr("10.77.0.1"), 2}, {InetAddr("10.78.0.1"), 3}});
-    refusing.refused = InetAddr("10.77.0.10");
+    FakeNetTables refusing({{InetAddr("10.77.0.1"), 2}, {InetAddr("10.78.0.1"), 3}});
+    refusing.refusedEntry = InetAddr("10.77.0.10");
     NicTable refusingNics(refusing);
     AddCamera(0, "TR-Y81");
     AddCamera(1, "TR-A5");
@@ -791,8 +784,8 @@ class NeighbourMismatch : public SearchTest, public ::testing::WithParamInterfac
 
 TEST_P(NeighbourMismatch, TheFlagFollowsTheNeighbourTableAndTheDashesFollowTheFlag) {
     const MismatchCase& c = GetParam();
-    RefusingNetTables tables({{InetAddr("10.77.0.1"), 2}});
-    if (c.writeRefused) tables.refused = InetAddr("10.77.0.10");
+    FakeNetTables tables({{InetAddr("10.77.0.1"), 2}});
+    if (c.writeRefused) tables.refusedEntry = InetAddr("10.77.0.10");
     NicTable tableNics(tables);
     AddCamera(0, "TR-Y81");
     if (c.password) request.password = "secret";
@@ -838,13 +831,12 @@ class NeighbourReads : public SearchTest, public ::testing::WithParamInterface<R
 
 TEST_P(NeighbourReads, OncePerPassNotOncePerRow) {
     const ReadCase& c = GetParam();
-    RecordingTables recording;
-    recording.addrRows = {{InetAddr("10.77.0.1"), 2}, {InetAddr("10.78.0.1"), 3}};
-    recording.links = {FakeNetTables::Ethernet(2), FakeNetTables::Ethernet(3)};
+    FakeNetTables recording({{InetAddr("10.77.0.1"), 2}, {InetAddr("10.78.0.1"), 3}});
+    recording.keepsWrites = false;
     for (int i = 0; i < c.cameras; ++i) {
         AddCamera(i, "TR-Y81", i % 2);
         const std::string ip = "10.77.0." + std::to_string(10 + i);
-        recording.netRows.push_back(
+        recording.neighbours.push_back(
             Neighbour(ip.c_str(), static_cast<std::uint8_t>(i), i % 2 == 0 ? 2 : 3));
     }
     NicTable recordingNics(recording);
@@ -1075,20 +1067,6 @@ void PrintTo(const SharedAddressCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-// The neighbour table of the fakes, logging each entry written with its key.
-class KeyLoggingTables : public FakeNetTables {
-  public:
-    using FakeNetTables::FakeNetTables;
-    std::function<void(const std::string& key, const std::string& event)> log;
-    bool CreateIpNetEntry(const IpNetRow& row) override {
-        MacAddress mac{};
-        std::copy(row.bPhysAddr, row.bPhysAddr + mac.size(), mac.begin());
-        if (log)
-            log(InetNtoa(row.dwAddr) + "@" + std::to_string(row.dwIndex), "entry " + MacText(mac));
-        return FakeNetTables::CreateIpNetEntry(row);
-    }
-};
-
 // What one key sees of cameras asked one after the other: each camera's entry, then its
 // three questions (camera n has the MAC 02-00-00-00-00-nn, n in hex).
 std::vector<std::string> OneAfterTheOther(std::initializer_list<const char*> cameras) {
@@ -1105,7 +1083,7 @@ class SharedAddress : public SearchTest, public ::testing::WithParamInterface<Sh
 
 TEST_P(SharedAddress, CamerasOfOneKeyAreAskedOneAfterTheOtherAndTheRestSideBySide) {
     const SharedAddressCase& c = GetParam();
-    KeyLoggingTables tables({{InetAddr("10.77.0.1"), 2}, {InetAddr("10.78.0.1"), 3}});
+    FakeNetTables tables({{InetAddr("10.77.0.1"), 2}, {InetAddr("10.78.0.1"), 3}});
     NicTable keyedNics(tables);
     std::mutex mutex;
     std::condition_variable changed;
@@ -1113,9 +1091,13 @@ TEST_P(SharedAddress, CamerasOfOneKeyAreAskedOneAfterTheOtherAndTheRestSideBySid
     std::map<std::string, int> inFlight, most;
     std::set<std::string> keysAsked;
     bool gaveUp = false;
-    tables.log = [&](const std::string& key, const std::string& event) {
+    // Each entry written, logged with its key.
+    tables.onCreate = [&](const IpNetRow& row) {
+        MacAddress mac{};
+        std::copy(row.bPhysAddr, row.bPhysAddr + mac.size(), mac.begin());
         std::lock_guard lock(mutex);
-        perKey[key].push_back(event);
+        perKey[InetNtoa(row.dwAddr) + "@" + std::to_string(row.dwIndex)].push_back("entry " +
+                                                                                   MacText(mac));
     };
     const auto keyOf = [this](int row) {
         const CAMERA_INFO& info = table.m_cameraTable[row];

@@ -21,6 +21,7 @@
 #include "result_list/Csv.h"
 #include "result_list/ListText.h"
 #include "support/Frames.h"
+#include "support/ListHeaders.h"
 #include "support/RecordingSink.h"
 #include "support/Rfc4180.h"
 
@@ -60,9 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The list as the completion pass reports it: each row in use once, rows in use first.
     RecordingSink sink(LANG_ENGLISH);
-    std::vector<std::string> headers;
-    for (int c = 0; c < kListColumnCount; ++c)
-        headers.push_back(ListHeaderTextFor(c, LANG_ENGLISH));
+    const std::vector<std::string>& headers = kEnglishHeaders;
     int count = 0;
     for (int d = 0; d < kCameraRows && table.m_cameraTable[d].IsValid(); ++d) {
         sink.RowChanged(d, table.m_cameraTable[d]);

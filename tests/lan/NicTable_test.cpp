@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "platform/DebugLog.h"
+#include "support/FakeNetTables.h"
 #include "support/NetnsTest.h"
 #include "support/RecordingDebugLog.h"
-#include "support/RecordingNetTables.h"
 
 namespace {
 
@@ -43,21 +43,25 @@ void Collect(const std::string& line) {
 
 class NicTableFake : public ::testing::Test {
   protected:
-    void SetUp() override { g_lines.clear(); }
+    void SetUp() override {
+        g_lines.clear();
+        // The neighbour rows are what each case sets, whatever the table is given.
+        m_tables.keepsWrites = false;
+    }
 
     // The search's slots as a refresh takes them, each a connected Ethernet interface with one
     // address; what the refresh asked of the tables is forgotten.
     void TakeSlots(const std::vector<NIC_INFO>& slots) {
-        m_tables.addrOk = m_tables.linksOk = true;
-        m_tables.addrRows.clear();
-        m_tables.links.clear();
+        m_tables.addressesOk = m_tables.interfacesOk = true;
+        m_tables.addresses.clear();
+        m_tables.interfaces.clear();
         for (const NIC_INFO& slot : slots) {
-            m_tables.addrRows.push_back({Addr(slot.strIp.c_str()), slot.dwIfIndex});
+            m_tables.addresses.push_back({Addr(slot.strIp.c_str()), slot.dwIfIndex});
             NetInterfaceRow link;
             link.dwIndex = slot.dwIfIndex;
             link.name = slot.strName;
             link.up = link.running = link.ethernet = true;
-            m_tables.links.push_back(link);
+            m_tables.interfaces.push_back(link);
         }
         m_nic.RefreshNicTable();
         ASSERT_EQ(m_nic.SelectedCount(), static_cast<int>(slots.size()));
@@ -66,7 +70,7 @@ class NicTableFake : public ::testing::Test {
     }
 
     DebugLines m_debug{&Collect};
-    RecordingTables m_tables;
+    FakeNetTables m_tables;
     NicTable m_nic{m_tables, m_debug};
 };
 
@@ -111,8 +115,8 @@ class NicTableRefresh : public NicTableFake, public ::testing::WithParamInterfac
 TEST_P(NicTableRefresh, SelectsTheConnectedEthernetInterfacesInListOrder) {
     const RefreshCase& c = GetParam();
     TakeSlots({{9, "10.9.9.9", "old0"}});  // an earlier refresh
-    m_tables.addrRows = c.rows;
-    m_tables.links = c.links;
+    m_tables.addresses = c.rows;
+    m_tables.interfaces = c.links;
     m_nic.RefreshNicTable();
 
     // The slots in use come first; the rest stay empty.
@@ -220,13 +224,14 @@ class NicTableNarrowing : public NicTableFake, public ::testing::WithParamInterf
 
 TEST_P(NicTableNarrowing, TakesOnlyTheNamedConnectedInterfacesInListOrder) {
     const NarrowCase& c = GetParam();
-    m_tables.links = {Loopback(1), Connected(2, "wlan0"), Link(3, "docker0", true, false, true),
-                      Connected(4, "enx00e04c"), Connected(5, "eth1")};
-    m_tables.addrRows = {{Addr("127.0.0.1"), 1},
-                         {Addr("192.0.2.10"), 2},
-                         {Addr("172.17.0.1"), 3},
-                         {Addr("10.77.0.1"), 4},
-                         {Addr("10.78.0.1"), 5}};
+    m_tables.interfaces = {Loopback(1), Connected(2, "wlan0"),
+                           Link(3, "docker0", true, false, true), Connected(4, "enx00e04c"),
+                           Connected(5, "eth1")};
+    m_tables.addresses = {{Addr("127.0.0.1"), 1},
+                          {Addr("192.0.2.10"), 2},
+                          {Addr("172.17.0.1"), 3},
+                          {Addr("10.77.0.1"), 4},
+                          {Addr("10.78.0.1"), 5}};
     m_nic.RefreshNicTable(c.only);
     std::vector<std::uint32_t> taken;
     taken.reserve(kNicSlots);
@@ -255,10 +260,10 @@ INSTANTIATE_TEST_SUITE_P(Table, NicTableNarrowing,
 TEST_F(NicTableFake, UnreadableTablesEmptyEverySlot) {
     for (const bool addrOk : {false, true}) {
         TakeSlots({{3, "10.1.1.1", "eth0"}, {4, "10.2.1.1", "eth1"}});
-        m_tables.addrOk = addrOk;
-        m_tables.linksOk = !addrOk;
-        m_tables.addrRows = {{Addr("10.1.1.1"), 3}};
-        m_tables.links = {Connected(3, "eth0")};
+        m_tables.addressesOk = addrOk;
+        m_tables.interfacesOk = !addrOk;
+        m_tables.addresses = {{Addr("10.1.1.1"), 3}};
+        m_tables.interfaces = {Connected(3, "eth0")};
         m_tables.calls.clear();
         m_nic.RefreshNicTable();
         EXPECT_EQ(m_nic.SelectedCount(), 0);
@@ -368,8 +373,8 @@ IpNetRow UnansweredRow(std::uint32_t index, const char* ip, bool withZeroMac) {
 }
 
 TEST_F(NicTableFake, LookupTakesTheLastMatchingRow) {
-    m_tables.netRows = {NetRow(3, "10.1.1.50", 0x01), NetRow(3, "10.1.1.51", 0x02),
-                        NetRow(4, "10.1.1.50", 0xef)};
+    m_tables.neighbours = {NetRow(3, "10.1.1.50", 0x01), NetRow(3, "10.1.1.51", 0x02),
+                           NetRow(4, "10.1.1.50", 0xef)};
     EXPECT_EQ(m_nic.LookupArpMac("10.1.1.50"), "02-00-00-0a-bc-ef");
     EXPECT_EQ(m_nic.LookupArpMac("10.1.1.51"), "02-00-00-0a-bc-02");
     EXPECT_EQ(m_nic.LookupArpMac("10.1.1.52"), "");
@@ -382,9 +387,9 @@ TEST_F(NicTableFake, LookupTakesTheLastMatchingRow) {
 TEST_F(NicTableFake, ARowThatNamesNoDeviceDecidesNothing) {
     for (const bool withZeroMac : {false, true}) {
         SCOPED_TRACE(withZeroMac ? "invalid, zero MAC" : "invalid, no MAC");
-        m_tables.netRows = {NetRow(3, "10.1.1.50", 0x01),
-                            UnansweredRow(4, "10.1.1.50", withZeroMac),
-                            UnansweredRow(3, "10.1.1.51", withZeroMac)};
+        m_tables.neighbours = {NetRow(3, "10.1.1.50", 0x01),
+                               UnansweredRow(4, "10.1.1.50", withZeroMac),
+                               UnansweredRow(3, "10.1.1.51", withZeroMac)};
         EXPECT_EQ(m_nic.LookupArpMac("10.1.1.50"), "02-00-00-0a-bc-01");
         EXPECT_EQ(m_nic.LookupArpMac("10.1.1.51"), "");
         EXPECT_EQ(m_nic.ReadArpMacs(),
@@ -395,8 +400,8 @@ TEST_F(NicTableFake, ARowThatNamesNoDeviceDecidesNothing) {
 // The same address behind two interfaces is two devices: asked with its interface, the lookup
 // takes only that interface's rows.
 TEST_F(NicTableFake, LookupWithAnInterfaceTakesOnlyItsRows) {
-    m_tables.netRows = {NetRow(3, "10.1.1.50", 0x01), NetRow(4, "10.1.1.50", 0xef),
-                        NetRow(3, "10.1.1.51", 0x02)};
+    m_tables.neighbours = {NetRow(3, "10.1.1.50", 0x01), NetRow(4, "10.1.1.50", 0xef),
+                           NetRow(3, "10.1.1.51", 0x02)};
     EXPECT_EQ(m_nic.LookupArpMac("10.1.1.50", 3), "02-00-00-0a-bc-01");
     EXPECT_EQ(m_nic.LookupArpMac("10.1.1.50", 4), "02-00-00-0a-bc-ef");
     EXPECT_EQ(m_nic.LookupArpMac("10.1.1.50", 5), "");
@@ -480,8 +485,8 @@ TEST_F(NicTableFake, ThePageLaunchsEntryWaitsForTheTurnOfItsAddress) {
 }
 
 TEST_F(NicTableFake, UnreadableNeighbourTableGivesEmptyText) {
-    m_tables.netRows = {NetRow(3, "10.1.1.50", 0x01)};
-    m_tables.netOk = false;
+    m_tables.neighbours = {NetRow(3, "10.1.1.50", 0x01)};
+    m_tables.neighboursOk = false;
     EXPECT_EQ(m_nic.LookupArpMac("10.1.1.50"), "");
 }
 
@@ -497,8 +502,8 @@ class NicTableReadArpMacs : public NicTableFake, public ::testing::WithParamInte
 
 TEST_P(NicTableReadArpMacs, TheLastRowOfAnAddressWins) {
     const ReadCase& c = GetParam();
-    m_tables.netRows = c.rows;
-    m_tables.netOk = c.readable;
+    m_tables.neighbours = c.rows;
+    m_tables.neighboursOk = c.readable;
     EXPECT_EQ(m_nic.ReadArpMacs(), c.macs);
     EXPECT_EQ(m_tables.calls, std::vector<std::string>{"neigh"});
 }

@@ -13,6 +13,7 @@
 #include "result_list/ListText.h"
 #include "result_list/Sort.h"
 #include "support/FakeClipboard.h"
+#include "support/ListHeaders.h"
 #include "support/Netns.h"
 #include "support/Rfc4180.h"
 #include "support/TestRows.h"
@@ -62,13 +63,6 @@ Records ParseWithPython(const std::string& text) {
         }
     }
     return records;
-}
-
-std::vector<std::string> Headers(int lang) {
-    std::vector<std::string> headers;
-    headers.reserve(kListColumnCount);
-    for (int c = 0; c < kListColumnCount; ++c) headers.push_back(ListHeaderTextFor(c, lang));
-    return headers;
 }
 
 const char kEnglishHeaderLine[] =
@@ -145,7 +139,7 @@ TEST_F(CsvTest, QuotesAndCommasReadBackExactly) {
     const std::string csv = BuildCsv(table, LANG_JAPANESE);
 
     const Records expected = {
-        Headers(LANG_JAPANESE),
+        kJapaneseHeaders,
         {"001", "TR-\"X\",1", "10.0.0.1", "255.255.255.0", "", "", "固定IP", "\""},
         {"002", "a,b,,c", "10.0.0.2", "255.255.255.0", "", "\"\"", "", "x\r\ny"}};
     EXPECT_EQ(ParseCsv(csv), expected);

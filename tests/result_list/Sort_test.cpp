@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "res/Texts.h"
-#include "result_list/ListText.h"
 #include "support/TestRows.h"
 
 namespace {
@@ -58,9 +57,13 @@ TEST_P(SortCaseTest, AscendingThenDescending) {
         ASSERT_NE(fields, nullptr);
         CAMERA_INFO expected;
         FillRow(expected, *fields);
-        for (int column = 1; column <= 7; ++column)
-            EXPECT_EQ(CellText(row, column, LANG_ENGLISH), CellText(expected, column, LANG_ENGLISH))
-                << row.szRevLens;
+        EXPECT_STREQ(row.szModel, expected.szModel) << row.szRevLens;
+        EXPECT_STREQ(row.szIp, expected.szIp) << row.szRevLens;
+        EXPECT_EQ(row.nPrefixLen, expected.nPrefixLen) << row.szRevLens;
+        EXPECT_STREQ(row.szMac, expected.szMac) << row.szRevLens;
+        EXPECT_STREQ(row.szGateway, expected.szGateway) << row.szRevLens;
+        EXPECT_STREQ(row.szDhcp, expected.szDhcp) << row.szRevLens;
+        EXPECT_STREQ(row.szVersion, expected.szVersion) << row.szRevLens;
         EXPECT_STREQ(row.szRevSys, expected.szRevSys);
         EXPECT_STREQ(row.szRevCam, expected.szRevCam);
         EXPECT_TRUE(row.IsValid());

@@ -19,8 +19,8 @@
 #include "platform/CaptureDriver.h"
 #include "platform/Clock.h"
 #include "platform/DatagramSockets.h"
-#include "platform/NetTables.h"
 #include "support/FakeClock.h"
+#include "support/FakeNetTables.h"
 
 // Adapters that deliver scripted frames and record what was opened and closed.
 class FakeCaptureDriver : public CaptureDriver {
@@ -144,98 +144,6 @@ class FakeCaptureDriver : public CaptureDriver {
     bool m_open[kCaptureSlots] = {};
     std::string m_openedName[kCaptureSlots];
     std::deque<std::vector<std::uint8_t>> m_frames[kCaptureSlots];
-};
-
-// Address list and neighbour table in memory, recording every call. `neighbours` is the table
-// as the kernel would hold it (a flush empties the interface's rows); `created` keeps every
-// entry ever written.
-class FakeNetTables : public NetTables {
-  public:
-    FakeNetTables() = default;
-    // Every interface named in the rows is a connected Ethernet interface "ethN" (N = index),
-    // unless a test sets `interfaces` itself.
-    explicit FakeNetTables(std::vector<IpAddrRow> rows) { Connect(std::move(rows)); }
-    void Connect(std::vector<IpAddrRow> rows) {
-        std::lock_guard lock(m_mutex);
-        addresses = std::move(rows);
-        interfaces.clear();
-        for (const IpAddrRow& row : addresses) {
-            if (std::none_of(interfaces.begin(), interfaces.end(),
-                             [&](const NetInterfaceRow& i) { return i.dwIndex == row.dwIndex; })) {
-                interfaces.push_back(Ethernet(row.dwIndex));
-            }
-        }
-    }
-    static NetInterfaceRow Ethernet(std::uint32_t index, std::string name = {}) {
-        NetInterfaceRow row;
-        row.dwIndex = index;
-        row.name = name.empty() ? "eth" + std::to_string(index) : std::move(name);
-        row.up = row.running = row.ethernet = true;
-        return row;
-    }
-
-    std::vector<IpAddrRow> addresses;
-    std::vector<NetInterfaceRow> interfaces;
-    std::vector<IpNetRow> neighbours;
-    std::vector<IpForwardRow> routes;
-    std::vector<IpNetRow> created;
-    std::vector<std::uint32_t> flushes;
-    std::vector<std::string> calls;
-    int addressReads = 0;
-
-    bool GetIpAddrTable(std::vector<IpAddrRow>& rows) override {
-        std::lock_guard lock(m_mutex);
-        ++addressReads;
-        rows = addresses;
-        return true;
-    }
-    bool GetInterfaceTable(std::vector<NetInterfaceRow>& rows) override {
-        std::lock_guard lock(m_mutex);
-        rows = interfaces;
-        return true;
-    }
-    bool FlushIpNetTable(std::uint32_t ifIndex) override {
-        std::lock_guard lock(m_mutex);
-        calls.push_back("flush " + std::to_string(ifIndex));
-        flushes.push_back(ifIndex);
-        if (ifIndex == 0) return false;
-        std::erase_if(neighbours, [&](const IpNetRow& r) { return r.dwIndex == ifIndex; });
-        return true;
-    }
-    bool CreateIpNetEntry(const IpNetRow& row) override {
-        std::lock_guard lock(m_mutex);
-        calls.push_back("add " + std::to_string(row.dwIndex));
-        created.push_back(row);
-        if (row.dwIndex == 0) return false;
-        neighbours.push_back(row);
-        return true;
-    }
-    bool GetIpNetTable(std::vector<IpNetRow>& rows) override {
-        std::lock_guard lock(m_mutex);
-        rows = neighbours;
-        return true;
-    }
-    bool GetIpForwardTable(std::vector<IpForwardRow>& rows) override {
-        std::lock_guard lock(m_mutex);
-        rows = routes;
-        return true;
-    }
-    std::vector<IpNetRow> Created() {
-        std::lock_guard lock(m_mutex);
-        return created;
-    }
-
-    // a.b.c.d in network byte order, as the kernel gives addresses.
-    static std::uint32_t Address(int a, int b, int c, int d) {
-        const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b),
-                                       static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(d)};
-        std::uint32_t value;
-        std::memcpy(&value, bytes, sizeof value);
-        return value;
-    }
-
-  private:
-    std::mutex m_mutex;
 };
 
 // Detail answers per row, recording the questions and the passwords given.

@@ -9,57 +9,49 @@
 #include "model/CoreSink.h"
 #include "res/Messages.h"
 #include "result_list/ListText.h"
+#include "support/FakeUi.h"
+#include "window/ControlIds.h"
+#include "window/WindowSink.h"
 
-// A sink that records everything the core reports and keeps the list a window would show from
-// it (the same cell rule: compare, insert on a new number, write), the status line and the
-// texts of the failures, in one language. Questions are answered from a queue (yes when it is
-// empty). Safe from any thread, as the workers call it.
+// A sink that records everything the core reports, and passes each report on to the windows'
+// own sink over a fake window: the list, the status line and the boxes are the window's, in one
+// language. Questions are answered from a queue (yes when it is empty). Safe from any thread, as
+// the workers call it: the reports reach the window one at a time, as on the window's thread.
 class RecordingSink : public CoreSink {
   public:
-    explicit RecordingSink(int lang = 0) : m_lang(lang) {}
+    explicit RecordingSink(int lang = 0) : m_lang(lang), m_window(m_ui, lang) {}
 
     void RowChanged(int index, const CAMERA_INFO& row) override {
         std::lock_guard lock(m_mutex);
         ++m_rowUpdates;
         m_rows[index] = row;
-        for (int column = 0; column < kListColumnCount; ++column) {
-            const std::string text =
-                column == 0 ? NumberText(index) : CellText(row, column, m_lang);
-            if (Cell(index, column) == text) continue;
-            if (column == 0) {
-                const auto at = static_cast<std::size_t>(index) < m_items.size()
-                                    ? m_items.begin() + index
-                                    : m_items.end();
-                m_items.insert(at, std::vector<std::string>(kListColumnCount));
-            }
-            // As a list does: an item beyond its end takes no text.
-            if (static_cast<std::size_t>(index) >= m_items.size()) continue;
-            m_items[static_cast<std::size_t>(index)][static_cast<std::size_t>(column)] = text;
-        }
+        m_window.RowChanged(index, row);
     }
     void StateChanged(CoreState state) override {
         std::lock_guard lock(m_mutex);
-        if (state == CoreState::Searching) m_items.clear();
-        if (state == CoreState::Setting) m_statusBeforeSetting = m_statusLine;
         m_states.push_back(state);
+        m_window.StateChanged(state);
     }
     void Status(const CoreStatus& status) override {
         std::lock_guard lock(m_mutex);
         m_statuses.push_back(status);
-        m_statusLine =
-            status.code == StatusCode::Restore ? m_statusBeforeSetting : StatusText(status, m_lang);
+        m_window.Status(status);
     }
     bool Confirm(const SettingQuestion& question) override {
         std::lock_guard lock(m_mutex);
         m_questions.push_back(question);
-        if (m_answers.empty()) return true;
-        const bool answer = m_answers.front();
-        m_answers.pop_front();
-        return answer;
+        bool answer = true;
+        if (!m_answers.empty()) {
+            answer = m_answers.front();
+            m_answers.pop_front();
+        }
+        m_ui.AnswerNextBox(answer ? kAnswerOk : IDCANCEL);
+        return m_window.Confirm(question);
     }
     void Failure(const CoreFailure& failure) override {
         std::lock_guard lock(m_mutex);
         m_failures.push_back(failure);
+        m_window.Failure(failure);
     }
 
     // Test side.
@@ -67,14 +59,9 @@ class RecordingSink : public CoreSink {
         std::lock_guard lock(m_mutex);
         m_answers.push_back(yes);
     }
-    void SetStatusLine(const std::string& text) {
-        std::lock_guard lock(m_mutex);
-        m_statusLine = text;
-    }
-    std::vector<std::vector<std::string>> Items() {
-        std::lock_guard lock(m_mutex);
-        return m_items;
-    }
+    void SetStatusLine(const std::string& text) { m_ui.SetText(kControlStatus, text); }
+    // The list as the window shows it.
+    std::vector<std::vector<std::string>> Items() { return m_ui.Items(); }
     std::map<int, CAMERA_INFO> Rows() {
         std::lock_guard lock(m_mutex);
         return m_rows;
@@ -91,10 +78,7 @@ class RecordingSink : public CoreSink {
         std::lock_guard lock(m_mutex);
         return m_statuses;
     }
-    std::string StatusLine() {
-        std::lock_guard lock(m_mutex);
-        return m_statusLine;
-    }
+    std::string StatusLine() { return m_ui.ControlText(kControlStatus); }
     std::vector<CoreFailure> Failures() {
         std::lock_guard lock(m_mutex);
         return m_failures;
@@ -112,20 +96,14 @@ class RecordingSink : public CoreSink {
     }
 
   private:
-    std::string Cell(int index, int column) const {
-        if (index < 0 || static_cast<std::size_t>(index) >= m_items.size()) return {};
-        return m_items[static_cast<std::size_t>(index)][static_cast<std::size_t>(column)];
-    }
-
     std::mutex m_mutex;
     int m_lang;
+    FakeUi m_ui{kListColumnCount};
+    WindowSink m_window;
     int m_rowUpdates = 0;
-    std::vector<std::vector<std::string>> m_items;
     std::map<int, CAMERA_INFO> m_rows;
     std::vector<CoreState> m_states;
     std::vector<CoreStatus> m_statuses;
-    std::string m_statusLine;
-    std::string m_statusBeforeSetting;
     std::vector<CoreFailure> m_failures;
     std::vector<SettingQuestion> m_questions;
     std::deque<bool> m_answers;

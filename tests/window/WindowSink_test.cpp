@@ -12,6 +12,7 @@
 #include "result_list/ListText.h"
 #include "result_list/Sort.h"
 #include "support/FakeUi.h"
+#include "support/ListHeaders.h"
 #include "support/Rfc4180.h"
 #include "support/TestRows.h"
 
@@ -568,7 +569,7 @@ TEST(WindowSinkCopy, TheCopyHoldsWhatTheListShows) {
         ASSERT_TRUE(records.has_value());
         ASSERT_EQ(records->size(), 4u);
         for (int column = 0; column < kListColumnCount; ++column)
-            EXPECT_EQ((*records)[0][column], ListHeaderTextFor(column, lang));
+            EXPECT_EQ((*records)[0][column], HeadersIn(lang)[column]);
         auto items = ui.Items();
         // The formula guard is the copy's own: the list shows the model as the camera named it.
         for (auto& item : items) {

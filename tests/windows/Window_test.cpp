@@ -15,7 +15,6 @@
 #include "res/Texts.h"
 #include "res/Version.h"
 #include "result_list/Csv.h"
-#include "result_list/ListText.h"
 #include "support/FakeShell.h"
 #include "support/TestRows.h"
 #include "windows/BoxAnswerer.h"
@@ -241,8 +240,7 @@ TEST_F(WindowTest, TheSinkReachesTheControlsFromAWorkerThread) {
     ASSERT_EQ(ItemCount(list), 2);
     EXPECT_EQ(CellText(list, 0, 0), "001");
     EXPECT_EQ(CellText(list, 0, 2), "10.77.0.11");
-    EXPECT_EQ(CellText(list, 1, 4),
-              CellText(dialog->m_cameraTable.m_cameraTable[1], 4, dialog->m_nLang));
+    EXPECT_EQ(CellText(list, 1, 4), "02:4e:54:00:01:17");
     EXPECT_EQ(CellText(list, 1, 7), "");
     go = true;
     ASSERT_TRUE(PumpUntil(
@@ -331,8 +329,7 @@ TEST_F(WindowTest, AColumnClickSortsTheListAndASecondClickTurnsItAround) {
     // The numbers stay where they are; the other cells follow their camera.
     EXPECT_EQ(CellText(list, 0, 0), "001");
     EXPECT_EQ(CellText(list, 0, 1), "TR-Y81");
-    EXPECT_EQ(CellText(list, 2, 4),
-              CellText(dialog->m_cameraTable.m_cameraTable[2], 4, dialog->m_nLang));
+    EXPECT_EQ(CellText(list, 2, 4), "02:4e:54:00:01:19");
     ClickColumnHeader(list, 2);
     Pump(*dialog, 20);
     EXPECT_EQ(CellText(list, 0, 2), "10.77.0.19");

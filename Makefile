@@ -149,6 +149,9 @@ test: deps-all
 
 bench: build
 	build/bench/parse_frame_bench
+	@if [[ $$EUID -eq 0 ]]; then build/bench/batch_bench --benchmark_filter='BM_Batch' \
+	    --benchmark_counters_tabular=true; \
+	else echo "bench: the batch bench needs root for its network namespaces; not run"; fi
 
 # The first run: the program and the simulator alone, then the demo. A tree configured for
 # `make test` already is used as it is.

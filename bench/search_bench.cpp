@@ -2,7 +2,7 @@
 // neighbour table and HTTP engine. The in-process searches run through the core's session as the
 // window wires it (the machine's services, the camera reach, the window's timing, a request with
 // the password and nothing else) and report to a recording sink, BM_FrameToRow255 to the
-// window's own sink and port over real widgets:
+// window's own sink and port over real widgets (the window harness, bench/BenchWindow.h):
 //   BM_Search255            a search with the admin password, from Search to its end
 //   BM_Search255NoPassword  a search without password, from Search to its end; floor_ratio is
 //                           its time over the 3.0 s the protocol takes at the least (three
@@ -71,12 +71,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QApplication>
-#include <QLabel>
-#include <QMetaObject>
-#include <QPushButton>
-#include <QTreeWidget>
-#include <QWidget>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -96,7 +90,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/WindowUiPort.h"
+#include "BenchWindow.h"
+#include "RealClock.h"
+#include "ReportStampingSink.h"
 #include "camera_api/CameraApi.h"
 #include "core/CoreSession.h"
 #include "core/Search.h"
@@ -109,8 +105,6 @@
 #include "support/RecordingSink.h"
 #include "support/SearchRunPass.h"
 #include "support/TestLan.h"
-#include "window/ControlIds.h"
-#include "window/WindowSink.h"
 
 extern char** environ;
 
@@ -257,6 +251,13 @@ Outcome Judge(RecordingSink& sink, bool twoSegments) {
     Outcome o = JudgeItems(sink.Items(), twoSegments);
     o.boxes = static_cast<int>(sink.Failures().size());
     o.status = sink.StatusLine();
+    return o;
+}
+
+Outcome JudgeWindow(const WindowView& view) {
+    Outcome o = JudgeItems(view.items, false);
+    o.status = view.status;
+    o.boxes = view.boxes;
     return o;
 }
 
@@ -624,10 +625,6 @@ void BM_Search255UnderNoise(benchmark::State& state) {
         noiseSeconds > 0 ? static_cast<double>(noiseSent) / noiseSeconds : 0;
 }
 
-double RealSeconds() {
-    return Seconds(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
 // The kernel's receive time (the real-time clock) of the first discovery reply from each camera
 // address, read on one interface of the PC through a packet socket of its own.
 class WireClock {
@@ -702,201 +699,6 @@ class WireClock {
     std::map<std::string, double> m_first;
 };
 
-// The window's port over real widgets that notes, for each camera address, when its row was
-// first written into the list: at the end of the call on the window's thread that wrote the
-// address cell, so with every cell of that report in place. It also adds up how long the calls
-// posted from the workers waited for the window's thread. Message boxes are counted and answered
-// OK rather than shown, as nobody is there to close them.
-class StampingWindowPort : public WindowUiPort {
-  public:
-    using WindowUiPort::WindowUiPort;
-
-    // Window thread: inside a call handed over by a worker, or when the window thread calls
-    // itself.
-    void ListSetCellText(int item, int column, const std::string& text) override {
-        WindowUiPort::ListSetCellText(item, column, text);
-        if (column == kAddressColumn) m_written.push_back(text);
-    }
-    void RunOnWindow(std::function<void()> work) override {
-        WindowUiPort::RunOnWindow(Stamped(std::move(work)));
-    }
-    void PostToWindow(std::function<void()> work) override {
-        WindowUiPort::PostToWindow(Stamped(std::move(work)));
-    }
-    int ShowMessageBox(const std::string& text, const std::string&, unsigned) override {
-        std::lock_guard lock(m_mutex);
-        m_boxes.push_back(text);
-        return kAnswerOk;
-    }
-
-    // The first write of each address since the last call.
-    std::map<std::string, double> TakeFirstWrites() {
-        std::lock_guard lock(m_mutex);
-        return std::exchange(m_first, {});
-    }
-    // The boxes since the last call.
-    std::vector<std::string> TakeBoxes() {
-        std::lock_guard lock(m_mutex);
-        return std::exchange(m_boxes, {});
-    }
-    // The calls run on the window's thread so far, and the mean time they waited for it.
-    int Calls() {
-        std::lock_guard lock(m_mutex);
-        return m_calls;
-    }
-    double MeanWaitSeconds() {
-        std::lock_guard lock(m_mutex);
-        return m_calls > 0 ? m_waited / m_calls : 0;
-    }
-
-    static constexpr int kAddressColumn = 2;
-
-  private:
-    // The work as the window's thread runs it, noting when it began and what it wrote.
-    std::function<void()> Stamped(std::function<void()> work) {
-        return [this, posted = RealSeconds(), work = std::move(work)] {
-            const double begun = RealSeconds();
-            work();
-            const double now = RealSeconds();
-            std::lock_guard lock(m_mutex);
-            m_waited += begun - posted;
-            ++m_calls;
-            for (const std::string& ip : m_written) m_first.emplace(ip, now);
-            m_written.clear();
-        };
-    }
-
-    std::vector<std::string> m_written;  // window thread only
-    std::mutex m_mutex;
-    std::map<std::string, double> m_first;
-    std::vector<std::string> m_boxes;
-    double m_waited = 0;
-    int m_calls = 0;
-};
-
-// The result list, counting how often it is drawn (window thread only).
-class CountingList : public QTreeWidget {
-  public:
-    int Paints() const { return m_paints; }
-
-  protected:
-    void paintEvent(QPaintEvent* event) override {
-        ++m_paints;
-        QTreeWidget::paintEvent(event);
-    }
-
-  private:
-    int m_paints = 0;
-};
-
-// Runs work on the window's thread (the thread of the QApplication, running its event loop) and
-// waits for it.
-void OnWindowThread(std::function<void()> work) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work),
-                              Qt::BlockingQueuedConnection);
-}
-
-// The window at its smallest, shown on the offscreen screen: its result list where the window
-// puts it, in the window's font and set up as the window sets it up, its status line and search
-// buttons, behind the stamping port. Made and taken down on the window's thread.
-class BenchWindow {
-  public:
-    BenchWindow() {
-        OnWindowThread([this] {
-            // The window's smallest client area, and its list's place in it.
-            constexpr int kWidth = 953, kHeight = 440;
-            m_window = std::make_unique<QWidget>();
-            QFont font = m_window->font();
-            font.setPixelSize(11);
-            m_window->setFont(font);
-            m_window->resize(kWidth, kHeight);
-            m_list = new CountingList();
-            m_list->setParent(m_window.get());
-            m_list->setGeometry(20, 29, kWidth - 218, kHeight - 48);
-            m_list->setRootIsDecorated(false);
-            m_status = new QLabel(m_window.get());
-            m_status->setGeometry(20, kHeight - 16, kWidth - 218, 14);
-            auto* search = new QPushButton(QStringLiteral("Search"), m_window.get());
-            search->setGeometry(kWidth - 180, 29, 80, 24);
-            auto* cancel = new QPushButton(QStringLiteral("Cancel"), m_window.get());
-            cancel->setGeometry(kWidth - 90, 29, 80, 24);
-            m_port = std::make_unique<StampingWindowPort>(
-                m_window.get(), m_list,
-                std::map<int, QWidget*>{{kControlList, m_list},
-                                        {kControlStatus, m_status},
-                                        {kControlSearch, search},
-                                        {kControlCancelSearch, cancel}});
-            m_port->SetUpList(LANG_ENGLISH);
-            m_window->show();
-        });
-    }
-    ~BenchWindow() {
-        OnWindowThread([this] {
-            m_port->BeginClosing();
-            m_port.reset();
-            m_window.reset();
-        });
-    }
-    BenchWindow(const BenchWindow&) = delete;
-    BenchWindow& operator=(const BenchWindow&) = delete;
-
-    StampingWindowPort& Port() { return *m_port; }
-
-    // What the list and the status line show now, read on the window's thread, and the boxes
-    // since the last look.
-    Outcome Shown() {
-        std::vector<std::vector<std::string>> items;
-        std::string status;
-        OnWindowThread([&] {
-            for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
-                std::vector<std::string>& cells = items.emplace_back();
-                for (int c = 0; c < kListColumnCount; ++c)
-                    cells.push_back(m_list->topLevelItem(i)->text(c).toStdString());
-            }
-            status = m_status->text().toStdString();
-        });
-        Outcome o = JudgeItems(items, false);
-        o.status = status;
-        o.boxes = static_cast<int>(m_port->TakeBoxes().size());
-        return o;
-    }
-    // How often the list has been drawn so far.
-    int Paints() {
-        int paints = 0;
-        OnWindowThread([&] { paints = m_list->Paints(); });
-        return paints;
-    }
-
-  private:
-    std::unique_ptr<QWidget> m_window;
-    CountingList* m_list = nullptr;
-    QLabel* m_status = nullptr;
-    std::unique_ptr<StampingWindowPort> m_port;
-};
-
-// The window's sink, noting when the core first reported each camera address to it (before the
-// sink's call to the window's thread).
-class ReportStampingSink : public WindowSink {
-  public:
-    using WindowSink::WindowSink;
-    void RowChanged(int index, const CAMERA_INFO& row) override {
-        const double now = RealSeconds();
-        {
-            std::lock_guard lock(m_stampMutex);
-            m_first.emplace(FieldText(row.szIp), now);
-        }
-        WindowSink::RowChanged(index, row);
-    }
-    std::map<std::string, double> FirstReports() {
-        std::lock_guard lock(m_stampMutex);
-        return m_first;
-    }
-
-  private:
-    std::mutex m_stampMutex;
-    std::map<std::string, double> m_first;
-};
-
 // The time from each camera's first reply frame to each stamp of `stamps`, added to latencies;
 // the count of stamped addresses without a frame.
 int AddLatencies(const std::map<std::string, double>& frames,
@@ -952,7 +754,7 @@ void BM_FrameToRow255(benchmark::State& state) {
         const auto frames = wire.FirstReplies();
         unmatched += AddLatencies(frames, window.Port().TakeFirstWrites(), latencies);
         AddLatencies(frames, sink.FirstReports(), reports);
-        if (!worst.Add(state, window.Shown(), "search without password", false)) break;
+        if (!worst.Add(state, JudgeWindow(window.Shown()), "search without password", false)) break;
     }
     worst.SetCounters(state);
     const double n = Iterations(state);
@@ -1106,21 +908,10 @@ BENCHMARK(BM_FrameToRow255)->UseManualTime()->Iterations(3)->Unit(benchmark::kMi
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    // The window's thread is this one, on the offscreen platform with a screen as large as the
-    // test display's: the rows are written into a real list, and nothing needs a display. The
-    // runs go on a thread of their own.
-    const std::string platform =
-        "offscreen:configfile=" + EnvOr("NT_SOURCE_DIR", NT_BENCH_SOURCE_DIR) +
-        "/tests/app/offscreen-1280x1024.json";
-    setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
-    QApplication app(argc, argv);
-    std::thread runs([&app] {
-        benchmark::RunSpecifiedBenchmarks();
-        QMetaObject::invokeMethod(
-            &app, [] { QApplication::quit(); }, Qt::QueuedConnection);
-    });
-    QApplication::exec();
-    runs.join();
+    // The window's thread is this one: the rows are written into a real list, and nothing needs
+    // a display. The runs go on a thread of their own.
+    RunWithWindowThread(argc, argv, EnvOr("NT_SOURCE_DIR", NT_BENCH_SOURCE_DIR),
+                        [] { benchmark::RunSpecifiedBenchmarks(); });
     benchmark::Shutdown();
     if (g_meanSearch[0] > 0 && g_meanSearch[1] > 0) {
         std::printf("search time, four interfaces / one interface: %.3f (%.3f s / %.3f s)\n",

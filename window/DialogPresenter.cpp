@@ -102,7 +102,7 @@ void DialogPresenter::OnSearch() {
 void DialogPresenter::OnCancelSearch() {
     // During a batch the button stops it: no camera starts after, none is left half set.
     if (m_bBatchRunning) {
-        m_core->Stop();
+        m_core->CancelBatch();
         return;
     }
     m_core->CancelSearch();

@@ -145,6 +145,38 @@ TEST_F(DialogPresenterBatch, SeveralSelectedAreCheckedOnTheWorkerAndConfirmedOnc
     EXPECT_EQ(dialog->ui.ListCellText(0, 2), "10.2.0.101");
 }
 
+// The range skips what is taken: the PC's own address and one a device answers the probe for.
+TEST_F(DialogPresenterBatch, TheRangeSkipsThePcsAddressAndOneADeviceHolds) {
+    ShowCameras(3);
+    arp.Hold(0x0A020007, {0x02, 0x50, 0x43, 0x00, 0x00, 0x09});  // 10.2.0.7
+    dialog->fieldAddress = 0x0A020004;                           // 10.2.0.4; the PC has .5
+    dialog->ui.SelectItems({0, 1, 2});
+    dialog->ui.AnswerNextBox(IDCANCEL);
+    dialog->OnSetting();
+    ASSERT_TRUE(RunWindowUntil([&] { return !dialog->ui.Confirmations().empty(); }));
+    std::vector<std::string> addresses;
+    for (const auto& line : dialog->ui.Confirmations()[0].lines) addresses.push_back(line[3]);
+    EXPECT_EQ(addresses, (std::vector<std::string>{"10.2.0.4", "10.2.0.6", "10.2.0.8"}));
+    EXPECT_TRUE(dialog->ui.Boxes().empty());
+}
+
+// A range that runs past the subnet is refused before anything is written, naming the camera
+// that found no address.
+TEST_F(DialogPresenterBatch, ARangePastTheSubnetIsRefused) {
+    ShowCameras(3);
+    dialog->fieldAddress = 0x0A0200FD;  // 10.2.0.253: .253, .254, then only the broadcast
+    dialog->ui.SelectItems({0, 1, 2});
+    dialog->OnSetting();
+    ASSERT_TRUE(RunWindowUntil([&] { return !dialog->ui.Boxes().empty(); }));
+    const std::vector<FakeUi::Box> boxes = dialog->ui.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              "Nothing was written: these cameras cannot be set so.\n"
+              "No. 003  TR-S54  10.2.0.103  No free address is left for it in the subnet.");
+    EXPECT_TRUE(dialog->ui.Confirmations().empty());
+    EXPECT_TRUE(net.Created().empty());
+}
+
 // One camera selected takes the one-camera path: no plan, no batch confirmation.
 TEST_F(DialogPresenterBatch, OneSelectedIsTheOneCameraSetting) {
     ShowCameras(2);
@@ -238,6 +270,12 @@ TEST_F(DialogPresenterBatch, CancelInTheMiddleStartsNoCameraAndTheOneBoxSaysSo) 
     EXPECT_TRUE(dialog->ui.IsEnabled(kControlSearch));
     EXPECT_FALSE(dialog->ui.IsEnabled(kControlCancelSearch));
     EXPECT_FALSE(dialog->Core()->IsBatchRunning());
+    // The Cancel was the batch's alone: the next search runs, not cancelled from its start.
+    dialog->OnSearch();
+    EXPECT_TRUE(dialog->Core()->IsSearching());
+    EXPECT_FALSE(dialog->Core()->SearchCancelled());
+    dialog->OnCancelSearch();
+    ASSERT_TRUE(RunWindowUntil([&] { return !dialog->Core()->IsSearching(); }));
 }
 
 // While the batch runs, Cancel is there to stop it.

@@ -130,6 +130,11 @@ class CoreSession {
     // After the batch's onEnd: how each camera ended.
     BatchReport LastBatchReport() const;
 
+    // Any thread, the window's Cancel during a batch: no camera of the running batch starts
+    // after it, writes under way run to their last, the waits end at once. Unlike Stop, later
+    // searches and settings run as usual.
+    void CancelBatch() { m_bBatchStop.store(true); }
+
     // Any thread: a running search ends as after CancelSearch, and so does every later one; a
     // setting is abandoned before its first write and its wait for the camera ends, but writes
     // under way run to the last one, so a camera is never left half set.

@@ -101,6 +101,22 @@ const char* const g_textTable[TXT_COUNT * 2] = {
     "使い方: nalder-tarvex-cli search [--details] [--format table|csv|json|plan]\n                                [--interface NAME]... [--require] [--password-stdin]\n                                [--no-temporary-address]\n        nalder-tarvex-cli set --mac MAC --ip ADDRESS --mask MASK --gateway GATEWAY\n                              [--yes] [--password-stdin] [--no-temporary-address]\n        nalder-tarvex-cli set --mac MAC --mac MAC... --ip FIRST --mask MASK\n                              --gateway GATEWAY [--dry-run] [--format table|csv|json]\n                              [--yes] [--password-stdin] [--no-temporary-address]\n        nalder-tarvex-cli set --plan FILE [--dry-run] [--format table|csv|json]\n                              [--yes] [--password-stdin] [--no-temporary-address]\n        nalder-tarvex-cli interfaces [--format table|json]\n        nalder-tarvex-cli --help | --version\n\nこのコンピューターが接続されているネットワーク上のネットワークカメラを検索し、\n固定IPアドレスを設定します。1台ずつでも、現場のカメラをまとめてでも設定できます。\n\nsearch: カメラの一覧を標準出力に表示します。\n  --details          各カメラにデフォルトゲートウェイ、DHCPの状態、ファームウェアの\n                     バージョンも問い合わせます (admin passwordが必要です)。詳細を\n                     取得できなかったカメラがあれば1台ずつ標準エラーに表示し、\n                     終了コード1で終了します\n  --format FORMAT    table (既定)、csv、json、または plan (現在の値のままの\n                     set --plan 用の計画ファイル)\n  --interface NAME   このインターフェースだけで検索します。複数回指定できます\n  --require          カメラが見つからないときは失敗 (終了コード1) とします\n  --no-temporary-address\n                     コンピューターがアドレスを持たないサブネットのカメラのために、\n                     インターフェースに一時アドレスを追加しません (そのような\n                     カメラは一覧に表示され、問い合わせません)\nset: このMACアドレスのカメラに固定アドレスを設定します (DHCPは無効になります)。\n  --mac MAC          aa:bb:cc:dd:ee:ff または aa-bb-cc-dd-ee-ff。複数回指定すると、\n                     指定した順に --ip から連続するアドレスを設定します (使用中の\n                     アドレスは飛ばします)\n  --ip, --mask, --gateway ADDRESS\n                     新しい値 (ドット区切りの10進数)\n  --plan FILE        計画ファイルのカメラを設定します。1行に1台、\n                     mac,ip,mask,gateway (コンマまたはセミコロン区切り、マスクは /24\n                     でも可。見出し行、空行、# で始まる行は読み飛ばします)\n  --dry-run          アドレスの確認を含むすべての検査を行い、各行の判定とともに\n                     計画を表示します。何も書き込みません\n  --format FORMAT    計画または結果の形式: table (既定)、csv または json\n  --yes              カメラに書き込む前に確認しません\n  --password-stdin   admin passwordを端末で尋ねずに、標準入力の最初の行から読み取ります\n  複数のカメラは書き込む前にまとめて検査します。拒否された計画は何も書き込みません\n  (終了コード2)。結果は1台1行で標準出力に表示します。失敗したカメラや応答が\n  戻らなかったカメラがあれば終了コード1で終了します。\ninterfaces: すべてのネットワークインターフェースについて、検索に使うかどうかとその理由、\n  IPv4アドレス、キャプチャーを開けるかどうかを表示します。\n\n現場の設定: search --details --format plan > site.csv で計画ファイルを作り、\n表計算ソフトでアドレスを編集して、set --plan site.csv --dry-run で確認してから\nset --plan site.csv を実行します。\n\nパスワードは他のユーザーから読めるため、引数では受け付けません。\n終了コード: 0 成功、1 失敗、2 使い方の誤り。\n",
     "Setting the cameras: %d of %d done ...", "カメラを設定中: %d / %d 台完了 ...",
     "The setup of these %d cameras is changed:", "次の %d 台のカメラの設定を変更します:",
+    "Checking the addresses of %d cameras ...", "%d 台のカメラのアドレスを確認しています...",
+    "Setup of the %d selected cameras is changed (DHCP Disable).", "選択した %d 台のカメラの設定を変更します (固定IP)。",
+    "New IP Address", "新しいIPアドレス",
+    "OK", "OK",
+    "Nothing was written: these cameras cannot be set so.", "何も書き込んでいません。次のカメラはこのように設定できません。",
+    "It is the same camera as No. %s.", "No. %s と同じカメラです。",
+    "Its new address %s is given to No. %s too.", "新しいアドレス %s は No. %s にも割り当てられています。",
+    "Its new address %s is this PC's.", "新しいアドレス %s はこのPCが使用しています。",
+    "Its new address %s is held by No. %s, which is not set with it.", "新しいアドレス %s は一緒に設定しない No. %s が使用しています。",
+    "Its new address %s is No. %s's, which takes this camera's address in turn: set one of them on its own first.", "新しいアドレス %s は No. %s のアドレスで、そのカメラがこのカメラのアドレスを使います。どちらかを先に1台ずつ設定してください。",
+    "No free address is left for it in the subnet.", "サブネット内に空いているアドレスが残っていません。",
+    "%d of %d cameras answer at their new addresses.", "%d / %d 台のカメラが新しいアドレスで応答しています。",
+    "Not started: the setting was stopped first.", "設定が停止されたため、開始しませんでした。",
+    "Written; the wait for it at %s was stopped.", "書き込み済みです。%s での応答待ちを停止しました。",
+    "Not set.", "設定していません。",
+    "The new addresses", "新しいアドレス",
 };
 // clang-format on
 

@@ -1,7 +1,6 @@
 #include "discovery/Capture.h"
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -19,9 +18,9 @@ constexpr std::size_t kToldSourcesLimit = 16;
 static_assert(kNicSlots <= kCaptureSlots, "every interface of a search needs a capture slot");
 }  // namespace
 
-FrameCapture::FrameCapture(CameraTable& table, CoreSink& sink, CaptureDriver& driver,
+FrameCapture::FrameCapture(CameraTable& table, CoreSink& sink, CaptureDriver& driver, Clock& clock,
                            DebugLog& debug)
-    : m_table(table), m_sink(sink), m_driver(driver), m_debug(debug) {}
+    : m_table(table), m_sink(sink), m_driver(driver), m_clock(clock), m_debug(debug) {}
 
 FrameCapture::~FrameCapture() {
     StopCapture();
@@ -108,7 +107,7 @@ int FrameCapture::CaptureThreadProc() {
     while (!m_bStop.load()) {
         if (liveCount == 0) {
             // Nothing to read: wait for the stop without spinning a core.
-            std::this_thread::sleep_for(std::chrono::milliseconds(kReadTimeoutMs));
+            m_clock.SleepMs(kReadTimeoutMs);
             continue;
         }
         // One wait over every adapter, so eight interfaces cost no more than one.

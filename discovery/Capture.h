@@ -12,6 +12,7 @@
 #include "model/CameraInfo.h"
 #include "model/CoreSink.h"
 #include "platform/CaptureDriver.h"
+#include "platform/Clock.h"
 #include "platform/DebugLog.h"
 
 // Told of a camera row the moment it is entered: its index and a copy of the row as entered
@@ -46,7 +47,8 @@ int ParseFrame(CameraTable& table, std::span<const std::uint8_t> frame, std::uin
 // slot i, all read by one capture thread.
 class FrameCapture {
   public:
-    FrameCapture(CameraTable& table, CoreSink& sink, CaptureDriver& driver,
+    // The capture thread waits on `clock` while every adapter of the search has failed.
+    FrameCapture(CameraTable& table, CoreSink& sink, CaptureDriver& driver, Clock& clock,
                  DebugLog& debug = SystemDebugLog());
     ~FrameCapture();
 
@@ -80,6 +82,7 @@ class FrameCapture {
     CameraTable& m_table;
     CoreSink& m_sink;
     CaptureDriver& m_driver;
+    Clock& m_clock;
     DebugLog& m_debug;
     RowEntered m_onEntered;
     std::vector<std::uint32_t> m_pcAddresses;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <initializer_list>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/DebugLog.h"
+#include "support/FakeClock.h"
 #include "support/Fakes.h"
 #include "support/Frames.h"
 #include "support/RecordingDebugLog.h"
@@ -48,7 +50,7 @@ TEST_P(CaptureFailures, ReportOneFailureAndStartNoThread) {
     driver.failEnumWith = c.enumError;
     driver.failOpenAtSlot = c.openSlot;
     driver.failOpenWith = c.openError;
-    FrameCapture capture(table, sink, driver);
+    FrameCapture capture(table, sink, driver, SystemClock());
     EXPECT_FALSE(capture.StartCapture(Nics({"eth0", "eth1"})));
     EXPECT_FALSE(capture.m_bCapturing.load());
     const auto failures = sink.Failures();
@@ -86,7 +88,7 @@ TEST(FrameCapture, OpensTheSearchsOwnInterfacesAndRecordsWhereEachAnswerCameIn) 
     driver.Push(0, reply);
     driver.Push(2, reply);  // the same camera seen through another interface
     driver.Push(2, other);
-    FrameCapture capture(table, sink, driver);
+    FrameCapture capture(table, sink, driver, SystemClock());
     const auto nics = Nics({"eth0", "wlan0", "eth1"});
     EXPECT_TRUE(capture.StartCapture(nics));
     EXPECT_EQ(capture.m_nAdapterCount, 3);
@@ -111,7 +113,7 @@ TEST(FrameCapture, EmptySlotsAreNeitherOpenedNorRead) {
     FakeCaptureDriver driver;
     NIC_INFO nics[kNicSlots];
     nics[0] = NIC_INFO{5, "10.77.0.1", "pc0"};
-    FrameCapture capture(table, sink, driver);
+    FrameCapture capture(table, sink, driver, SystemClock());
     capture.StartCapture(nics);
     EXPECT_EQ(capture.m_nAdapterCount, 1);
     EXPECT_EQ(driver.Opened(), std::vector<std::string>{"pc0"});
@@ -126,7 +128,7 @@ TEST(FrameCapture, OneWaitCoversEveryAdapter) {
     CameraTable table;
     RecordingSink sink;
     FakeCaptureDriver driver;
-    FrameCapture capture(table, sink, driver);
+    FrameCapture capture(table, sink, driver, SystemClock());
     capture.StartCapture(Nics({"a0", "a1", "a2", "a3", "a4", "a5", "a6", "a7"}));
     WaitUntil([&] { return driver.waits.load() >= 5; });
     for (int slot = 0; slot < kNicSlots; ++slot) EXPECT_EQ(driver.emptyReads[slot].load(), 0);
@@ -145,7 +147,7 @@ TEST(FrameCapture, AQuietSecondAdapterDoesNotStarveTheBusyOne) {
         driver.Push(0, UdpFrame({2, 0, 0, 0, 0, std::uint8_t(i)},
                                 {10, 77, std::uint8_t(1 + i / 250), std::uint8_t(i % 250 + 1)},
                                 Reply("TR-Y81", "24")));
-    FrameCapture capture(table, sink, driver);
+    FrameCapture capture(table, sink, driver, SystemClock());
     capture.StartCapture(Nics({"eth0", "eth1"}));
     WaitUntil([&] { return driver.Drained(); });
     const int quietReads = driver.emptyReads[1].load();
@@ -162,7 +164,7 @@ TEST(FrameCapture, AnAdapterThatFailsIsLeftOutAndTheOthersGoOn) {
     RecordingSink sink;
     FakeCaptureDriver driver;
     driver.failReadAtSlot = 0;
-    FrameCapture capture(table, sink, driver);
+    FrameCapture capture(table, sink, driver, SystemClock());
     capture.StartCapture(Nics({"gone0", "eth1"}));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     driver.Push(1, UdpFrame({2, 0, 0, 0, 0, 1}, {10, 77, 0, 11}, Reply("TR-Y81", "24")));
@@ -175,6 +177,25 @@ TEST(FrameCapture, AnAdapterThatFailsIsLeftOutAndTheOthersGoOn) {
     EXPECT_LT(waits, 100);
     capture.JoinCaptureThread();
     EXPECT_EQ(driver.closes.load(), 2);
+}
+
+// Every adapter of the search failed: the thread waits for the stop on the clock it was given,
+// one read timeout at a time, and still ends when asked.
+TEST(FrameCapture, WithEveryAdapterFailedTheThreadWaitsOnItsClock) {
+    CameraTable table;
+    RecordingSink sink;
+    FakeCaptureDriver driver;
+    driver.failReadAtSlot = 0;
+    FakeClock clock{FakeClock::Time::Real};
+    FrameCapture capture(table, sink, driver, clock);
+    capture.StartCapture(Nics({"gone0"}));
+    WaitUntil([&] { return clock.Sleeps().size() >= 3; });
+    capture.StopCapture();
+    capture.JoinCaptureThread();
+    const std::vector<int> sleeps = clock.Sleeps();
+    ASSERT_GE(sleeps.size(), 3u);
+    EXPECT_TRUE(std::all_of(sleeps.begin(), sleeps.end(), [](int ms) { return ms == 5; }));
+    EXPECT_EQ(driver.closes.load(), 1);
 }
 
 // Holds every thread that arrives until released (or 5 s have passed), and counts them: a
@@ -217,7 +238,7 @@ TEST(FrameCapture, AdaptersOpenAndCloseSideBySideAndTheStopDoesNotWaitForTheClos
     Gate opening, closing;
     driver.beforeOpen = [&](int) { opening.Arrive(); };
     driver.beforeClose = [&](int) { closing.Arrive(); };
-    FrameCapture capture(table, sink, driver);
+    FrameCapture capture(table, sink, driver, SystemClock());
     std::thread starter([&] { capture.StartCapture(Nics({"eth0", "eth1", "eth2", "eth3"})); });
     EXPECT_TRUE(opening.Holds(4)) << "the opens came one after the other";
     opening.Release();
@@ -242,7 +263,7 @@ TEST(FrameCapture, WithoutAdaptersTheThreadStillStartsAndStops) {
     CameraTable table;
     RecordingSink sink;
     FakeCaptureDriver driver;
-    FrameCapture capture(table, sink, driver);
+    FrameCapture capture(table, sink, driver, SystemClock());
     capture.StartCapture({});
     EXPECT_TRUE(capture.m_bCapturing.load());
     EXPECT_EQ(capture.m_nAdapterCount, 0);
@@ -267,7 +288,7 @@ TEST(FrameCapture, AnswersFromImpossibleSourcesAreDroppedAndToldOncePerSearch) {
     RecordingSink sink;
     FakeCaptureDriver driver;
     DebugLines debug{&KeepCaptureLine};
-    FrameCapture capture(table, sink, driver, debug);
+    FrameCapture capture(table, sink, driver, SystemClock(), debug);
     capture.SetPcAddresses({0x0A4D0001u /* 10.77.0.1 */});
     const auto fromPc = UdpFrame({2, 0, 0, 0, 0, 1}, {10, 77, 0, 1}, Reply("TR-Y81", "24"));
     const auto fromLoopback = UdpFrame({2, 0, 0, 0, 0, 1}, {127, 0, 0, 53}, Reply("TR-Y81", "8"));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "discovery/Capture.h"
+#include "platform/Clock.h"
 #include "support/Fakes.h"
 #include "support/RecordingSink.h"
 
@@ -13,7 +14,7 @@ TEST(FrameCaptureStop, EveryStopSeesTheCaptureThreadLeave) {
     CameraTable table;
     RecordingSink sink;
     FakeCaptureDriver driver;
-    FrameCapture capture(table, sink, driver);
+    FrameCapture capture(table, sink, driver, SystemClock());
     // Stops right after the start and stops after the thread has run a while, so that the
     // thread's end comes before, during and after the stop's wait.
     for (int round = 0; round < 400; ++round) {

@@ -263,7 +263,20 @@ INSTANTIATE_TEST_SUITE_P(
 // entry on the interface it answered on.
 TEST_F(DialogPresenterTest, TheSelectedCamerasPageOpensAfterItsNeighbourEntry) {
     ASSERT_TRUE(dialog->Initialise());
-    dialog->Core()->Interfaces().RefreshNicTable();
+    // The interfaces, as a search takes them: one started and cancelled at once, its calls to
+    // the window run here until its worker has ended.
+    dialog->Core()->StartSearch(SearchRequest{});
+    dialog->Core()->CancelSearch();
+    std::atomic<bool> searchEnded{false};
+    std::thread waiter([&] {
+        dialog->Core()->WaitForSearchEnd();
+        searchEnded.store(true);
+    });
+    while (!searchEnded.load()) {
+        dialog->ui.RunHandedOver();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    waiter.join();
     net.created.clear();
     ShowRows(kTwoCameras);
     dialog->OnOpenWebPage();

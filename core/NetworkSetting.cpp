@@ -243,6 +243,8 @@ SettingOutcome ExecuteNetworkSetting(const SettingPlan& plan, CameraTable& table
     // As the camera now answers when asked.
     CopyText(info.szDhcp, "off");
     info.nDhcpState = CAMERA_INFO::kDhcpOff;
+    // What the setting wrote is the camera's own now; an unvouched version stays so.
+    info.nUnvouched &= ~(CAMERA_INFO::kUnvouchedGateway | CAMERA_INFO::kUnvouchedDhcp);
     sink.RowChanged(plan.row, info);
 
     // A fresh socket, so that nothing heard before the restart counts.

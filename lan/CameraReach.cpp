@@ -147,9 +147,12 @@ Reach CameraReach::Prepare(const CAMERA_INFO& row) {
     if (m_bStopped.load()) return {ReachOutcome::Failed};
     lock.lock();
 
+    // A gateway the search could not vouch for may be another device's: it is no gateway here.
     const std::uint32_t gatewayNet = InetAddr(row.szGateway);
-    const std::uint32_t gateway =
-        gatewayNet == INADDR_NONE_VALUE || row.szGateway[0] == '\0' ? 0 : HostOrder(gatewayNet);
+    const std::uint32_t gateway = gatewayNet == INADDR_NONE_VALUE || row.szGateway[0] == '\0' ||
+                                          row.IsUnvouched(CAMERA_INFO::kUnvouchedGateway)
+                                      ? 0
+                                      : HostOrder(gatewayNet);
     return Borrow(lock, ifIndex, camera, prefixLength, gateway, rows);
 }
 

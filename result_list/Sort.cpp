@@ -37,7 +37,22 @@ int CompareIpv4(const char (&a)[N], const char (&b)[N]) {
 
 // A gateway shown as "-" or empty sorts before every address.
 bool HasNoGateway(const CAMERA_INFO& row) {
-    return row.szGateway[0] == '-' || row.szGateway[0] == '\0';
+    return row.IsUnvouched(CAMERA_INFO::kUnvouchedGateway) || row.szGateway[0] == '-' ||
+           row.szGateway[0] == '\0';
+}
+
+// The version as its column shows it first: "-" for one the search could not vouch for.
+std::string_view ShownVersion(const CAMERA_INFO& row) {
+    if (row.IsUnvouched(CAMERA_INFO::kUnvouchedVersion)) return "-";
+    return {row.szVersion, strnlen(row.szVersion, sizeof row.szVersion)};
+}
+
+// Byte for byte as unsigned values; a text that is a proper beginning of the other is smaller.
+int CompareText(std::string_view a, std::string_view b) {
+    const std::size_t common = a.size() < b.size() ? a.size() : b.size();
+    const int r = std::memcmp(a.data(), b.data(), common);  // memcmp compares as unsigned char
+    if (r != 0) return Sign(r);
+    return Sign(static_cast<long long>(a.size()) - static_cast<long long>(b.size()));
 }
 
 int* SortState(CameraTable& table, int column) {
@@ -93,13 +108,15 @@ int CompareRows(const CAMERA_INFO& a, const CAMERA_INFO& b, int column, int lang
             const bool noneB = HasNoGateway(b);
             if (!noneA && noneB) return 1;
             if (noneA && !noneB) return -1;
+            // No gateway shown on either side: they are alike, whatever the rows hold.
+            if (noneA) return 0;
             return CompareIpv4(a.szGateway, b.szGateway);
         }
         case 6:
             return Sign(DhcpText(a, lang).compare(DhcpText(b, lang)));
         case 7:
             // Multi-revision rows show four revisions joined; their key is the first alone.
-            return CompareText(a.szVersion, b.szVersion);
+            return CompareText(ShownVersion(a), ShownVersion(b));
         default:
             return 0;
     }

@@ -260,6 +260,34 @@ TEST_F(CameraReachTest, ARenewalStartsTheLeasesTimeAgain) {
                                  }));
 }
 
+// The camera's gateway is never borrowed as the PC's address; a gateway the search could not
+// vouch for may be another device's answer, and is no gateway of the camera's.
+struct GatewayCase {
+    const char* name;
+    std::int32_t unvouched;
+    const char* address;  // the temporary address taken
+};
+
+class CameraReachGateway : public CameraReachTest,
+                           public ::testing::WithParamInterface<GatewayCase> {};
+
+TEST_P(CameraReachGateway, OnlyAGatewayVouchedForIsPassedOver) {
+    CAMERA_INFO camera = Camera("172.20.0.90", 24);
+    CopyText(camera.szGateway, "172.20.0.254");
+    camera.nUnvouched = GetParam().unvouched;
+    const Reach result = reach.Prepare(camera);
+    EXPECT_EQ(result.outcome, ReachOutcome::Temporary);
+    EXPECT_EQ(result.from, InetAddr(GetParam().address));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CameraReachGateway,
+    ::testing::Values(GatewayCase{"Vouched", 0, "172.20.0.253"},
+                      GatewayCase{"Unvouched", CAMERA_INFO::kUnvouchedGateway, "172.20.0.254"},
+                      GatewayCase{"OnlyTheVersionUnvouched", CAMERA_INFO::kUnvouchedVersion,
+                                  "172.20.0.253"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CameraReachTest, CamerasAskedAtOnceShareOneAddress) {
     std::vector<std::thread> threads;
     threads.reserve(8);

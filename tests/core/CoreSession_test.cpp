@@ -55,9 +55,9 @@ class OpenCameraPageTest : public testing::Test {
     FakeDatagramSockets sockets;
     CameraTable table;
     RecordingSink sink;
-    CoreSession core{table, sink,
-                     CoreServices{net, capture, clock, SystemArpNetwork(), sockets,
-                                  SystemTemporaryAddresses()}};
+    CoreSession core{
+        table, sink,
+        CoreServices{net, capture, clock, SystemArpNetwork(), sockets, SystemTemporaryAddresses()}};
     OrderedShell shell{net};
 };
 
@@ -186,8 +186,8 @@ TEST_P(SessionSetting, AStopBeforeTheSettingAbandonsItBeforeAnythingIsAsked) {
         sink.AnswerNextQuestion(true);
         if (c.blocking) {
             const SettingOutcome outcome = core.Setting(request);
-            EXPECT_EQ(outcome, c.stopFirst ? SettingOutcome::Abandoned
-                                           : SettingOutcome::AddressInUse);
+            EXPECT_EQ(outcome,
+                      c.stopFirst ? SettingOutcome::Abandoned : SettingOutcome::AddressInUse);
         } else {
             ASSERT_TRUE(core.StartSetting(request));
             core.WaitForSettingEnd();
@@ -203,13 +203,18 @@ TEST_P(SessionSetting, AStopBeforeTheSettingAbandonsItBeforeAnythingIsAsked) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SessionSetting,
-    testing::Values(
-        StoppedSettingCase{"StopThenSetting", true, true, false, {}},
-        StoppedSettingCase{"StopThenStartSetting", true, false, false, {}},
-        StoppedSettingCase{"NoStopSetting", false, true, true,
-                           {FailureCode::AddressInUse, FailureCode::AddressInUse}},
-        StoppedSettingCase{"NoStopStartSetting", false, false, true,
-                           {FailureCode::AddressInUse, FailureCode::AddressInUse}}),
+    testing::Values(StoppedSettingCase{"StopThenSetting", true, true, false, {}},
+                    StoppedSettingCase{"StopThenStartSetting", true, false, false, {}},
+                    StoppedSettingCase{"NoStopSetting",
+                                       false,
+                                       true,
+                                       true,
+                                       {FailureCode::AddressInUse, FailureCode::AddressInUse}},
+                    StoppedSettingCase{"NoStopStartSetting",
+                                       false,
+                                       false,
+                                       true,
+                                       {FailureCode::AddressInUse, FailureCode::AddressInUse}}),
     [](const testing::TestParamInfo<StoppedSettingCase>& info) {
         return std::string(info.param.name);
     });

@@ -112,15 +112,14 @@ TEST_P(UnvouchedCells, TheMarkedDetailsShowAsDashes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, UnvouchedCells,
-    ::testing::Values(
-        UnvouchedCase{"None", 0, "192.168.0.1", "DHCP Enable", "1.0/ 2.0/ 3.0/ 4.0"},
-        UnvouchedCase{"All", 7, "-", "-", "-/ 2.0/ 3.0/ 4.0"},
-        UnvouchedCase{"VersionAloneAsAfterASetting", CAMERA_INFO::kUnvouchedVersion,
-                      "192.168.0.1", "DHCP Enable", "-/ 2.0/ 3.0/ 4.0"},
-        UnvouchedCase{"GatewayAlone", CAMERA_INFO::kUnvouchedGateway, "-", "DHCP Enable",
-                      "1.0/ 2.0/ 3.0/ 4.0"},
-        UnvouchedCase{"DhcpAlone", CAMERA_INFO::kUnvouchedDhcp, "192.168.0.1", "-",
-                      "1.0/ 2.0/ 3.0/ 4.0"}),
+    ::testing::Values(UnvouchedCase{"None", 0, "192.168.0.1", "DHCP Enable", "1.0/ 2.0/ 3.0/ 4.0"},
+                      UnvouchedCase{"All", 7, "-", "-", "-/ 2.0/ 3.0/ 4.0"},
+                      UnvouchedCase{"VersionAloneAsAfterASetting", CAMERA_INFO::kUnvouchedVersion,
+                                    "192.168.0.1", "DHCP Enable", "-/ 2.0/ 3.0/ 4.0"},
+                      UnvouchedCase{"GatewayAlone", CAMERA_INFO::kUnvouchedGateway, "-",
+                                    "DHCP Enable", "1.0/ 2.0/ 3.0/ 4.0"},
+                      UnvouchedCase{"DhcpAlone", CAMERA_INFO::kUnvouchedDhcp, "192.168.0.1", "-",
+                                    "1.0/ 2.0/ 3.0/ 4.0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CellText, AnUnvouchedVersionOfAModelWithOneVersionIsADash) {

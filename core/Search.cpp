@@ -31,7 +31,7 @@ const std::uint32_t kMemberGroup = InetAddr("239.0.255.254");
 SearchRun::SearchRun(CameraTable& table, NicTable& nics, CoreSink& sink, CaptureDriver& driver,
                      DetailQueries& queries, Clock& clock, DatagramSockets& sockets,
                      DebugLog& debug)
-    : m_capture(table, sink, driver, clock, debug),
+    : m_capture(table, sink, driver, debug),
       m_table(table),
       m_nics(nics),
       m_sink(sink),

@@ -18,9 +18,9 @@ constexpr std::size_t kToldSourcesLimit = 16;
 static_assert(kNicSlots <= kCaptureSlots, "every interface of a search needs a capture slot");
 }  // namespace
 
-FrameCapture::FrameCapture(CameraTable& table, CoreSink& sink, CaptureDriver& driver, Clock& clock,
+FrameCapture::FrameCapture(CameraTable& table, CoreSink& sink, CaptureDriver& driver,
                            DebugLog& debug)
-    : m_table(table), m_sink(sink), m_driver(driver), m_clock(clock), m_debug(debug) {}
+    : m_table(table), m_sink(sink), m_driver(driver), m_debug(debug) {}
 
 FrameCapture::~FrameCapture() {
     StopCapture();
@@ -107,7 +107,8 @@ int FrameCapture::CaptureThreadProc() {
     while (!m_bStop.load()) {
         if (liveCount == 0) {
             // Nothing to read: wait for the stop without spinning a core.
-            m_clock.SleepMs(kReadTimeoutMs);
+            std::unique_lock<std::mutex> lock(m_readingMutex);
+            m_stopAsked.wait(lock, [this] { return m_bStop.load(); });
             continue;
         }
         // One wait over every adapter, so eight interfaces cost no more than one.
@@ -169,7 +170,12 @@ void FrameCapture::CloseAdapters(int adapters) {
 }
 
 void FrameCapture::StopCapture() {
-    m_bStop.store(true);
+    {
+        // Under the lock, so that a thread about to wait for the stop cannot miss it.
+        std::lock_guard<std::mutex> lock(m_readingMutex);
+        m_bStop.store(true);
+    }
+    m_stopAsked.notify_all();
     // Each wait lasts at most kReadTimeoutMs, so the thread sees the request within one pass.
     // Its adapters are still being closed when this returns; the next start and the
     // destructor wait for that.

@@ -12,7 +12,6 @@
 #include "model/CameraInfo.h"
 #include "model/CoreSink.h"
 #include "platform/CaptureDriver.h"
-#include "platform/Clock.h"
 #include "platform/DebugLog.h"
 
 // Told of a camera row the moment it is entered: its index and a copy of the row as entered
@@ -47,8 +46,7 @@ int ParseFrame(CameraTable& table, std::span<const std::uint8_t> frame, std::uin
 // slot i, all read by one capture thread.
 class FrameCapture {
   public:
-    // The capture thread waits on `clock` while every adapter of the search has failed.
-    FrameCapture(CameraTable& table, CoreSink& sink, CaptureDriver& driver, Clock& clock,
+    FrameCapture(CameraTable& table, CoreSink& sink, CaptureDriver& driver,
                  DebugLog& debug = SystemDebugLog());
     ~FrameCapture();
 
@@ -82,7 +80,6 @@ class FrameCapture {
     CameraTable& m_table;
     CoreSink& m_sink;
     CaptureDriver& m_driver;
-    Clock& m_clock;
     DebugLog& m_debug;
     RowEntered m_onEntered;
     std::vector<std::uint32_t> m_pcAddresses;
@@ -95,6 +92,8 @@ class FrameCapture {
     // outside the lock its wait sleeps on, and a notify in between is lost for good.
     std::mutex m_readingMutex;
     std::condition_variable m_readingEnded;
+    // The stop asked for, to a capture thread that has no adapter left to read.
+    std::condition_variable m_stopAsked;
     bool m_bReading = false;
     std::uint32_t m_slotIfIndex[kCaptureSlots] = {};  // the interface each slot captures on
     std::thread m_hCaptureThread;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <initializer_list>
@@ -12,7 +11,6 @@
 #include <vector>
 
 #include "platform/DebugLog.h"
-#include "support/FakeClock.h"
 #include "support/Fakes.h"
 #include "support/Frames.h"
 #include "support/RecordingDebugLog.h"
@@ -50,7 +48,7 @@ TEST_P(CaptureFailures, ReportOneFailureAndStartNoThread) {
     driver.failEnumWith = c.enumError;
     driver.failOpenAtSlot = c.openSlot;
     driver.failOpenWith = c.openError;
-    FrameCapture capture(table, sink, driver, SystemClock());
+    FrameCapture capture(table, sink, driver);
     EXPECT_FALSE(capture.StartCapture(Nics({"eth0", "eth1"})));
     EXPECT_FALSE(capture.m_bCapturing.load());
     const auto failures = sink.Failures();
@@ -88,7 +86,7 @@ TEST(FrameCapture, OpensTheSearchsOwnInterfacesAndRecordsWhereEachAnswerCameIn) 
     driver.Push(0, reply);
     driver.Push(2, reply);  // the same camera seen through another interface
     driver.Push(2, other);
-    FrameCapture capture(table, sink, driver, SystemClock());
+    FrameCapture capture(table, sink, driver);
     const auto nics = Nics({"eth0", "wlan0", "eth1"});
     EXPECT_TRUE(capture.StartCapture(nics));
     EXPECT_EQ(capture.m_nAdapterCount, 3);
@@ -113,7 +111,7 @@ TEST(FrameCapture, EmptySlotsAreNeitherOpenedNorRead) {
     FakeCaptureDriver driver;
     NIC_INFO nics[kNicSlots];
     nics[0] = NIC_INFO{5, "10.77.0.1", "pc0"};
-    FrameCapture capture(table, sink, driver, SystemClock());
+    FrameCapture capture(table, sink, driver);
     capture.StartCapture(nics);
     EXPECT_EQ(capture.m_nAdapterCount, 1);
     EXPECT_EQ(driver.Opened(), std::vector<std::string>{"pc0"});
@@ -128,7 +126,7 @@ TEST(FrameCapture, OneWaitCoversEveryAdapter) {
     CameraTable table;
     RecordingSink sink;
     FakeCaptureDriver driver;
-    FrameCapture capture(table, sink, driver, SystemClock());
+    FrameCapture capture(table, sink, driver);
     capture.StartCapture(Nics({"a0", "a1", "a2", "a3", "a4", "a5", "a6", "a7"}));
     WaitUntil([&] { return driver.waits.load() >= 5; });
     for (int slot = 0; slot < kNicSlots; ++slot) EXPECT_EQ(driver.emptyReads[slot].load(), 0);
@@ -147,7 +145,7 @@ TEST(FrameCapture, AQuietSecondAdapterDoesNotStarveTheBusyOne) {
         driver.Push(0, UdpFrame({2, 0, 0, 0, 0, std::uint8_t(i)},
                                 {10, 77, std::uint8_t(1 + i / 250), std::uint8_t(i % 250 + 1)},
                                 Reply("TR-Y81", "24")));
-    FrameCapture capture(table, sink, driver, SystemClock());
+    FrameCapture capture(table, sink, driver);
     capture.StartCapture(Nics({"eth0", "eth1"}));
     WaitUntil([&] { return driver.Drained(); });
     const int quietReads = driver.emptyReads[1].load();
@@ -164,7 +162,7 @@ TEST(FrameCapture, AnAdapterThatFailsIsLeftOutAndTheOthersGoOn) {
     RecordingSink sink;
     FakeCaptureDriver driver;
     driver.failReadAtSlot = 0;
-    FrameCapture capture(table, sink, driver, SystemClock());
+    FrameCapture capture(table, sink, driver);
     capture.StartCapture(Nics({"gone0", "eth1"}));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     driver.Push(1, UdpFrame({2, 0, 0, 0, 0, 1}, {10, 77, 0, 11}, Reply("TR-Y81", "24")));
@@ -179,22 +177,24 @@ TEST(FrameCapture, AnAdapterThatFailsIsLeftOutAndTheOthersGoOn) {
     EXPECT_EQ(driver.closes.load(), 2);
 }
 
-// Every adapter of the search failed: the thread waits for the stop on the clock it was given,
-// one read timeout at a time, and still ends when asked.
-TEST(FrameCapture, WithEveryAdapterFailedTheThreadWaitsOnItsClock) {
+// Every adapter of the search failed: the thread waits for the stop without polling the
+// adapters again, and ends at once when asked.
+TEST(FrameCapture, WithEveryAdapterFailedTheThreadWaitsForTheStop) {
     CameraTable table;
     RecordingSink sink;
     FakeCaptureDriver driver;
     driver.failReadAtSlot = 0;
-    FakeClock clock{FakeClock::Time::Real};
-    FrameCapture capture(table, sink, driver, clock);
+    FrameCapture capture(table, sink, driver);
     capture.StartCapture(Nics({"gone0"}));
-    WaitUntil([&] { return clock.Sleeps().size() >= 3; });
+    WaitUntil([&] { return driver.waits.load() > 0; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const int waits = driver.waits.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(driver.waits.load(), waits) << "no adapter is waited on once every one failed";
+    const auto asked = std::chrono::steady_clock::now();
     capture.StopCapture();
     capture.JoinCaptureThread();
-    const std::vector<int> sleeps = clock.Sleeps();
-    ASSERT_GE(sleeps.size(), 3u);
-    EXPECT_TRUE(std::all_of(sleeps.begin(), sleeps.end(), [](int ms) { return ms == 5; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
     EXPECT_EQ(driver.closes.load(), 1);
 }
 
@@ -238,7 +238,7 @@ TEST(FrameCapture, AdaptersOpenAndCloseSideBySideAndTheStopDoesNotWaitForTheClos
     Gate opening, closing;
     driver.beforeOpen = [&](int) { opening.Arrive(); };
     driver.beforeClose = [&](int) { closing.Arrive(); };
-    FrameCapture capture(table, sink, driver, SystemClock());
+    FrameCapture capture(table, sink, driver);
     std::thread starter([&] { capture.StartCapture(Nics({"eth0", "eth1", "eth2", "eth3"})); });
     EXPECT_TRUE(opening.Holds(4)) << "the opens came one after the other";
     opening.Release();
@@ -263,7 +263,7 @@ TEST(FrameCapture, WithoutAdaptersTheThreadStillStartsAndStops) {
     CameraTable table;
     RecordingSink sink;
     FakeCaptureDriver driver;
-    FrameCapture capture(table, sink, driver, SystemClock());
+    FrameCapture capture(table, sink, driver);
     capture.StartCapture({});
     EXPECT_TRUE(capture.m_bCapturing.load());
     EXPECT_EQ(capture.m_nAdapterCount, 0);
@@ -288,7 +288,7 @@ TEST(FrameCapture, AnswersFromImpossibleSourcesAreDroppedAndToldOncePerSearch) {
     RecordingSink sink;
     FakeCaptureDriver driver;
     DebugLines debug{&KeepCaptureLine};
-    FrameCapture capture(table, sink, driver, SystemClock(), debug);
+    FrameCapture capture(table, sink, driver, debug);
     capture.SetPcAddresses({0x0A4D0001u /* 10.77.0.1 */});
     const auto fromPc = UdpFrame({2, 0, 0, 0, 0, 1}, {10, 77, 0, 1}, Reply("TR-Y81", "24"));
     const auto fromLoopback = UdpFrame({2, 0, 0, 0, 0, 1}, {127, 0, 0, 53}, Reply("TR-Y81", "8"));

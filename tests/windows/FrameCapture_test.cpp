@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "discovery/Capture.h"
-#include "platform/Clock.h"
 #include "support/Fakes.h"
 #include "support/RecordingSink.h"
 
@@ -14,7 +13,7 @@ TEST(FrameCaptureStop, EveryStopSeesTheCaptureThreadLeave) {
     CameraTable table;
     RecordingSink sink;
     FakeCaptureDriver driver;
-    FrameCapture capture(table, sink, driver, SystemClock());
+    FrameCapture capture(table, sink, driver);
     // Stops right after the start and stops after the thread has run a while, so that the
     // thread's end comes before, during and after the stop's wait.
     for (int round = 0; round < 400; ++round) {

@@ -279,17 +279,23 @@ std::string FormatJson(const CameraTable& table, const InterfaceNamer& interface
         object +=
             ",\"mask\":" + (noMask ? std::string("null") : JsonString(MaskText(row.nPrefixLen)));
         object += ",\"mac\":" + JsonTextOrNull(FieldText(row.szMac), false);
-        object += ",\"gateway\":" + JsonTextOrNull(FieldText(row.szGateway), mismatch);
+        // A detail the search could not vouch for is never printed as the camera's.
+        const auto unvouched = [&](std::int32_t detail) {
+            return mismatch || row.IsUnvouched(detail);
+        };
+        object += ",\"gateway\":" + JsonTextOrNull(FieldText(row.szGateway),
+                                                   unvouched(CAMERA_INFO::kUnvouchedGateway));
         object += ",\"dhcp\":";
-        if (mismatch || row.nDhcpState == CAMERA_INFO::kDhcpUnknown)
+        if (unvouched(CAMERA_INFO::kUnvouchedDhcp) || row.nDhcpState == CAMERA_INFO::kDhcpUnknown)
             object += "null";
         else
             object += row.nDhcpState == CAMERA_INFO::kDhcpOn ? "true" : "false";
-        object += ",\"version\":" + JsonTextOrNull(FieldText(row.szVersion), mismatch);
+        const bool version = unvouched(CAMERA_INFO::kUnvouchedVersion);
+        object += ",\"version\":" + JsonTextOrNull(FieldText(row.szVersion), version);
         object += ",\"revisions\":";
         if (GetVersionKeys(row.szModel).count == 4) {
             // The four revisions in the order the camera is asked them.
-            object += "{\"network\":" + JsonTextOrNull(FieldText(row.szVersion), mismatch);
+            object += "{\"network\":" + JsonTextOrNull(FieldText(row.szVersion), version);
             object += ",\"system\":" + JsonTextOrNull(FieldText(row.szRevSys), mismatch);
             object += ",\"camera\":" + JsonTextOrNull(FieldText(row.szRevCam), mismatch);
             object += ",\"lens\":" + JsonTextOrNull(FieldText(row.szRevLens), mismatch) + "}";

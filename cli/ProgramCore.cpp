@@ -98,8 +98,7 @@ class ProgramCore : public CliCore {
 
     std::string InterfaceName(std::uint32_t ifIndex) const override {
         // A row's interface is always one the search took, so the search's own table names it.
-        const NIC_INFO* slot = m_session ? m_session->Interfaces().FindSlot(ifIndex) : nullptr;
-        return slot != nullptr ? slot->strName : std::string();
+        return m_session ? m_session->InterfaceName(ifIndex) : std::string();
     }
 
   private:

@@ -257,6 +257,8 @@ std::optional<SettingOutcome> WriteNewAddress(const SettingPlan& plan, CameraTab
     // As the camera now answers when asked.
     CopyText(info.szDhcp, "off");
     info.nDhcpState = CAMERA_INFO::kDhcpOff;
+    // What the setting wrote is the camera's own now; an unvouched version stays so.
+    info.nUnvouched &= ~(CAMERA_INFO::kUnvouchedGateway | CAMERA_INFO::kUnvouchedDhcp);
     sink.RowChanged(plan.row, info);
 
     return std::nullopt;

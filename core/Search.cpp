@@ -1,7 +1,6 @@
 #include "core/Search.h"
 
 #include <algorithm>
-#include <cstring>
 #include <deque>
 #include <map>
 #include <optional>
@@ -257,18 +256,6 @@ int SearchRun::SearchLoop() {
     return 1;
 }
 
-namespace {
-
-// True when the field held something.
-bool DashIfKnown(char* field, std::size_t size) {
-    if (field[0] == '\0') return false;
-    std::memset(field, 0, size);
-    field[0] = '-';
-    return true;
-}
-
-}  // namespace
-
 void SearchRun::Publish(int d) {
     std::lock_guard lock(m_publishMutex);
     const CAMERA_INFO& row = m_table.m_cameraTable[d];
@@ -397,23 +384,18 @@ void SearchRun::CompleteCamera(int d, bool withDetails, PassState& pass) {
     }
 
     // A camera whose address the ARP cache maps elsewhere may not be the one that
-    // answered the questions: its answers are shown as "-".
+    // answered the questions: its answers are marked as not vouched for (and shown as "-").
     // A cache without the address cannot vouch for the answers either.
     const bool unknown = !neighbourMac.has_value();
     const bool elsewhere = !unknown && *neighbourMac != row.bMac;
-    bool dashed = false;
+    std::int32_t unvouched = 0;
     if (elsewhere || unknown) {
-        dashed |= DashIfKnown(row.szVersion, sizeof row.szVersion);
-        if (DashIfKnown(row.szGateway, sizeof row.szGateway)) {
-            row.dwGateway = 0;  // "-" is no router to keep clear of
-            dashed = true;
-        }
-        if (DashIfKnown(row.szDhcp, sizeof row.szDhcp)) {
-            row.nDhcpState = CAMERA_INFO::kDhcpUnknown;
-            dashed = true;
-        }
+        if (row.szVersion[0] != '\0') unvouched |= CAMERA_INFO::kUnvouchedVersion;
+        if (row.szGateway[0] != '\0') unvouched |= CAMERA_INFO::kUnvouchedGateway;
+        if (row.szDhcp[0] != '\0') unvouched |= CAMERA_INFO::kUnvouchedDhcp;
     }
-    row.bNeighbourMismatch = elsewhere || dashed ? 1 : 0;
+    row.nUnvouched |= unvouched;
+    row.bNeighbourMismatch = elsewhere || unvouched != 0 ? 1 : 0;
     Publish(d);
 }
 

@@ -147,8 +147,12 @@ Reach CameraReach::Prepare(const CAMERA_INFO& row) {
     if (m_bStopped.load()) return {ReachOutcome::Failed};
     lock.lock();
 
-    // The broadcast address is no router's.
-    const std::uint32_t gateway = row.dwGateway == 0xFFFFFFFFu ? 0 : row.dwGateway;
+    // The broadcast address is no router's, and a gateway the search could not vouch for may be
+    // another device's: neither is a gateway here.
+    const std::uint32_t gateway =
+        row.dwGateway == 0xFFFFFFFFu || row.IsUnvouched(CAMERA_INFO::kUnvouchedGateway)
+            ? 0
+            : row.dwGateway;
     return Borrow(lock, ifIndex, camera, prefixLength, gateway, rows);
 }
 
@@ -219,7 +223,7 @@ Reach CameraReach::Borrow(std::unique_lock<std::mutex>& lock, std::uint32_t ifIn
     lease.prefixLength = addressPrefix;
     lease.address = *chosen;
     lease.addressPrefix = addressPrefix;
-    lease.renewedAt = std::chrono::steady_clock::now();
+    lease.renewedAtMs = m_clock.MonotonicMs();
     m_leases.push_back(lease);
     const ReachOutcome outcome = Route(m_leases.back(), camera);
     return {outcome, outcome == ReachOutcome::Temporary ? *chosen : 0};
@@ -313,14 +317,14 @@ ReachOutcome CameraReach::Route(Lease& lease, std::uint32_t camera) {
 void CameraReach::Renew(Lease& lease) {
     // A third of the lifetime gone: the address (and, where routes keep their own time, each
     // route) is given the whole lifetime again.
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lease.renewedAt < std::chrono::seconds(m_timing.lifetimeSeconds) / 3) return;
+    const std::int64_t now = m_clock.MonotonicMs();
+    if (now - lease.renewedAtMs < std::int64_t{m_timing.lifetimeSeconds / 3} * 1000) return;
     m_addresses.AddAddress(lease.ifIndex, NetworkOrder(lease.address), lease.addressPrefix,
                            m_timing.lifetimeSeconds);
     for (const std::uint32_t camera : lease.routes)
         m_addresses.AddHostRoute(lease.ifIndex, NetworkOrder(camera), NetworkOrder(lease.address),
                                  m_timing.lifetimeSeconds);
-    lease.renewedAt = now;
+    lease.renewedAtMs = now;
 }
 
 void CameraReach::Release(Lease& lease) {

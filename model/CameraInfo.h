@@ -41,9 +41,12 @@ struct CameraFields {
     // Facts behind the texts above: the DHCP state the camera told (kDhcpUnknown, kDhcpOff,
     // kDhcpOn), and whether the neighbour table does not vouch for the camera: it maps the
     // address to another MAC, or has no entry for an address whose details were asked, in which
-    // case the details may be another device's and show as "-".
+    // case the details may be another device's.
     std::int32_t nDhcpState = kDhcpUnknown;
     std::int32_t bNeighbourMismatch = 0;
+    // Which of the details the neighbour table did not vouch for (kUnvouched... bits): the
+    // fields keep what was answered, and show as "-". A setting's own writes are vouched for.
+    std::int32_t nUnvouched = 0;
     // The PC's address the camera's questions left from (host order): an address of its
     // interface, or a temporary one on its subnet; 0 when the camera was not asked.
     std::uint32_t dwReachedFrom = 0;
@@ -58,6 +61,12 @@ struct CameraFields {
     static constexpr std::int32_t kDhcpUnknown = -1;
     static constexpr std::int32_t kDhcpOff = 0;
     static constexpr std::int32_t kDhcpOn = 1;
+
+    static constexpr std::int32_t kUnvouchedVersion = 1;  // szVersion
+    static constexpr std::int32_t kUnvouchedGateway = 2;  // szGateway
+    static constexpr std::int32_t kUnvouchedDhcp = 4;     // szDhcp and nDhcpState
+
+    bool IsUnvouched(std::int32_t detail) const { return (nUnvouched & detail) != 0; }
 
     // Every field, byte for byte (a text field's bytes after its NUL included).
     bool operator==(const CameraFields&) const = default;

@@ -35,7 +35,22 @@ int CompareKeys(const Key& a, const Key& b) {
 
 // A gateway shown as "-" or empty sorts before every address.
 bool HasNoGateway(const CAMERA_INFO& row) {
-    return row.szGateway[0] == '-' || row.szGateway[0] == '\0';
+    return row.IsUnvouched(CAMERA_INFO::kUnvouchedGateway) || row.szGateway[0] == '-' ||
+           row.szGateway[0] == '\0';
+}
+
+// The version as its column shows it first: "-" for one the search could not vouch for.
+std::string_view ShownVersion(const CAMERA_INFO& row) {
+    if (row.IsUnvouched(CAMERA_INFO::kUnvouchedVersion)) return "-";
+    return {row.szVersion, strnlen(row.szVersion, sizeof row.szVersion)};
+}
+
+// Byte for byte as unsigned values; a text that is a proper beginning of the other is smaller.
+int CompareText(std::string_view a, std::string_view b) {
+    const std::size_t common = a.size() < b.size() ? a.size() : b.size();
+    const int r = std::memcmp(a.data(), b.data(), common);  // memcmp compares as unsigned char
+    if (r != 0) return Sign(r);
+    return Sign(static_cast<long long>(a.size()) - static_cast<long long>(b.size()));
 }
 
 // What a row sorts by in the columns whose texts are read as numbers (the address, the MAC and
@@ -77,6 +92,8 @@ int CompareReadKeys(const ReadKey& a, const ReadKey& b, int column) {
         case 5:
             if (!a.noGateway && b.noGateway) return 1;
             if (a.noGateway && !b.noGateway) return -1;
+            // No gateway shown on either side: they are alike, whatever the rows hold.
+            if (a.noGateway) return 0;
             return CompareKeys(a.address, b.address);
         default:
             return CompareKeys(a.address, b.address);
@@ -132,7 +149,7 @@ int CompareRows(const CAMERA_INFO& a, const CAMERA_INFO& b, int column, int lang
             return Sign(DhcpText(a, lang).compare(DhcpText(b, lang)));
         case 7:
             // Multi-revision rows show four revisions joined; their key is the first alone.
-            return CompareText(a.szVersion, b.szVersion);
+            return CompareText(ShownVersion(a), ShownVersion(b));
         default:
             return 0;
     }

@@ -526,7 +526,17 @@ class WindowBehaviourTest : public QObject {
     void contextMenuOpensTheWebPage() {
         WindowUnderTest window;
         ShowAndActivate(window.dialog.get());
-        window->Core()->Interfaces().RefreshNicTable();
+        // The interfaces, as a search takes them: one started and cancelled at once, its calls
+        // to the window run by the event loop until its worker has ended.
+        window->Core()->StartSearch(SearchRequest{});
+        window->Core()->CancelSearch();
+        std::atomic<bool> searchEnded{false};
+        std::thread waiter([&] {
+            window->Core()->WaitForSearchEnd();
+            searchEnded.store(true);
+        });
+        QTRY_VERIFY(searchEnded.load());
+        waiter.join();
         window.net.created.clear();
         AddCamera(*window, 0, "TR-S54", "192.168.0.20", "02-11-22-aa-bb-cc");
         window->ListControl()->topLevelItem(0)->setSelected(true);

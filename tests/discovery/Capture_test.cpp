@@ -177,6 +177,27 @@ TEST(FrameCapture, AnAdapterThatFailsIsLeftOutAndTheOthersGoOn) {
     EXPECT_EQ(driver.closes.load(), 2);
 }
 
+// Every adapter of the search failed: the thread waits for the stop without polling the
+// adapters again, and ends at once when asked.
+TEST(FrameCapture, WithEveryAdapterFailedTheThreadWaitsForTheStop) {
+    CameraTable table;
+    RecordingSink sink;
+    FakeCaptureDriver driver;
+    driver.failReadAtSlot = 0;
+    FrameCapture capture(table, sink, driver);
+    capture.StartCapture(Nics({"gone0"}));
+    WaitUntil([&] { return driver.waits.load() > 0; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const int waits = driver.waits.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(driver.waits.load(), waits) << "no adapter is waited on once every one failed";
+    const auto asked = std::chrono::steady_clock::now();
+    capture.StopCapture();
+    capture.JoinCaptureThread();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+    EXPECT_EQ(driver.closes.load(), 1);
+}
+
 // Holds every thread that arrives until released (or 5 s have passed), and counts them: a
 // count of four while all are held shows four calls under way at once.
 class Gate {

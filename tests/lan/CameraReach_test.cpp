@@ -224,19 +224,94 @@ INSTANTIATE_TEST_SUITE_P(
             false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(CameraReachTest, AnAddressInUseIsRenewedAndRoutesAreKeptOnce) {
-    CameraReach shortLived{tables, addresses, arp, clock, ReachTiming{.lifetimeSeconds = 1}};
-    shortLived.Prepare(Camera("192.168.0.90", 24));
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    shortLived.Prepare(Camera("192.168.0.90", 24));
-    EXPECT_EQ(addresses.Calls(), (std::vector<std::string>{
-                                     "add-address 2 192.168.0.254/24 1",
-                                     "add-route 2 192.168.0.90 via 192.168.0.254",
-                                     "add-address 2 192.168.0.254/24 1",
-                                     "add-route 2 192.168.0.90 via 192.168.0.254",
-                                 }));
-    EXPECT_EQ(addresses.routes.size(), 1u);
+// The lease's time is the clock's: a third of its lifetime (40 s of 120) after it was added or
+// last renewed, the next camera asked renews the address and every route through it; sooner,
+// nothing is written again. (No other interface holds 172.20.0.0/24, so asking a camera there
+// probes for nothing and takes none of the clock's time.)
+struct RenewalCase {
+    const char* name;
+    int laterMs;  // since the address was added
+    bool renewed;
+};
+
+class CameraReachRenewal : public CameraReachTest,
+                           public ::testing::WithParamInterface<RenewalCase> {};
+
+TEST_P(CameraReachRenewal, AnAddressInUseIsRenewedAfterAThirdOfItsLifetime) {
+    reach.Prepare(Camera("172.20.0.90", 24));
+    reach.Prepare(Camera("172.20.0.91", 24));
+    clock.SleepMs(GetParam().laterMs);
+    reach.Prepare(Camera("172.20.0.90", 24));
+    std::vector<std::string> expected{
+        "add-address 2 172.20.0.254/24 120",
+        "add-route 2 172.20.0.90 via 172.20.0.254",
+        "add-route 2 172.20.0.91 via 172.20.0.254",
+    };
+    if (GetParam().renewed) {
+        expected.insert(expected.end(), {
+                                            "add-address 2 172.20.0.254/24 120",
+                                            "add-route 2 172.20.0.90 via 172.20.0.254",
+                                            "add-route 2 172.20.0.91 via 172.20.0.254",
+                                        });
+    }
+    EXPECT_EQ(addresses.Calls(), expected);
+    EXPECT_EQ(addresses.routes.size(), 2u) << "a route renewed is not kept twice";
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, CameraReachRenewal,
+                         ::testing::Values(RenewalCase{"JustAdded", 0, false},
+                                           RenewalCase{"JustShortOfAThird", 39999, false},
+                                           RenewalCase{"AThird", 40000, true},
+                                           RenewalCase{"PastItsLifetime", 130000, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Renewed, the lease's time starts again: the next renewal is a third of the lifetime later.
+TEST_F(CameraReachTest, ARenewalStartsTheLeasesTimeAgain) {
+    reach.Prepare(Camera("172.20.0.90", 24));
+    clock.SleepMs(40000);
+    reach.Prepare(Camera("172.20.0.90", 24));
+    clock.SleepMs(39999);
+    reach.Prepare(Camera("172.20.0.90", 24));
+    EXPECT_EQ(addresses.Calls().size(), 4u) << "one renewal, not two";
+    clock.SleepMs(1);
+    reach.Prepare(Camera("172.20.0.90", 24));
+    EXPECT_EQ(addresses.Calls(), (std::vector<std::string>{
+                                     "add-address 2 172.20.0.254/24 120",
+                                     "add-route 2 172.20.0.90 via 172.20.0.254",
+                                     "add-address 2 172.20.0.254/24 120",
+                                     "add-route 2 172.20.0.90 via 172.20.0.254",
+                                     "add-address 2 172.20.0.254/24 120",
+                                     "add-route 2 172.20.0.90 via 172.20.0.254",
+                                 }));
+}
+
+// The camera's gateway is never borrowed as the PC's address; a gateway the search could not
+// vouch for may be another device's answer, and is no gateway of the camera's.
+struct UnvouchedGatewayCase {
+    const char* name;
+    std::int32_t unvouched;
+    const char* address;  // the temporary address taken
+};
+
+class CameraReachUnvouchedGateway : public CameraReachTest,
+                           public ::testing::WithParamInterface<UnvouchedGatewayCase> {};
+
+TEST_P(CameraReachUnvouchedGateway, OnlyAGatewayVouchedForIsPassedOver) {
+    CAMERA_INFO camera = Camera("172.20.0.90", 24);
+    SetCameraGateway(camera, 0xAC1400FEu);  // 172.20.0.254
+    camera.nUnvouched = GetParam().unvouched;
+    const Reach result = reach.Prepare(camera);
+    EXPECT_EQ(result.outcome, ReachOutcome::Temporary);
+    EXPECT_EQ(result.from, HostIp(GetParam().address));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CameraReachUnvouchedGateway,
+    ::testing::Values(UnvouchedGatewayCase{"Vouched", 0, "172.20.0.253"},
+                      UnvouchedGatewayCase{"Unvouched", CAMERA_INFO::kUnvouchedGateway, "172.20.0.254"},
+                      UnvouchedGatewayCase{"OnlyTheVersionUnvouched", CAMERA_INFO::kUnvouchedVersion,
+                                  "172.20.0.253"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CameraReachTest, CamerasAskedAtOnceShareOneAddress) {
     std::vector<std::thread> threads;

@@ -25,6 +25,7 @@ CAMERA_INFO FullRow() {
     row.dwIfIndex = 7;
     row.nDhcpState = CAMERA_INFO::kDhcpOn;
     row.bNeighbourMismatch = 1;
+    row.nUnvouched = CAMERA_INFO::kUnvouchedVersion | CAMERA_INFO::kUnvouchedDhcp;
     row.dwReachedFrom = 0x0A0B0C0Du;
     row.dwIp = 0xC000020Au;  // 192.0.2.10
     row.bMac = {0x00, 0x00, 0x5e, 0x00, 0x53, 0x01};
@@ -50,6 +51,7 @@ void ExpectFullFields(const CAMERA_INFO& row) {
     EXPECT_EQ(row.dwIfIndex, 7u);
     EXPECT_EQ(row.nDhcpState, CAMERA_INFO::kDhcpOn);
     EXPECT_EQ(row.bNeighbourMismatch, 1);
+    EXPECT_EQ(row.nUnvouched, 5);
     EXPECT_EQ(row.dwReachedFrom, 0x0A0B0C0Du);
     EXPECT_EQ(row.dwIp, 0xC000020Au);
     EXPECT_EQ(row.bMac, (MacAddress{0x00, 0x00, 0x5e, 0x00, 0x53, 0x01}));
@@ -77,6 +79,7 @@ void ExpectInitialFields(const CAMERA_INFO& row) {
     EXPECT_EQ(row.dwIfIndex, 0u);
     EXPECT_EQ(row.nDhcpState, -1) << "the DHCP state starts unknown, not off";
     EXPECT_EQ(row.bNeighbourMismatch, 0);
+    EXPECT_EQ(row.nUnvouched, 0);
     EXPECT_EQ(row.dwReachedFrom, 0u);
     EXPECT_EQ(row.dwIp, 0u);
     EXPECT_EQ(row.bMac, MacAddress{});
@@ -164,6 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"Interface", [](CAMERA_INFO& r) { r.dwIfIndex = 8; }},
         FieldCase{"DhcpState", [](CAMERA_INFO& r) { r.nDhcpState = CAMERA_INFO::kDhcpOff; }},
         FieldCase{"NeighbourMismatch", [](CAMERA_INFO& r) { r.bNeighbourMismatch = 0; }},
+        FieldCase{"Unvouched", [](CAMERA_INFO& r) { r.nUnvouched = 0; }},
         FieldCase{"ReachedFrom", [](CAMERA_INFO& r) { r.dwReachedFrom = 0; }},
         FieldCase{"IpNumber", [](CAMERA_INFO& r) { r.dwIp = 0xC000020Bu; }},
         FieldCase{"MacBytes", [](CAMERA_INFO& r) { r.bMac[5] = 0x02; }},

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -73,6 +75,23 @@ class FakeDialog : public DialogPresenter {
         if (!StartSocketLibrary()) return false;
         ResetSort();
         return true;
+    }
+
+    // The interfaces, as a search takes them: one started and cancelled at once, its calls to
+    // the window run here until its worker has ended.
+    void TakeInterfacesBySearch() {
+        Core()->StartSearch(SearchRequest{});
+        Core()->CancelSearch();
+        std::atomic<bool> searchEnded{false};
+        std::thread waiter([&] {
+            Core()->WaitForSearchEnd();
+            searchEnded.store(true);
+        });
+        while (!searchEnded.load()) {
+            ui.RunHandedOver();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        waiter.join();
     }
 
     ThreadedUi ui;

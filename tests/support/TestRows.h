@@ -19,6 +19,8 @@ struct RowFields {
     std::string revSys{};
     std::string revCam{};
     std::string revLens{};
+    // The details the neighbour table did not vouch for (CAMERA_INFO::kUnvouched... bits).
+    std::int32_t unvouched = 0;
 };
 
 // A row's texts as given, and the numbers beside them read from those texts as the frame and
@@ -38,6 +40,7 @@ inline void FillRow(CAMERA_INFO& row, const RowFields& fields) {
     CopyText(row.szRevSys, fields.revSys);
     CopyText(row.szRevCam, fields.revCam);
     CopyText(row.szRevLens, fields.revLens);
+    row.nUnvouched = fields.unvouched;
     row.nValid.store(1, std::memory_order_release);
 }
 

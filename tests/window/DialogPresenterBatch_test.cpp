@@ -38,7 +38,7 @@ class DialogPresenterBatch : public testing::Test, protected DialogFakes {
         services.temporaryAddresses = &addresses;
         dialog = std::make_unique<FakeDialog>(services, net);
         ASSERT_TRUE(dialog->Initialise());
-        dialog->Core()->Interfaces().RefreshNicTable();
+        dialog->TakeInterfacesBySearch();
         dialog->PasswordChanged("admin");
         dialog->fieldAddress = kAddress20;
         dialog->fieldMask = kMask24;

@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
 // entry on the interface it answered on.
 TEST_F(DialogPresenterTest, TheSelectedCamerasPageOpensAfterItsNeighbourEntry) {
     ASSERT_TRUE(dialog->Initialise());
-    dialog->Core()->Interfaces().RefreshNicTable();
+    dialog->TakeInterfacesBySearch();
     net.created.clear();
     ShowRows(kTwoCameras);
     dialog->OnOpenWebPage();

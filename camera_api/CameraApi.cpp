@@ -225,9 +225,9 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
     if (interfaceGone) {
         connectError = kWsaENetDown;
     } else if (s != INVALID_SOCKET) {
-        connectError = TcpConnect(s, NetworkOrder(address),
-                                  static_cast<std::uint16_t>(m_options.httpPort),
-                                  waitFor(m_options.connectTimeoutMs));
+        connectError =
+            TcpConnect(s, NetworkOrder(address), static_cast<std::uint16_t>(m_options.httpPort),
+                       waitFor(m_options.connectTimeoutMs));
     }
     const bool connected = connectError == 0;
     // After a failed connect the call runs on with an empty answer, so that each answer
@@ -258,8 +258,7 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
     bool lost = false;
     while (sent && reader.Room() > 0) {
         const std::int64_t asked = m_clock.MonotonicMs();
-        const long received =
-            TcpRecv(s, piece, reader.Room(), waitFor(m_options.receiveTimeoutMs));
+        const long received = TcpRecv(s, piece, reader.Room(), waitFor(m_options.receiveTimeoutMs));
         if (received <= 0) {
             const std::int64_t now = m_clock.MonotonicMs();
             const bool silentWait = now - asked + kWaitSlackMs >= m_options.receiveTimeoutMs;

@@ -294,7 +294,7 @@ struct UnvouchedGatewayCase {
 };
 
 class CameraReachUnvouchedGateway : public CameraReachTest,
-                           public ::testing::WithParamInterface<UnvouchedGatewayCase> {};
+                                    public ::testing::WithParamInterface<UnvouchedGatewayCase> {};
 
 TEST_P(CameraReachUnvouchedGateway, OnlyAGatewayVouchedForIsPassedOver) {
     CAMERA_INFO camera = Camera("172.20.0.90", 24);
@@ -308,9 +308,10 @@ TEST_P(CameraReachUnvouchedGateway, OnlyAGatewayVouchedForIsPassedOver) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CameraReachUnvouchedGateway,
     ::testing::Values(UnvouchedGatewayCase{"Vouched", 0, "172.20.0.253"},
-                      UnvouchedGatewayCase{"Unvouched", CAMERA_INFO::kUnvouchedGateway, "172.20.0.254"},
-                      UnvouchedGatewayCase{"OnlyTheVersionUnvouched", CAMERA_INFO::kUnvouchedVersion,
-                                  "172.20.0.253"}),
+                      UnvouchedGatewayCase{"Unvouched", CAMERA_INFO::kUnvouchedGateway,
+                                           "172.20.0.254"},
+                      UnvouchedGatewayCase{"OnlyTheVersionUnvouched",
+                                           CAMERA_INFO::kUnvouchedVersion, "172.20.0.253"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CameraReachTest, CamerasAskedAtOnceShareOneAddress) {

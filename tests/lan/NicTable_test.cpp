@@ -399,7 +399,7 @@ IpNetRow UnansweredRow(std::uint32_t index, const char* ip, bool withZeroMac) {
 
 TEST_F(NicTableFake, LookupTakesTheLastMatchingRow) {
     m_tables.neighbours = {NetRow(3, "10.1.1.50", 0x01), NetRow(3, "10.1.1.51", 0x02),
-                        NetRow(4, "10.1.1.50", 0xef)};
+                           NetRow(4, "10.1.1.50", 0xef)};
     EXPECT_EQ(MacOf(m_nic.LookupArpMac(HostIp("10.1.1.50"))), "02-00-00-0a-bc-ef");
     EXPECT_EQ(MacOf(m_nic.LookupArpMac(HostIp("10.1.1.51"))), "02-00-00-0a-bc-02");
     EXPECT_EQ(MacOf(m_nic.LookupArpMac(HostIp("10.1.1.52"))), "");
@@ -412,8 +412,8 @@ TEST_F(NicTableFake, ARowThatNamesNoDeviceDecidesNothing) {
     for (const bool withZeroMac : {false, true}) {
         SCOPED_TRACE(withZeroMac ? "invalid, zero MAC" : "invalid, no MAC");
         m_tables.neighbours = {NetRow(3, "10.1.1.50", 0x01),
-                            UnansweredRow(4, "10.1.1.50", withZeroMac),
-                            UnansweredRow(3, "10.1.1.51", withZeroMac)};
+                               UnansweredRow(4, "10.1.1.50", withZeroMac),
+                               UnansweredRow(3, "10.1.1.51", withZeroMac)};
         EXPECT_EQ(MacOf(m_nic.LookupArpMac(HostIp("10.1.1.50"))), "02-00-00-0a-bc-01");
         EXPECT_EQ(MacOf(m_nic.LookupArpMac(HostIp("10.1.1.51"))), "");
         EXPECT_EQ(MacTexts(m_nic.ReadArpMacs()),
@@ -425,7 +425,7 @@ TEST_F(NicTableFake, ARowThatNamesNoDeviceDecidesNothing) {
 // takes only that interface's rows.
 TEST_F(NicTableFake, LookupWithAnInterfaceTakesOnlyItsRows) {
     m_tables.neighbours = {NetRow(3, "10.1.1.50", 0x01), NetRow(4, "10.1.1.50", 0xef),
-                        NetRow(3, "10.1.1.51", 0x02)};
+                           NetRow(3, "10.1.1.51", 0x02)};
     EXPECT_EQ(MacOf(m_nic.LookupArpMac(HostIp("10.1.1.50"), 3)), "02-00-00-0a-bc-01");
     EXPECT_EQ(MacOf(m_nic.LookupArpMac(HostIp("10.1.1.50"), 4)), "02-00-00-0a-bc-ef");
     EXPECT_EQ(MacOf(m_nic.LookupArpMac(HostIp("10.1.1.50"), 5)), "");

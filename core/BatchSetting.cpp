@@ -476,10 +476,16 @@ class BatchRun {
     }
 
     // With m_mutex held: a waiting camera whose address's other cameras are not being written
-    // and whose holders have moved away. A camera whose holder stayed ends at once: its new
+    // and whose holders have moved away; of those, one of the address with the most cameras
+    // still waiting (they go one after the other, so the longest line of them begins first),
+    // the first in the plan among equals. A camera whose holder stayed ends at once: its new
     // address is still held.
     std::optional<std::size_t> NextToStart() {
         if (m_nWriting >= m_ports.parallel) return std::nullopt;
+        std::map<ProbeKey, int> waiting;
+        for (std::size_t i = 0; i < m_n; ++i)
+            if (m_state[i] == State::Waiting) ++waiting[ChainOf(i)];
+        std::optional<std::size_t> best;
         for (std::size_t i = 0; i < m_n; ++i) {
             if (m_state[i] != State::Waiting || m_busyChains.contains(ChainOf(i))) continue;
             bool ready = true;
@@ -493,9 +499,9 @@ class BatchRun {
                 EndHeld(i, *stayed);
                 continue;
             }
-            if (ready) return i;
+            if (ready && (!best || waiting[ChainOf(i)] > waiting[ChainOf(*best)])) best = i;
         }
-        return std::nullopt;
+        return best;
     }
 
     // With m_mutex held.

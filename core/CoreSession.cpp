@@ -188,6 +188,8 @@ bool CoreSession::StartBatch(const BatchPlan& plan, const std::string& password,
     }
     EndWorker(m_batchWorker);
     m_bBatchStop.store(false);
+    // Closing that began since the claim keeps its stop.
+    if (m_bClosing.load()) m_bBatchStop.store(true);
     m_bBatchRunning.store(true);
     m_batchApi.SetPassword(password);
     m_batchWorker = std::thread([this, plan, onEnd = std::move(onEnd)] {

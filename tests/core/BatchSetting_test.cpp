@@ -220,6 +220,35 @@ TEST_P(BatchChecks, GiveOneVerdictPerLine) {
     }
 }
 
+// The same lines through the session: the same verdicts, and a plan with any refusal is not
+// started at all (no state, no neighbour entry, no request).
+TEST_P(BatchChecks, ThroughTheSessionARefusedPlanWritesNothing) {
+    const CheckCase& c = GetParam();
+    for (const Holder& holder : c.holders) arp.Hold(holder.address, holder.mac);
+    FakeNetTables net{
+        std::vector<IpAddrRow>{{FakeNetTables::Address(192, 168, 0, 5), kInterface, 24}}};
+    FakeCaptureDriver capture;
+    FakeTemporaryAddresses addresses;
+    RecordingSink sink;
+    CoreSession core{table, sink,
+                     CoreServices{net, capture, clock, arp, SystemDatagramSockets(), addresses}};
+    core.Interfaces().RefreshNicTable();
+    net.created.clear();
+    const BatchPlan plan = core.CheckBatch(c.lines);
+    ASSERT_EQ(plan.verdicts.size(), c.verdicts.size());
+    for (std::size_t i = 0; i < c.verdicts.size(); ++i)
+        EXPECT_EQ(plan.verdicts[i].check, c.verdicts[i].check) << "line " << i;
+    if (plan.Accepted()) return;
+    EXPECT_FALSE(core.StartBatch(plan, "secret"));
+    const BatchReport report = core.Batch(plan, "secret");
+    ASSERT_EQ(report.cameras.size(), c.lines.size());
+    for (const BatchCameraResult& camera : report.cameras) EXPECT_FALSE(camera.started);
+    core.Close();
+    EXPECT_TRUE(sink.States().empty());
+    EXPECT_TRUE(net.Created().empty());
+    EXPECT_TRUE(addresses.Calls().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Lines, BatchChecks, ::testing::ValuesIn(kChecks),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -666,6 +695,25 @@ TEST_F(BatchRunTest, CamerasOfOneAddressAreWrittenInTurnThroughTheirOwnEntries) 
     // In the list's order, each camera's five writes before the next one's first.
     EXPECT_LT(At(0, 5), At(1, 1));
     EXPECT_LT(At(1, 5), At(2, 1));
+}
+
+// The cameras of one address go one after the other, so the longest line of them begins
+// first, even listed last. One camera at a time: .90 has three waiting, then two; with one
+// left it is as long as the others, and the plan's order decides.
+TEST_F(BatchRunTest, TheLongestLineOfCamerasOfOneAddressBeginsFirst) {
+    List({"192.168.0.20", "192.168.0.21", "192.168.0.90", "192.168.0.90", "192.168.0.90"});
+    const BatchReport report =
+        Run(Accepted({Line(0, Lan(100)), Line(1, Lan(101)), Line(2, Lan(102)), Line(3, Lan(103)),
+                      Line(4, Lan(104))}),
+            1);
+    EXPECT_EQ(report.CountVerified(), 5);
+    std::vector<std::string> firsts;
+    {
+        std::lock_guard lock(mutex);
+        for (const std::string& event : events)
+            if (event.ends_with(":1")) firsts.push_back(event);
+    }
+    EXPECT_EQ(firsts, (std::vector<std::string>{"2:1", "3:1", "0:1", "1:1", "4:1"}));
 }
 
 // Row 0 takes .21, where row 1 is now: row 1 moves first.

@@ -333,7 +333,7 @@ bool CTr_g2_ip_searchDlg::OnInitDialog() {
     // 5, 6. The socket library, version 1.1.
     if (!StartSocketLibrary()) return false;
 
-    // 7. The list: full-row, single selection, eight columns.
+    // 7. The list: full-row, several rows selectable, eight columns.
     SetUpList();
 
     // 8. Nothing sorted yet.

@@ -13,6 +13,7 @@
 namespace {
 
 std::vector<QPointer<QMessageBox>> g_open;
+std::vector<QPointer<QDialog>> g_openDialogs;
 
 const char kClosesWhileBoxOpen[] = "ntClosesWhileBoxOpen";
 
@@ -91,10 +92,29 @@ int MessageBoxes::Show(QWidget* owner, const std::string& text, const std::strin
     return box.result() == QMessageBox::Ok ? IDOK : IDCANCEL;
 }
 
+int MessageBoxes::ShowDialog(QWidget* owner, QDialog& dialog) {
+    dialog.setWindowModality(Qt::NonModal);
+    const OwnerInputBlock block(owner != nullptr ? owner->window() : nullptr);
+    g_openDialogs.emplace_back(&dialog);
+    QEventLoop loop;
+    QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+    loop.exec();
+    std::erase_if(g_openDialogs, [&dialog](const QPointer<QDialog>& open) {
+        return open.isNull() || open.data() == &dialog;
+    });
+    return dialog.result() == QDialog::Accepted ? IDOK : IDCANCEL;
+}
+
 void MessageBoxes::CloseAll() {
     const std::vector<QPointer<QMessageBox>> open = g_open;
     for (const QPointer<QMessageBox>& box : open)
         if (!box.isNull()) box->done(QMessageBox::Cancel);
+    const std::vector<QPointer<QDialog>> dialogs = g_openDialogs;
+    for (const QPointer<QDialog>& dialog : dialogs)
+        if (!dialog.isNull()) dialog->done(QDialog::Rejected);
 }
 
 void MessageBoxes::SetClosesWhileBoxOpen(QWidget* widget) {

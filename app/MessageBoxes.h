@@ -3,6 +3,7 @@
 #include <QString>
 #include <string>
 
+class QDialog;
 class QWidget;
 
 // The program's message boxes: a QMessageBox with the caption, the text, the warning icon for
@@ -15,6 +16,9 @@ class MessageBoxes {
     // modality would hold back even the window system's close until the box is answered.
     static int Show(QWidget* owner, const std::string& text, const std::string& caption,
                     unsigned flags);
+    // A dialog of the program's own shown as the boxes are (the window can still close, and
+    // closing ends it as Cancel): IDOK when it was accepted, IDCANCEL otherwise.
+    static int ShowDialog(QWidget* owner, QDialog& dialog);
     // The window is closing: every box still open goes, as if answered Cancel.
     static void CloseAll();
     // A widget that takes its input while a box is open over its window (the Close button).

@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 
+#include "app/BatchConfirmDialog.h"
 #include "app/IpAddressEdit.h"
 #include "app/MessageBoxes.h"
 #include "app/Resource.h"
@@ -192,6 +193,35 @@ int WindowUiPort::ListFirstSelected() {
         -1);
 }
 
+std::vector<int> WindowUiPort::ListSelectedItems() {
+    return OnWindowThread<std::vector<int>>(
+        [this] {
+            std::vector<int> items;
+            for (int i = 0; i < ItemCountHere(); ++i)
+                if (m_list->topLevelItem(i)->isSelected()) items.push_back(i);
+            return items;
+        },
+        std::vector<int>());
+}
+
+void WindowUiPort::ListSelectAll() {
+    OnWindowThread<int>(
+        [this] {
+            m_list->selectAll();
+            return 0;
+        },
+        0);
+}
+
+int WindowUiPort::ShowBatchConfirmation(const BatchConfirmation& confirmation) {
+    return OnWindowThread<int>(
+        [this, confirmation] {
+            BatchConfirmDialog dialog(m_window.data(), confirmation);
+            return MessageBoxes::ShowDialog(m_window.data(), dialog);
+        },
+        IDCANCEL);
+}
+
 void WindowUiPort::ListFitColumn(int column) {
     OnWindowThread<int>(
         [this, column] {
@@ -327,7 +357,7 @@ void WindowUiPort::PostToWindow(std::function<void()> work) {
 void WindowUiPort::SetUpList(int lang) {
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setAllColumnsShowFocus(true);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     const QFontMetrics metrics(m_list->font());
     const int addressWidth = metrics.horizontalAdvance(QStringLiteral("255.255.255.255")) + 16;
     const int macWidth = metrics.horizontalAdvance(QStringLiteral("88-88-88-88-88-88")) + 16;

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "window/PostedCalls.h"
 #include "window/UiPort.h"
@@ -47,6 +48,8 @@ class WindowUiPort : public UiPort {
     void ListInsertItem(int item, const std::string& text) override;
     void ListDeleteAllItems() override;
     int ListFirstSelected() override;
+    std::vector<int> ListSelectedItems() override;
+    void ListSelectAll() override;
     void ListFitColumn(int column) override;
     void FocusList() override;
     void EnableControl(int id, bool enabled) override;
@@ -54,6 +57,7 @@ class WindowUiPort : public UiPort {
     void SetControlText(int id, const std::string& text) override;
     int ShowMessageBox(const std::string& text, const std::string& caption,
                        unsigned flags) override;
+    int ShowBatchConfirmation(const BatchConfirmation& confirmation) override;
     void RunOnWindow(std::function<void()> work) override;
     void PostToWindow(std::function<void()> work) override;
 
@@ -66,10 +70,10 @@ class WindowUiPort : public UiPort {
     // Inserting a column (window thread): the list's header, its width and the alignment of
     // the header and of every cell of the column.
     void InsertColumn(int column, const std::string& header, int width, Qt::Alignment align);
-    // The result list as the window shows it (window thread): one row selected at a time, all
-    // of it, and the eight columns with their headers in `lang`. The widths are drawn for the
-    // classic dialog font; an address or MAC column grows where the list's font is wider, so
-    // that no such cell is ever cut.
+    // The result list as the window shows it (window thread): whole rows selected, several
+    // at a time (Ctrl+click, Shift+click, Shift with the arrows, Home and End), and the eight
+    // columns with their headers in `lang`. The widths are drawn for the classic dialog font; an
+    // address or MAC column grows where the list's font is wider, so that no such cell is ever cut.
     void SetUpList(int lang);
 
   private:

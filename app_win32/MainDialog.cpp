@@ -367,7 +367,7 @@ bool CTr_g2_ip_searchDlg::OnInitDialog() {
     // 5, 6. The socket library, version 1.1.
     if (!StartSocketLibrary()) return false;
 
-    // 7. The list: full-row, single selection, eight columns.
+    // 7. The list: full-row, several rows selectable, eight columns.
     SetUpList();
 
     // 8. Nothing sorted yet.
@@ -468,7 +468,9 @@ void CTr_g2_ip_searchDlg::Centre() {
 void CTr_g2_ip_searchDlg::SetUpList() {
     const HWND list = Control(IDC_LIST);
     SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
-    SetWindowLongPtrW(list, GWL_STYLE, GetWindowLongPtrW(list, GWL_STYLE) | LVS_SINGLESEL);
+    // Several cameras may be selected (Ctrl+click, Shift+click, Shift with the arrows, Home and
+    // End; Ctrl+A through the list's keys), for a batch.
+    SetWindowLongPtrW(list, GWL_STYLE, GetWindowLongPtrW(list, GWL_STYLE) & ~LVS_SINGLESEL);
     // The widths are drawn for the classic dialog font. An address or MAC cell is never cut:
     // where the font here is wider, its column grows to hold the longest such text.
     const auto textWidth = [list](const wchar_t* text) {

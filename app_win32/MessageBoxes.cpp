@@ -134,6 +134,37 @@ int MessageBoxes::Show(HWND owner, const std::string& text, const std::string& c
     return answer == IDOK ? IDOK : IDCANCEL;
 }
 
+int MessageBoxes::RunDialog(HWND owner, HWND dialog, const std::function<bool()>& finished) {
+    g_open.push_back({owner, dialog});
+    if (owner != nullptr) HoldControls(owner);
+    ShowWindow(dialog, SW_SHOW);
+    SetForegroundWindow(dialog);
+    MSG message;
+    while (!finished() && IsWindow(dialog)) {
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got == 0) {
+            // The session ends: the main loop hears it too.
+            PostQuitMessage(static_cast<int>(message.wParam));
+            break;
+        }
+        if (got < 0) break;
+        if (IsDialogMessageW(dialog, &message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    if (owner != nullptr) ReleaseControls(owner);
+    bool closedByWindow = true;
+    for (std::size_t k = g_open.size(); k-- > 0;) {
+        if (g_open[k].box != dialog) continue;
+        closedByWindow = g_open[k].closedByWindow;
+        g_open.erase(g_open.begin() + static_cast<std::ptrdiff_t>(k));
+        break;
+    }
+    if (IsWindow(dialog)) ShowWindow(dialog, SW_HIDE);
+    if (owner != nullptr && IsWindow(owner)) SetActiveWindow(owner);
+    return closedByWindow ? IDCANCEL : IDOK;
+}
+
 void MessageBoxes::CloseAll() {
     for (OpenBox& open : g_open) {
         open.closedByWindow = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "app_win32/Win32.h"
@@ -18,6 +19,10 @@ class MessageBoxes {
     // answered; a box that CloseAll ends answers IDCANCEL.
     static int Show(HWND owner, const std::string& text, const std::string& caption,
                     unsigned flags);
+    // A modeless dialog of the program's own, shown as the boxes are: its owner's controls held,
+    // the thread's messages run (its keys through the dialog's own navigation) until `finished`
+    // says it was answered. IDCANCEL when CloseAll ended it (it was sent Cancel), else IDOK.
+    static int RunDialog(HWND owner, HWND dialog, const std::function<bool()>& finished);
     // The window is closing: every box still open on this thread goes, as if answered Cancel.
     static void CloseAll();
     // True while a box is open over owner.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "app_win32/BatchConfirmDialog.h"
 #include "app_win32/MessageBoxes.h"
 #include "app_win32/Resource.h"
 #include "platform/windows/WinText.h"
@@ -160,6 +161,41 @@ int Win32UiPort::ListFirstSelected() {
                                                  MAKELPARAM(LVNI_SELECTED, 0)));
         },
         -1);
+}
+
+std::vector<int> Win32UiPort::ListSelectedItems() {
+    return OnWindowThread<std::vector<int>>(
+        [this] {
+            std::vector<int> items;
+            int item = -1;
+            for (;;) {
+                item = static_cast<int>(SendMessageW(List(), LVM_GETNEXTITEM,
+                                                     static_cast<WPARAM>(item),
+                                                     MAKELPARAM(LVNI_SELECTED, 0)));
+                if (item < 0) break;
+                items.push_back(item);
+            }
+            return items;
+        },
+        std::vector<int>());
+}
+
+void Win32UiPort::ListSelectAll() {
+    OnWindowThread<int>(
+        [this] {
+            LVITEMW state{};
+            state.stateMask = LVIS_SELECTED;
+            state.state = LVIS_SELECTED;
+            SendMessageW(List(), LVM_SETITEMSTATE, static_cast<WPARAM>(-1),
+                         reinterpret_cast<LPARAM>(&state));
+            return 0;
+        },
+        0);
+}
+
+int Win32UiPort::ShowBatchConfirmation(const BatchConfirmation& confirmation) {
+    return OnWindowThread<int>(
+        [this, confirmation] { return ShowBatchConfirmDialog(m_window, confirmation); }, IDCANCEL);
 }
 
 void Win32UiPort::ListFitColumn(int column) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app_win32/Win32.h"
 #include "window/PostedCalls.h"
@@ -32,6 +33,8 @@ class Win32UiPort : public UiPort {
     void ListInsertItem(int item, const std::string& text) override;
     void ListDeleteAllItems() override;
     int ListFirstSelected() override;
+    std::vector<int> ListSelectedItems() override;
+    void ListSelectAll() override;
     void ListFitColumn(int column) override;
     void FocusList() override;
     void EnableControl(int id, bool enabled) override;
@@ -39,6 +42,7 @@ class Win32UiPort : public UiPort {
     void SetControlText(int id, const std::string& text) override;
     int ShowMessageBox(const std::string& text, const std::string& caption,
                        unsigned flags) override;
+    int ShowBatchConfirmation(const BatchConfirmation& confirmation) override;
     void RunOnWindow(std::function<void()> work) override;
     void PostToWindow(std::function<void()> work) override;
 

@@ -1,7 +1,8 @@
 #include "camera_api/CameraApi.h"
 
 #include <algorithm>
-#include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -10,9 +11,9 @@
 
 #include "camera_api/AnswerClassifier.h"
 #include "camera_api/Base64.h"
-#include "camera_api/DetailAnswers.h"
 #include "catalogue/ModelRules.h"
 #include "model/CameraText.h"
+#include "model/DetailAnswers.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ constexpr int kWsaENotSock = 10038;
 constexpr int kWsaENetDown = 10050;
 constexpr int kWsaETimedOut = 10060;
 // The waits count in whole milliseconds, so the last one may end just short of its time.
-constexpr auto kWaitSlack = std::chrono::milliseconds(2);
+constexpr std::int64_t kWaitSlackMs = 2;
 
 FailureCode FaultCode(AnswerFault fault) {
     switch (fault) {
@@ -48,8 +49,7 @@ char* Conclude(const AnswerOutcome& outcome, char* destination, std::size_t capa
 CameraApi::CameraApi(CameraTable& table, CoreSink& sink, Clock& clock, CameraApiOptions options)
     : m_table(table), m_sink(sink), m_options(options), m_clock(clock) {
     // A row asked before any first question of a pass has no bound of its own.
-    std::fill(std::begin(m_cameraDeadline), std::end(m_cameraDeadline),
-              std::chrono::steady_clock::time_point::max());
+    std::fill(std::begin(m_cameraDeadlineMs), std::end(m_cameraDeadlineMs), TcpWait::kNoDeadline);
 }
 
 void CameraApi::SetPassword(const std::string& password) {
@@ -127,7 +127,8 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
         destination == nullptr)
         return nullptr;
     const CAMERA_INFO& row = m_table.m_cameraTable[cameraIndex];
-    const std::string ip = FieldText(row.szIp);
+    // The camera's address as it goes out: the HOST line's text and the connect's number.
+    const std::uint32_t address = row.dwIp;
     const std::string model = FieldText(row.szModel);
     const std::string_view param(parameter);
     // A request that may not go out ends as a camera that closed the connection at once.
@@ -149,7 +150,7 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
         request = "GET /";
         request += param;
         request += " HTTP/1.1\r\nHOST: ";
-        request += ip;
+        request += Ipv4Text(address);
         request += "\r\nConnection: Keep-Alive\r\n\r\n\r\n";
     } else {
         const std::string credentials = "admin:" + Password();
@@ -159,7 +160,7 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
         request = "GET /api/param?";
         request += param;
         request += " HTTP/1.1\r\nHOST: ";
-        request += ip;
+        request += Ipv4Text(address);
         request += "\r\nConnection: Keep-Alive\r\nAuthorization: Basic ";
         request += encoded;
         request += "\r\n\r\n";
@@ -180,11 +181,9 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
 
     // The camera's bound: its detail questions of this pass. A setting's writes have none
     // beyond each exchange's own.
-    const auto bound =
-        detailQuery ? m_cameraDeadline[cameraIndex] : std::chrono::steady_clock::time_point::max();
+    const std::int64_t bound = detailQuery ? m_cameraDeadlineMs[cameraIndex] : TcpWait::kNoDeadline;
     const auto pastBound = [&] {
-        return bound != std::chrono::steady_clock::time_point::max() &&
-               std::chrono::steady_clock::now() + kWaitSlack >= bound;
+        return bound != TcpWait::kNoDeadline && m_clock.MonotonicMs() + kWaitSlackMs >= bound;
     };
     // The bound ran out between two questions: the rest are not sent. (Only a detail query
     // has a bound.)
@@ -194,11 +193,24 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
         return unsent();
     }
 
-    TcpWait wait;
-    wait.deadline = std::min(bound, std::chrono::steady_clock::now() +
-                                        std::chrono::milliseconds(m_options.exchangeDeadlineMs));
-    wait.wakers[0] = &m_closing;
-    if (detailQuery) wait.wakers[1] = &m_queriesCancelled;
+    // The exchange's deadline is on this engine's clock; each socket call is handed what is
+    // left of it as a span of its own, so that the socket layer's time and ours never mix.
+    const std::int64_t deadline =
+        std::min(bound, m_clock.MonotonicMs() + m_options.exchangeDeadlineMs);
+    TcpWait wakers;
+    wakers.wakers[0] = &m_closing;
+    if (detailQuery) wakers.wakers[1] = &m_queriesCancelled;
+    const auto waitFor = [&](int ownMs) {
+        TcpWait wait = wakers;
+        if (deadline == TcpWait::kNoDeadline) {
+            wait.waitMs = ownMs;
+        } else {
+            const std::int64_t left = std::max<std::int64_t>(0, deadline - m_clock.MonotonicMs());
+            const int leftMs = static_cast<int>(std::min<std::int64_t>(left, INT_MAX));
+            wait.waitMs = ownMs < 0 ? leftMs : std::min(ownMs, leftMs);
+        }
+        return wait;
+    };
 
     const SOCKET s = TcpSocket();
     int connectError = kWsaENotSock;
@@ -213,9 +225,9 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
     if (interfaceGone) {
         connectError = kWsaENetDown;
     } else if (s != INVALID_SOCKET) {
-        wait.waitMs = m_options.connectTimeoutMs;
-        connectError = TcpConnect(s, InetAddr(ip.c_str()),
-                                  static_cast<std::uint16_t>(m_options.httpPort), wait);
+        connectError = TcpConnect(s, NetworkOrder(address),
+                                  static_cast<std::uint16_t>(m_options.httpPort),
+                                  waitFor(m_options.connectTimeoutMs));
     }
     const bool connected = connectError == 0;
     // After a failed connect the call runs on with an empty answer, so that each answer
@@ -229,10 +241,9 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
     }
 
     if (pauseMs > 0) m_clock.SleepMs(pauseMs);
-    wait.waitMs = m_options.receiveTimeoutMs;
     bool sent = false;
     if (connected && !Stopped(detailQuery))
-        sent = TcpSend(s, request.data(), request.size(), wait) >= 0;
+        sent = TcpSend(s, request.data(), request.size(), waitFor(m_options.receiveTimeoutMs)) >= 0;
     if (pauseMs > 0) m_clock.SleepMs(pauseMs);
 
     AnswerReader reader(settingWrite);
@@ -246,18 +257,15 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
     bool waitRanOut = false;
     bool lost = false;
     while (sent && reader.Room() > 0) {
-        const auto asked = std::chrono::steady_clock::now();
-        const long received = TcpRecv(s, piece, reader.Room(), wait);
+        const std::int64_t asked = m_clock.MonotonicMs();
+        const long received =
+            TcpRecv(s, piece, reader.Room(), waitFor(m_options.receiveTimeoutMs));
         if (received <= 0) {
-            const auto now = std::chrono::steady_clock::now();
+            const std::int64_t now = m_clock.MonotonicMs();
+            const bool silentWait = now - asked + kWaitSlackMs >= m_options.receiveTimeoutMs;
             lost = received < 0;
-            waitRanOut =
-                received == 0 && (now - asked + kWaitSlack >=
-                                      std::chrono::milliseconds(m_options.receiveTimeoutMs) ||
-                                  now + kWaitSlack >= wait.deadline);
-            fellSilent =
-                !answered && received == 0 &&
-                now - asked + kWaitSlack >= std::chrono::milliseconds(m_options.receiveTimeoutMs);
+            waitRanOut = received == 0 && (silentWait || now + kWaitSlackMs >= deadline);
+            fellSilent = !answered && received == 0 && silentWait;
             break;
         }
         answered = true;
@@ -272,7 +280,7 @@ char* CameraApi::Request(int cameraIndex, const char* parameter, char* destinati
     if (s != INVALID_SOCKET) CloseSocket(s);
     // A camera that cannot be reached, that used up the whole exchange or its bound, or that
     // fell silent for a whole receive wait would cost as much again for each of its other keys.
-    const bool outOfTime = std::chrono::steady_clock::now() + kWaitSlack >= wait.deadline;
+    const bool outOfTime = m_clock.MonotonicMs() + kWaitSlackMs >= deadline;
     const bool overBound = pastBound();
     if (detailQuery && !Stopped(detailQuery) && (!connected || outOfTime || fellSilent))
         m_bGivenUp[cameraIndex] = true;
@@ -304,8 +312,7 @@ bool CameraApi::QueryVersion(int row) {
     m_bGivenUp[row] = false;
     m_givenUpFault[row].reset();
     m_bFaultTold[row] = false;
-    m_cameraDeadline[row] =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(m_options.cameraDeadlineMs);
+    m_cameraDeadlineMs[row] = m_clock.MonotonicMs() + m_options.cameraDeadlineMs;
     CAMERA_INFO& info = m_table.m_cameraTable[row];
     const std::string model = FieldText(info.szModel);
     const VersionKeys keys = GetVersionKeys(model.c_str());

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -63,6 +63,8 @@ class CameraApi : public DetailQueries {
     // The buffer the mode query of a "TR-T303H" camera reads into.
     static constexpr std::size_t kModeCapacity = 24;
 
+    // The bounds of the requests and their pauses are on `clock`; the sockets are handed what is
+    // left of a bound as a span, so a fake clock's time need not be the system's.
     CameraApi(CameraTable& table, CoreSink& sink, Clock& clock, CameraApiOptions options = {});
 
     // Any thread: the password every following request carries (user "admin").
@@ -133,7 +135,7 @@ class CameraApi : public DetailQueries {
     // The end of each row's bound in the current pass; what its last request met and what
     // the one that gave it up met; whether the sink has heard why it gave a query no value
     // (same thread rule).
-    std::chrono::steady_clock::time_point m_cameraDeadline[kCameraRows];
+    std::int64_t m_cameraDeadlineMs[kCameraRows];
     std::optional<FailureCode> m_fault[kCameraRows];
     std::optional<FailureCode> m_givenUpFault[kCameraRows];
     bool m_bFaultTold[kCameraRows] = {};

@@ -96,7 +96,9 @@ bool NeedsModeCheck(const char* model) {
 }
 
 std::string FormatVersionText(const CAMERA_INFO& row) {
-    const std::string_view version = FieldText(row.szVersion, sizeof row.szVersion);
+    const std::string_view version = row.IsUnvouched(CAMERA_INFO::kUnvouchedVersion)
+                                         ? std::string_view("-")
+                                         : FieldText(row.szVersion, sizeof row.szVersion);
     if (!Contains(FieldText(row.szModel, sizeof row.szModel), kMultiRevisionToken))
         return std::string(version);
     const std::string_view sys = FieldText(row.szRevSys, sizeof row.szRevSys);

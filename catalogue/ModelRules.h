@@ -39,7 +39,8 @@ VersionKeys GetVersionKeys(const char* model);
 bool NeedsModeCheck(const char* model);
 
 // The text of the version column for a row: the four revisions joined for "TR-T30" models
-// (empty when all four are empty), szVersion otherwise. Never cut.
+// (empty when all four are empty), szVersion otherwise; a version the search could not vouch
+// for is "-". Never cut.
 std::string FormatVersionText(const CAMERA_INFO& row);
 
 // False: the network setting is refused for this model.

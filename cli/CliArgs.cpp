@@ -1,5 +1,6 @@
 #include "cli/CliArgs.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -114,7 +115,8 @@ ParsedArgs ParseCliArgs(const std::vector<std::string>& args) {
         const auto needValue = [&](std::string_view name) {
             return "option '" + std::string(name) + "' needs a value";
         };
-        // --format and its value: table or json, and csv where the command prints a list.
+        // --format and its value: table or json, and csv where the command prints a list; plan
+        // for the search alone.
         const auto takeFormat = [&](const std::string& option,
                                     bool csv) -> std::optional<std::string> {
             std::string format;
@@ -127,9 +129,13 @@ ParsedArgs ParseCliArgs(const std::vector<std::string>& args) {
                 options.format = OutputFormat::Csv;
             else if (format == "json")
                 options.format = OutputFormat::Json;
+            else if (search && format == "plan")
+                options.format = OutputFormat::Plan;
             else
                 return "unknown format '" + format +
-                       (csv ? "' (table, csv or json)" : "' (table or json)");
+                       (search ? "' (table, csv, json or plan)"
+                        : csv  ? "' (table, csv or json)"
+                               : "' (table or json)");
             return std::nullopt;
         };
         if (interfaces) {
@@ -156,13 +162,25 @@ ParsedArgs ParseCliArgs(const std::vector<std::string>& args) {
             options.interfaces.push_back(value);
         } else if (!search && arg == "--yes") {
             options.assumeYes = true;
+        } else if (!search && arg == "--dry-run") {
+            options.dryRun = true;
+        } else if (!search && IsOption(arg, "--format")) {
+            if (auto error = takeFormat(arg, true)) return Fail(*error);
+        } else if (!search && IsOption(arg, "--plan")) {
+            if (!reader.TakeValue(arg, "--plan", value)) return Fail(needValue("--plan"));
+            if (!options.planFile.empty()) return Fail("option '--plan' is given twice");
+            if (value.empty()) return Fail("option '--plan' needs a file name");
+            options.planFile = value;
         } else if (!search && IsOption(arg, "--mac")) {
             if (!reader.TakeValue(arg, "--mac", value)) return Fail(needValue("--mac"));
-            if (haveMac) return Fail("option '--mac' is given twice");
             const std::optional<MacAddress> mac = ParseMac(value);
             if (!mac) return Fail("'" + value + "' is no MAC address (aa:bb:cc:dd:ee:ff)");
             // The form the camera table holds.
-            options.mac = MacText(*mac);
+            const std::string text = MacText(*mac);
+            if (std::find(options.macs.begin(), options.macs.end(), text) != options.macs.end())
+                return Fail("the MAC address " + text + " is given twice");
+            options.macs.push_back(text);
+            options.mac = options.macs.front();
             haveMac = true;
         } else if (!search && (IsOption(arg, "--ip") || IsOption(arg, "--mask") ||
                                IsOption(arg, "--gateway"))) {
@@ -188,11 +206,20 @@ ParsedArgs ParseCliArgs(const std::vector<std::string>& args) {
         }
     }
 
-    if (!search && !interfaces) {
+    if (!search && !interfaces && !options.planFile.empty()) {
+        // The plan gives every camera and its values.
+        if (haveMac || haveAddress || haveMask || haveGateway)
+            return Fail(
+                "set --plan takes no --mac, --ip, --mask or --gateway: the plan gives them");
+    } else if (!search && !interfaces) {
         constexpr std::array<const char*, 4> kNames = {"--mac", "--ip", "--mask", "--gateway"};
         const std::array<bool, 4> have = {haveMac, haveAddress, haveMask, haveGateway};
         for (std::size_t i = 0; i < kNames.size(); ++i)
             if (!have[i]) return Fail(std::string("set needs ") + kNames[i]);
+        // One camera set prints no report: its output is what it always was.
+        if (haveFormat && !IsBatch(options))
+            return Fail(
+                "option '--format' is for the report of several cameras, --plan or --dry-run");
     }
     parsed.ok = true;
     return parsed;

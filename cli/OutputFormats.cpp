@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "catalogue/ModelRules.h"
+#include "cli/PlanFile.h"
 #include "platform/Sockets.h"
 #include "result_list/Csv.h"
 #include "result_list/ListText.h"
@@ -278,17 +279,23 @@ std::string FormatJson(const CameraTable& table, const InterfaceNamer& interface
         object +=
             ",\"mask\":" + (noMask ? std::string("null") : JsonString(MaskText(row.nPrefixLen)));
         object += ",\"mac\":" + JsonTextOrNull(FieldText(row.szMac), false);
-        object += ",\"gateway\":" + JsonTextOrNull(FieldText(row.szGateway), mismatch);
+        // A detail the search could not vouch for is never printed as the camera's.
+        const auto unvouched = [&](std::int32_t detail) {
+            return mismatch || row.IsUnvouched(detail);
+        };
+        object += ",\"gateway\":" + JsonTextOrNull(FieldText(row.szGateway),
+                                                   unvouched(CAMERA_INFO::kUnvouchedGateway));
         object += ",\"dhcp\":";
-        if (mismatch || row.nDhcpState == CAMERA_INFO::kDhcpUnknown)
+        if (unvouched(CAMERA_INFO::kUnvouchedDhcp) || row.nDhcpState == CAMERA_INFO::kDhcpUnknown)
             object += "null";
         else
             object += row.nDhcpState == CAMERA_INFO::kDhcpOn ? "true" : "false";
-        object += ",\"version\":" + JsonTextOrNull(FieldText(row.szVersion), mismatch);
+        const bool version = unvouched(CAMERA_INFO::kUnvouchedVersion);
+        object += ",\"version\":" + JsonTextOrNull(FieldText(row.szVersion), version);
         object += ",\"revisions\":";
         if (GetVersionKeys(row.szModel).count == 4) {
             // The four revisions in the order the camera is asked them.
-            object += "{\"network\":" + JsonTextOrNull(FieldText(row.szVersion), mismatch);
+            object += "{\"network\":" + JsonTextOrNull(FieldText(row.szVersion), version);
             object += ",\"system\":" + JsonTextOrNull(FieldText(row.szRevSys), mismatch);
             object += ",\"camera\":" + JsonTextOrNull(FieldText(row.szRevCam), mismatch);
             object += ",\"lens\":" + JsonTextOrNull(FieldText(row.szRevLens), mismatch) + "}";
@@ -302,7 +309,7 @@ std::string FormatJson(const CameraTable& table, const InterfaceNamer& interface
         object += ",\"interface\":" + JsonTextOrNull(name, false);
         // The PC's address the camera's questions left from: its interface's, or a temporary one.
         object += ",\"reached_from\":" +
-                  JsonTextOrNull(row.dwReachedFrom != 0 ? InetNtoa(row.dwReachedFrom) : "", false) +
+                  JsonTextOrNull(row.dwReachedFrom != 0 ? Ipv4Text(row.dwReachedFrom) : "", false) +
                   "}";
         out += first ? "\n" : ",\n";
         out += object;
@@ -319,6 +326,8 @@ std::string FormatCameras(OutputFormat format, const CameraTable& table, int lan
             return FormatCsv(table, lang);
         case OutputFormat::Json:
             return FormatJson(table, interfaceName);
+        case OutputFormat::Plan:
+            return FormatPlan(table);
         case OutputFormat::Table:
             break;
     }

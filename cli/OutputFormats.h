@@ -43,6 +43,7 @@ std::string FormatCsv(const CameraTable& table, int lang);
 // the neighbour table gives to another device.
 std::string FormatJson(const CameraTable& table, const InterfaceNamer& interfaceName);
 
-// `terminalColumns`: the width of the terminal standard output is, 0 when it is none.
+// Plan: FormatPlan. `terminalColumns`: the width of the terminal standard output is, 0 when it is
+// none.
 std::string FormatCameras(OutputFormat format, const CameraTable& table, int lang,
                           const InterfaceNamer& interfaceName, std::size_t terminalColumns = 0);

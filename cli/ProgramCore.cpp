@@ -38,6 +38,22 @@ class ProgramCore : public CliCore {
         return m_session->Setting(request);
     }
 
+    BatchPlan CheckBatch(const std::vector<BatchLine>& lines) override {
+        if (!m_session) return {};
+        return m_session->CheckBatch(lines);
+    }
+
+    BatchPlan PlanRange(const BatchRange& range) override {
+        if (!m_session) return {};
+        return m_session->PlanRange(range);
+    }
+
+    BatchReport Batch(const BatchPlan& plan, const std::string& password,
+                      CliSink& /*sink*/) override {
+        if (!m_session) return {};
+        return m_session->Batch(plan, password);
+    }
+
     std::optional<std::vector<std::string>> InterfaceNames() override {
         std::vector<NetInterfaceRow> links;
         if (!SystemNetTables().GetInterfaceTable(links)) return std::nullopt;
@@ -82,8 +98,7 @@ class ProgramCore : public CliCore {
 
     std::string InterfaceName(std::uint32_t ifIndex) const override {
         // A row's interface is always one the search took, so the search's own table names it.
-        const NIC_INFO* slot = m_session ? m_session->Interfaces().FindSlot(ifIndex) : nullptr;
-        return slot != nullptr ? slot->strName : std::string();
+        return m_session ? m_session->InterfaceName(ifIndex) : std::string();
     }
 
   private:

@@ -1,18 +1,23 @@
 #include "cli/RunCli.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/BatchOutput.h"
 #include "cli/CliArgs.h"
 #include "cli/EndSignals.h"
 #include "cli/Password.h"
+#include "cli/PlanFile.h"
 #include "core/NetworkSetting.h"
 #include "res/Messages.h"
 #include "res/Version.h"
+#include "result_list/ListText.h"
 
 namespace {
 
@@ -204,7 +209,336 @@ int Search(const CliOptions& options, CliServices& services) {
     return outcome == SearchOutcome::Partial ? kExitFailed : kExitDone;
 }
 
+// One camera a line of text: CR LF and tabs as the terminal shows them, on one line.
+std::string OneLine(const std::string& text) {
+    std::string line = ReadableText(text);
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    return line;
+}
+
+// The row of the table that holds the camera with this MAC (the list's form), or -1.
+int RowOfMac(const CameraTable& table, const std::string& mac) {
+    for (int k = 0; k < table.m_nCameraCount && k < kCameraRows; ++k) {
+        const CAMERA_INFO& camera = table.m_cameraTable[k];
+        if (camera.IsValid() && std::string_view(camera.szMac) == mac) return k;
+    }
+    return -1;
+}
+
+// A batch line's camera as the tool shows it, with its present values from the search.
+BatchRow ShownLine(const CameraTable& table, const BatchLine& line, const std::string& mac,
+                   int lang) {
+    BatchRow shown;
+    shown.line = line.sourceLine;
+    shown.mac = mac;
+    if (line.row >= 0 && line.row < kCameraRows) {
+        const CAMERA_INFO& camera = table.m_cameraTable[line.row];
+        shown.model = CellText(camera, 1, lang);
+        shown.oldAddress = CellText(camera, 2, lang);
+    }
+    shown.newAddress = line.address != 0 ? Ipv4Text(line.address) : std::string();
+    shown.mask = Ipv4Text(line.mask);
+    shown.gateway = Ipv4Text(line.gateway);
+    return shown;
+}
+
+// Another line of the plan as a reason names it: "line 7 (02-00-..)" or the camera alone.
+std::string OtherLineText(const std::vector<BatchRow>& shown, int index) {
+    if (index < 0 || index >= static_cast<int>(shown.size())) return "another line";
+    const BatchRow& other = shown[static_cast<std::size_t>(index)];
+    if (other.line > 0) return "line " + std::to_string(other.line) + " (" + other.mac + ")";
+    return "the camera " + other.mac;
+}
+
+// Why a line of a checked batch cannot go; "" when it can.
+std::string VerdictReason(const BatchPlan& plan, std::size_t index,
+                          const std::vector<BatchRow>& shown, const CameraTable& table, int lang) {
+    const BatchVerdict& verdict = plan.verdicts[index];
+    const std::string address = shown[index].newAddress;
+    switch (verdict.check) {
+        case BatchCheck::Ok:
+            return {};
+        case BatchCheck::LineRefused: {
+            CoreFailure failure;
+            failure.code = verdict.failure;
+            failure.address = address;
+            return OneLine(FailureText(failure, lang));
+        }
+        case BatchCheck::SameCamera:
+            return "the same camera is on " + OtherLineText(shown, verdict.otherLine);
+        case BatchCheck::SameNewAddress:
+            return OtherLineText(shown, verdict.otherLine) + " gets " + address + " too";
+        case BatchCheck::HeldByPc:
+            return "the PC holds " + address;
+        case BatchCheck::HeldByCamera: {
+            std::string holder = "a camera of the list";
+            if (verdict.holderRow >= 0 && verdict.holderRow < kCameraRows)
+                holder = "the camera " + FieldText(table.m_cameraTable[verdict.holderRow].szMac);
+            return holder + " holds " + address + " and is not moved by the plan";
+        }
+        case BatchCheck::HeldByDevice:
+            return "the device " + MacText(verdict.holderMac) + " answers for " + address;
+        case BatchCheck::NotProbed:
+            return address + " could not be checked on the camera's network interface";
+        case BatchCheck::Cycle:
+            return "it takes the address of " + OtherLineText(shown, verdict.otherLine) +
+                   ", which takes its own (or one further along a cycle)";
+        case BatchCheck::PastSubnet:
+            return "the range runs past the subnet before this camera gets an address";
+    }
+    return "refused";
+}
+
+// The word of a batch camera's outcome in the report.
+std::string OutcomeWord(const BatchCameraResult& result) {
+    if (!result.started) return "not_started";
+    switch (result.outcome) {
+        case SettingOutcome::Verified:
+            return "verified";
+        case SettingOutcome::NotBack:
+            return "not_back";
+        case SettingOutcome::NotWatched:
+            return "not_watched";
+        case SettingOutcome::WaitStopped:
+            return "wait_stopped";
+        case SettingOutcome::WriteRefused:
+            return "write_refused";
+        case SettingOutcome::WriteFailed:
+            return "write_failed";
+        case SettingOutcome::NotReached:
+            return "not_reached";
+        case SettingOutcome::AddressInUse:
+            return "address_in_use";
+        case SettingOutcome::AddressNotChecked:
+            return "address_not_checked";
+        case SettingOutcome::Rejected:
+            return "rejected";
+        case SettingOutcome::Declined:
+            return "declined";
+        case SettingOutcome::Abandoned:
+            return "abandoned";
+    }
+    return "failed";
+}
+
+// The whole plan in one question: per camera its model, MAC and present -> new address; the
+// mask and the gateway once when the plan gives every camera the same.
+std::string BatchQuestion(const std::vector<BatchRow>& rows, int lang) {
+    char head[256];
+    std::snprintf(head, sizeof head, Text(TXT_CLI_BATCH_CONFIRM, lang),
+                  static_cast<int>(rows.size()));
+    std::string text = std::string(head) + "\n\n";
+    std::size_t modelWidth = 0;
+    std::size_t oldWidth = 0;
+    for (const BatchRow& row : rows) {
+        modelWidth = std::max(modelWidth, DisplayWidth(TerminalText(row.model)));
+        oldWidth = std::max(oldWidth, row.oldAddress.size());
+    }
+    bool sameValues = true;
+    for (const BatchRow& row : rows)
+        sameValues =
+            sameValues && row.mask == rows.front().mask && row.gateway == rows.front().gateway;
+    for (const BatchRow& row : rows) {
+        const std::string model = TerminalText(row.model);
+        std::string line = "  " + model;
+        line.append(modelWidth - DisplayWidth(model), ' ');
+        line += "  " + row.mac + "  " + row.oldAddress;
+        line.append(oldWidth - row.oldAddress.size(), ' ');
+        line += " -> " + row.newAddress;
+        if (!sameValues) line += "  " + row.mask + "  " + row.gateway;
+        text += line + "\n";
+    }
+    text += "\n";
+    if (sameValues) {
+        text += "  " + std::string(Text(TXT_SUBNET_MASK, lang)) + ": " + rows.front().mask + "\n";
+        text += "  " + std::string(Text(TXT_DEFAULT_GATEWAY, lang)) + ": " + rows.front().gateway +
+                "\n";
+    }
+    text += "  " + std::string(Text(TXT_IP_SETTING, lang)) + ": " + Text(TXT_DHCP_DISABLE, lang);
+    return text;
+}
+
+// Several cameras in one go: from a plan file or from consecutive addresses. A plan refused
+// (by the file, by the search or by the checks) writes nothing and ends with kExitUsage.
+int SetBatch(const CliOptions& options, CliServices& services) {
+    const bool fromPlan = !options.planFile.empty();
+    const auto refusePlan = [&services](const std::vector<std::string>& reasons) {
+        for (const std::string& reason : reasons) Message(services, reason);
+        Message(services, "the plan is refused: nothing was written to any camera");
+        return kExitUsage;
+    };
+    // The plan's own faults, before the password is asked and the network searched.
+    PlanParse parsed;
+    if (fromPlan) {
+        parsed = ReadPlanFile(options.planFile);
+        if (!parsed.Accepted()) {
+            std::vector<std::string> reasons;
+            for (const PlanRefusal& refusal : parsed.refusals)
+                reasons.push_back(options.planFile + ": " + PlanRefusalText(refusal));
+            return refusePlan(reasons);
+        }
+    } else if (const auto refusal =
+                   CheckSettingAddresses(options.address, options.mask, options.gateway)) {
+        CoreFailure failure;
+        failure.code = *refusal;
+        return refusePlan({OneLine(FailureText(failure, services.lang))});
+    }
+    // The dry run writes nothing and needs no password.
+    const PasswordOrExit password = GetPassword(options, services, !options.dryRun, "set needs");
+    if (!password.password) return password.exitCode;
+
+    CliSink sink(services.err, services.terminal, services.lang, options.assumeYes);
+    const auto table = std::make_unique<CameraTable>();
+    // From the batch's start to its end (the signal watcher's thread reads it).
+    std::atomic<bool> writing{false};
+    const SignalHold hold([&services, &sink, &writing](int signal) {
+        if (writing.load())
+            sink.Note(std::string(EndSignalName(signal)) +
+                      " received while cameras are being written: no camera starts after it, "
+                      "and the tool ends once each camera under way has had its last write, so "
+                      "that none is left half set");
+        services.terminal.EndQuestions();
+        services.core.Stop();
+    });
+    if (RunSearch(services, sink, {std::string(), {}, !options.noTemporaryAddress}, *table) ==
+            SearchOutcome::Failed ||
+        EndSignals::Received() != 0)
+        return kExitFailed;
+
+    // Every camera of the plan must be one the search found.
+    std::vector<std::string> macs;
+    std::vector<std::string> missing;
+    std::vector<BatchLine> lines;
+    BatchRange range;
+    if (fromPlan) {
+        for (const PlanEntry& entry : parsed.entries) {
+            const int row = RowOfMac(*table, entry.mac);
+            if (row < 0)
+                missing.push_back(options.planFile + ": line " + std::to_string(entry.line) +
+                                  ": no camera with the MAC address " + entry.mac + " was found");
+            lines.push_back({row, entry.address, entry.mask, entry.gateway, entry.line});
+            macs.push_back(entry.mac);
+        }
+    } else {
+        range.first = options.address;
+        range.mask = options.mask;
+        range.gateway = options.gateway;
+        for (const std::string& mac : options.macs) {
+            const int row = RowOfMac(*table, mac);
+            if (row < 0) missing.push_back("no camera with the MAC address " + mac + " was found");
+            range.rows.push_back(row);
+        }
+    }
+    // The dry run of a plan shows every line, those of cameras not found among them.
+    const bool showMissing = options.dryRun && fromPlan;
+    if (!missing.empty() && !showMissing) return refusePlan(missing);
+
+    BatchPlan plan;
+    if (fromPlan) {
+        plan = services.core.CheckBatch(lines);
+    } else {
+        plan = services.core.PlanRange(range);
+    }
+    if (EndSignals::Received() != 0) return kExitFailed;
+    // The checked plan, each line with the camera it names.
+    std::vector<BatchRow> shown;
+    for (std::size_t i = 0; i < plan.lines.size(); ++i) {
+        const BatchLine& line = plan.lines[i];
+        std::string mac;
+        if (line.row >= 0 && line.row < kCameraRows)
+            mac = FieldText(table->m_cameraTable[line.row].szMac);
+        else if (i < macs.size())
+            mac = macs[i];
+        shown.push_back(ShownLine(*table, line, mac, services.lang));
+    }
+    const bool checksComplete = plan.verdicts.size() == plan.lines.size() && !plan.lines.empty();
+    std::vector<std::string> refusals;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        std::string reason =
+            checksComplete ? VerdictReason(plan, i, shown, *table, services.lang) : "not checked";
+        if (plan.lines[i].row < 0)
+            reason = "no camera with the MAC address " + shown[i].mac + " was found";
+        shown[i].outcome = reason.empty() ? "ok" : "refused";
+        shown[i].reason = reason;
+        if (reason.empty()) continue;
+        refusals.push_back((shown[i].line > 0
+                                ? options.planFile + ": line " + std::to_string(shown[i].line) +
+                                      " (" + shown[i].mac + ")"
+                                : "the camera " + shown[i].mac) +
+                           ": " + reason);
+    }
+    if (!checksComplete && refusals.empty()) refusals.push_back("the plan could not be checked");
+
+    if (options.dryRun) {
+        services.out << FormatBatchCheck(options.format, shown, fromPlan);
+        services.out.flush();
+        if (!services.out) {
+            Message(services, "the plan could not be written to standard output");
+            return kExitFailed;
+        }
+        for (const std::string& refusal : refusals) Message(services, refusal);
+        return plan.Accepted() && missing.empty() ? kExitDone : kExitUsage;
+    }
+    if (!plan.Accepted()) return refusePlan(refusals);
+
+    if (!options.assumeYes) {
+        const std::optional<bool> answer =
+            services.terminal.AskYesNo(BatchQuestion(shown, services.lang));
+        if (!answer) {
+            Message(services,
+                    "the setting must be confirmed and there is no terminal to ask on; give "
+                    "--yes to confirm it in advance");
+            return kExitFailed;
+        }
+        if (!*answer || EndSignals::Received() != 0) return kExitFailed;
+    }
+
+    writing.store(true);
+    const BatchReport report = services.core.Batch(plan, *password.password, sink);
+    writing.store(false);
+    sink.EndProgressLine();
+    std::vector<BatchRow> reported;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        BatchRow row = shown[i];
+        if (i < report.cameras.size()) {
+            const BatchCameraResult& result = report.cameras[i];
+            row.outcome = OutcomeWord(result);
+            if (result.hasFailure)
+                row.reason = OneLine(FailureText(result.failure, services.lang));
+            else if (!result.started)
+                row.reason = "the batch ended before this camera was started";
+        } else {
+            row.outcome = "not_started";
+            row.reason = "the batch ended before this camera was started";
+        }
+        reported.push_back(std::move(row));
+    }
+    services.out << FormatBatchReport(options.format, reported);
+    services.out.flush();
+    if (!services.out) Message(services, "the report could not be written to standard output");
+    if (EndSignals::Received() != 0) return kExitFailed;
+    // No camera begun and none failed: the checks the core runs once more before the writes
+    // refused the plan (a device took one of its addresses since), and nothing was written.
+    const bool noneBegun = std::none_of(
+        report.cameras.begin(), report.cameras.end(),
+        [](const BatchCameraResult& camera) { return camera.started || camera.hasFailure; });
+    if (noneBegun) {
+        Message(services,
+                "the plan is refused by its checks just before the writes (an address may have "
+                "been taken since): nothing was written to any camera; --dry-run tells why");
+        return kExitUsage;
+    }
+    const bool allVerified = report.cameras.size() == plan.lines.size() && report.AllVerified();
+    std::size_t verified = 0;
+    for (const BatchCameraResult& result : report.cameras)
+        if (result.outcome == SettingOutcome::Verified) ++verified;
+    Message(services, std::to_string(verified) + " of " + std::to_string(plan.lines.size()) +
+                          " cameras answer at their new addresses");
+    return allVerified && services.out ? kExitDone : kExitFailed;
+}
+
 int Set(const CliOptions& options, CliServices& services) {
+    if (IsBatch(options)) return SetBatch(options, services);
     // The address rules, before the password is asked and the network searched: the refusal
     // the setting would give after the search, at once.
     if (const auto refusal =

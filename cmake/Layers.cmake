@@ -47,6 +47,21 @@ set(NT_SYSTEM_HEADER_PATTERN
     "<Q[A-Za-z]+(\\.h)?>|<Qt[A-Za-z]*/")
 string(JOIN "|" NT_SYSTEM_HEADER_PATTERN ${NT_SYSTEM_HEADER_PATTERN})
 
+# The folders every build adds, in the order it adds them, each a layer of the table above: the
+# core's libraries (all the fuzz build adds before its targets), then the session and what the
+# front-ends share. The Linux build adds app/ after them, the Windows build app_win32/.
+set(NT_LIBRARY_FOLDERS model res platform catalogue result_list lan discovery camera_api)
+set(NT_BUILD_FOLDERS ${NT_LIBRARY_FOLDERS} core cli window)
+
+# nt_add_folders(folder...): adds each folder of the source tree, in order; a folder that is no
+# layer of the table stops the configuration.
+macro(nt_add_folders)
+    foreach(nt_added IN ITEMS ${ARGN})
+        nt_layer_folders(${nt_added} nt_added_layer)
+        add_subdirectory(${nt_added})
+    endforeach()
+endmacro()
+
 # nt_layer_folders(folder OUT): the folders `folder` may include from.
 function(nt_layer_folders folder out)
     foreach(line IN LISTS NT_LAYERS)

@@ -7,18 +7,7 @@ find_package(Threads REQUIRED)
 
 include(cmake/Layers.cmake)
 
-add_subdirectory(model)
-add_subdirectory(res)
-add_subdirectory(platform)
-add_subdirectory(catalogue)
-add_subdirectory(result_list)
-add_subdirectory(lan)
-add_subdirectory(discovery)
-add_subdirectory(camera_api)
-add_subdirectory(core)
-add_subdirectory(cli)
-add_subdirectory(window)
-add_subdirectory(app_win32)
+nt_add_folders(${NT_BUILD_FOLDERS} app_win32)
 
 # The zip's name, also for its test (tests/windows).
 set(NT_WINDOWS_ZIP_NAME nalder-tarvex-${PROJECT_VERSION}-win64)

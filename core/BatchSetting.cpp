@@ -16,7 +16,7 @@ namespace {
 
 // What the batch reads of a line's camera row.
 struct CameraOfLine {
-    std::uint32_t present = 0;  // its present address, 0 when unreadable
+    std::uint32_t present = 0;  // its present address, 0 when the row has none
     std::optional<MacAddress> mac;
     std::uint32_t ifIndex = 0;
 };
@@ -29,8 +29,8 @@ CameraOfLine CameraOf(const CameraTable& table, int row) {
     CameraOfLine camera;
     if (!RowExists(table, row)) return camera;
     const CAMERA_INFO& info = table.m_cameraTable[row];
-    camera.present = ParseIpv4(FieldText(info.szIp)).value_or(0);
-    camera.mac = ParseMac(FieldText(info.szMac), "-");
+    camera.present = info.dwIp;
+    if (info.bMac != MacAddress{}) camera.mac = info.bMac;
     camera.ifIndex = info.dwIfIndex;
     return camera;
 }

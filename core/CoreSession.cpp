@@ -70,20 +70,30 @@ SearchOutcome CoreSession::Search(const SearchRequest& request) {
 }
 
 bool CoreSession::StartSetting(const SettingRequest& request, std::function<void()> onEnd) {
-    if (m_setting.IsRunning() || m_bClosing.load() || m_bBatchBusy.load()) return false;
-    const std::optional<SettingPlan> plan =
-        PrepareNetworkSetting(m_table, m_sink, m_nics, request).plan;
+    return !BeginSetting(request, std::move(onEnd));
+}
+
+std::optional<SettingOutcome> CoreSession::BeginSetting(const SettingRequest& request,
+                                                        std::function<void()> onEnd) {
+    if (m_setting.IsRunning() || m_bClosing.load() || m_bBatchBusy.load())
+        return SettingOutcome::Abandoned;
+    const SettingPreparation prepared = PrepareNetworkSetting(m_table, m_sink, m_nics, request);
+    if (!prepared.plan) return prepared.ending;
     // The session may have begun closing while its question was open: nothing is written then.
-    if (!plan || m_bClosing.load()) return false;
+    if (m_bClosing.load()) return SettingOutcome::Abandoned;
     m_api.SetPassword(request.password);
-    m_setting.Start(*plan, CameraWriter(m_api, plan->row), std::move(onEnd));
-    return true;
+    // A stop stays for every later setting: one asked before this one abandons it before its
+    // first write, and one asked while it starts still reaches it.
+    m_setting.Start(*prepared.plan, CameraWriter(m_api, prepared.plan->row), std::move(onEnd),
+                    m_stop.load());
+    if (m_stop.load()) m_setting.RequestStop();
+    return std::nullopt;
 }
 
 SettingOutcome CoreSession::Setting(const SettingRequest& request) {
-    if (m_bClosing.load() || m_bBatchBusy.load()) return SettingOutcome::Abandoned;
-    return RunNetworkSetting(m_api, m_table, m_sink, m_nics, m_services.arp, m_services.clock,
-                             request, m_timing.cameraReturnWaitMs, &m_reach, &m_stop);
+    if (const std::optional<SettingOutcome> ending = BeginSetting(request, {})) return *ending;
+    m_setting.Join();
+    return m_setting.LastOutcome();
 }
 
 namespace {
@@ -249,13 +259,16 @@ void CoreSession::OpenCameraPage(int row, ShellLauncher& shell) {
     if (row < 0 || row >= m_table.m_nCameraCount || row >= kCameraRows) return;
     const CAMERA_INFO& camera = m_table.m_cameraTable[row];
     if (!HasWebPage(camera.szModel)) return;
-    // The fields are NUL-terminated copies, so nothing reads past a field.
+    // The field is a NUL-terminated copy, so nothing reads past it.
     char ip[sizeof camera.szIp + 1] = {};
-    char mac[sizeof camera.szMac + 1] = {};
     std::memcpy(ip, camera.szIp, sizeof camera.szIp);
-    std::memcpy(mac, camera.szMac, sizeof camera.szMac);
-    m_nics.AddStaticArpEntryInTurn(ip, mac, camera.dwIfIndex);
+    m_nics.AddStaticArpEntryInTurn(camera.dwIp, camera.bMac, camera.dwIfIndex);
     shell.OpenWebPage(BuildWebPageTarget(camera.szModel, ip));
+}
+
+std::string CoreSession::InterfaceName(std::uint32_t ifIndex) const {
+    const NIC_INFO* slot = m_nics.FindSlot(ifIndex);
+    return slot != nullptr ? slot->strName : std::string();
 }
 
 void CoreSession::Stop() {

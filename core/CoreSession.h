@@ -65,6 +65,7 @@ struct CoreTiming {
 // Two ways to drive it: a blocking caller runs Search and Setting, which return when they have
 // ended; an event-driven front-end runs StartSearch and StartSetting, which return at once, and
 // hears of the end through the sink's states (and StartSetting's onEnd). Both end with Close.
+// Either way a search and a setting run on the core's workers, the same path for both callers.
 class CoreSession {
   public:
     CoreSession(CameraTable& table, CoreSink& sink, CoreServices services, CoreTiming timing = {});
@@ -98,8 +99,9 @@ class CoreSession {
     bool IsSettingRunning() const { return m_setting.IsRunning(); }
     // After onEnd, on the calling thread: the worker is joined.
     void WaitForSettingEnd() { m_setting.Join(); }
-    // The same checks, writes and wait on the calling thread; how the setting ended (Abandoned,
-    // with nothing asked, once the session is closing).
+    // StartSetting, then WaitForSettingEnd; how the setting ended (Rejected or Declined when
+    // it was refused or not confirmed; Abandoned, with nothing asked, when another setting runs
+    // or the session is closing).
     SettingOutcome Setting(const SettingRequest& request);
 
     // A batch: several cameras set in one go. Nothing runs while a search, a setting or another
@@ -130,6 +132,11 @@ class CoreSession {
     // After the batch's onEnd: how each camera ended.
     BatchReport LastBatchReport() const;
 
+    // Any thread, the window's Cancel during a batch: no camera of the running batch starts
+    // after it, writes under way run to their last, the waits end at once. Unlike Stop, later
+    // searches and settings run as usual.
+    void CancelBatch() { m_bBatchStop.store(true); }
+
     // Any thread: a running search ends as after CancelSearch, and so does every later one; a
     // setting is abandoned before its first write and its wait for the camera ends, but writes
     // under way run to the last one, so a camera is never left half set.
@@ -152,11 +159,17 @@ class CoreSession {
     // examined.
     void OpenCameraPage(int row, ShellLauncher& shell);
 
-    // The search's interfaces.
-    NicTable& Interfaces() { return m_nics; }
-    const NicTable& Interfaces() const { return m_nics; }
+    // The name of interface ifIndex as the last search took it; empty for one it did not take.
+    std::string InterfaceName(std::uint32_t ifIndex) const;
+    // The PC's interfaces read afresh, as a search begins by reading them (the table is left as
+    // it is): what a batch's checks know of the PC's own addresses.
+    void RefreshInterfaces() { m_nics.RefreshNicTable(m_interfaces); }
 
   private:
+    // StartSetting's work: nothing when the setting started, otherwise why not.
+    std::optional<SettingOutcome> BeginSetting(const SettingRequest& request,
+                                               std::function<void()> onEnd);
+
     CameraTable& m_table;
     CoreSink& m_sink;
     CoreServices m_services;

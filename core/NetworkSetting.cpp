@@ -106,18 +106,13 @@ SettingPreparation PrepareNetworkSetting(CameraTable& table, CoreSink& sink, Nic
         return rejected;
     }
 
-    // The row's texts as numbers, once: the neighbour entry, the probe and the watch use them.
-    // A row always holds the address and MAC its answer came from; malformed ones would match
-    // no frame and get no entry.
-    const std::optional<std::uint32_t> current = ParseIpv4(FieldText(info.szIp));
-    const std::optional<MacAddress> cameraMac = ParseMac(FieldText(info.szMac), "-");
-
     // The camera keeps its present address until the last write, so the PC must reach it there
     // by its MAC address; the entry stays even when the user cancels.
     // Written in the camera's turn: never while another camera of the same address is asked.
-    if (current && cameraMac) {
-        const AddressTurns::Turn turn = nics.Turns().Take(info.dwIfIndex, *current);
-        nics.AddStaticArpEntry(*current, *cameraMac, info.dwIfIndex);
+    // A row always holds the address and MAC its answer came from.
+    if (info.dwIp != 0) {
+        const AddressTurns::Turn turn = nics.Turns().Take(info.dwIfIndex, info.dwIp);
+        nics.AddStaticArpEntry(info.dwIp, info.bMac, info.dwIfIndex);
     }
 
     SettingQuestion question;
@@ -132,11 +127,10 @@ SettingPreparation PrepareNetworkSetting(CameraTable& table, CoreSink& sink, Nic
     plan.address = address;
     plan.mask = mask;
     plan.gateway = gateway;
-    plan.currentAddress = current.value_or(0);
-    plan.cameraMac = cameraMac.value_or(MacAddress{});
+    plan.currentAddress = info.dwIp;
+    plan.cameraMac = info.bMac;
     plan.ifIndex = info.dwIfIndex;
-    if (const NIC_INFO* nic = nics.FindSlot(info.dwIfIndex))
-        plan.interfaceAddress = ParseIpv4(nic->strIp).value_or(0);
+    if (const NIC_INFO* nic = nics.FindSlot(info.dwIfIndex)) plan.interfaceAddress = nic->dwIp;
     SettingPreparation confirmed;
     confirmed.plan = plan;
     return confirmed;
@@ -257,12 +251,14 @@ std::optional<SettingOutcome> WriteNewAddress(const SettingPlan& plan, CameraTab
     turn.Release();
 
     CAMERA_INFO& info = table.m_cameraTable[plan.row];
-    CopyText(info.szIp, ipText);
+    SetCameraIp(info, plan.address);
     info.nPrefixLen = std::popcount(plan.mask);
-    CopyText(info.szGateway, gatewayText);
+    SetCameraGateway(info, plan.gateway);
     // As the camera now answers when asked.
     CopyText(info.szDhcp, "off");
     info.nDhcpState = CAMERA_INFO::kDhcpOff;
+    // What the setting wrote is the camera's own now; an unvouched version stays so.
+    info.nUnvouched &= ~(CAMERA_INFO::kUnvouchedGateway | CAMERA_INFO::kUnvouchedDhcp);
     sink.RowChanged(plan.row, info);
 
     return std::nullopt;

@@ -36,7 +36,7 @@ struct SettingPlan {
     std::uint32_t address = 0;
     std::uint32_t mask = 0;
     std::uint32_t gateway = 0;
-    std::uint32_t currentAddress = 0;  // the camera's present address (the row's szIp)
+    std::uint32_t currentAddress = 0;  // the camera's present address (the row's dwIp)
     MacAddress cameraMac{};
     std::uint32_t ifIndex = 0;           // the interface the camera answered on
     std::uint32_t interfaceAddress = 0;  // the PC's own address there, 0 when unknown

@@ -1,7 +1,6 @@
 #include "core/Search.h"
 
 #include <algorithm>
-#include <cstring>
 #include <deque>
 #include <map>
 #include <optional>
@@ -22,10 +21,11 @@ constexpr int kQueryIntervalMs = 1000;
 constexpr int kEndDelayMs = 1000;
 constexpr int kCycleMs = 10;
 constexpr int kMulticastTtl = 32;
-const std::uint32_t kBroadcastAddress = InetAddr("255.255.255.255");
-const std::uint32_t kQueryGroup = InetAddr("239.0.255.255");
-// The group each interface socket joins; the cameras answer the query, not the membership.
-const std::uint32_t kMemberGroup = InetAddr("239.0.255.254");
+constexpr std::uint32_t kBroadcastAddress = 0xFFFFFFFFu;  // 255.255.255.255
+constexpr std::uint32_t kQueryGroup = 0xEF00FFFFu;        // 239.0.255.255
+// The group each interface socket joins (239.0.255.254); the cameras answer the query, not the
+// membership.
+constexpr std::uint32_t kMemberGroup = 0xEF00FFFEu;
 
 }  // namespace
 
@@ -130,7 +130,7 @@ void SearchRun::OnSearch(const SearchRequest& request) {
     // A socket only for an interface the search took: bound to its address, a query to the
     // group leaves through that very interface.
     for (int slot = 0; slot < m_nNicCount; ++slot) {
-        const std::uint32_t local = InetAddr(m_nics.Slots()[slot].strIp.c_str());
+        const std::uint32_t local = m_nics.Slots()[slot].dwIp;
         m_sockNic[slot] = m_sockets.Open();
         m_sockets.SetNonBlocking(m_sockNic[slot]);
         m_sockets.SetMulticastTtl(m_sockNic[slot], kMulticastTtl);
@@ -138,12 +138,13 @@ void SearchRun::OnSearch(const SearchRequest& request) {
         // Unbound, the socket's queries would leave by the default route instead, and the
         // cameras there would be missing without a word: the interface goes without its socket,
         // and the user hears why.
-        if (const int error = m_sockets.Bind(m_sockNic[slot], local, kCameraPort); error != 0) {
+        if (const int error = m_sockets.Bind(m_sockNic[slot], NetworkOrder(local), kCameraPort);
+            error != 0) {
             m_sockets.Close(m_sockNic[slot]);
             m_sockNic[slot] = INVALID_SOCKET;
             CoreFailure failure;
             failure.code = FailureCode::SearchPortTaken;
-            failure.address = m_nics.Slots()[slot].strIp;
+            failure.address = Ipv4Text(local);
             failure.socketError = error;
             m_sink.Failure(failure);
             m_lastOutcome.store(SearchOutcome::Partial);
@@ -151,7 +152,7 @@ void SearchRun::OnSearch(const SearchRequest& request) {
         }
         m_addrNic[slot] = kQueryGroup;
         m_mreqNic[slot] = local;
-        m_sockets.JoinGroup(m_sockNic[slot], kMemberGroup, local);
+        m_sockets.JoinGroup(m_sockNic[slot], NetworkOrder(kMemberGroup), NetworkOrder(local));
     }
 
     // No camera answers from the PC's own addresses: such answers are dropped as they come.
@@ -169,11 +170,12 @@ void SearchRun::OnSearch(const SearchRequest& request) {
 
 void SearchRun::SendQueries(bool withDebugLines) {
     m_nQueriesSent.fetch_add(1);
-    m_sockets.SendTo(m_sockBroadcast, kQuery, kQueryLength, m_addrBroadcast, kCameraPort);
+    m_sockets.SendTo(m_sockBroadcast, kQuery, kQueryLength, NetworkOrder(m_addrBroadcast),
+                     kCameraPort);
     for (int slot = 0; slot < m_nNicCount; ++slot) {
         if (m_sockNic[slot] == INVALID_SOCKET) continue;
-        const long sent =
-            m_sockets.SendTo(m_sockNic[slot], kQuery, kQueryLength, m_addrNic[slot], kCameraPort);
+        const long sent = m_sockets.SendTo(m_sockNic[slot], kQuery, kQueryLength,
+                                           NetworkOrder(m_addrNic[slot]), kCameraPort);
         if (withDebugLines) DebugOutput(m_debug, "nicNum:%d, sendto:%ld\n", slot, sent);
     }
 }
@@ -186,7 +188,7 @@ void SearchRun::DrainSockets() {
         if (m_sockNic[slot] == INVALID_SOCKET) continue;
         from = 0;
         m_sockets.RecvFrom(m_sockNic[slot], buffer, sizeof buffer, &from);
-        DebugOutput(m_debug, "nicNum:%d, strRecvIP:%s\n", slot, InetNtoa(from).c_str());
+        DebugOutput(m_debug, "nicNum:%d, strRecvIP:%s\n", slot, Ipv4Text(HostOrder(from)).c_str());
     }
 }
 
@@ -236,7 +238,8 @@ int SearchRun::SearchLoop() {
 
     for (int slot = 0; slot < m_nNicCount; ++slot) {
         if (m_sockNic[slot] == INVALID_SOCKET) continue;
-        m_sockets.LeaveGroup(m_sockNic[slot], kMemberGroup, m_mreqNic[slot]);
+        m_sockets.LeaveGroup(m_sockNic[slot], NetworkOrder(kMemberGroup),
+                             NetworkOrder(m_mreqNic[slot]));
         m_sockets.Close(m_sockNic[slot]);
         m_sockNic[slot] = INVALID_SOCKET;
     }
@@ -252,18 +255,6 @@ int SearchRun::SearchLoop() {
     m_sink.StateChanged(CoreState::Idle);
     return 1;
 }
-
-namespace {
-
-// True when the field held something.
-bool DashIfKnown(char* field, std::size_t size) {
-    if (field[0] == '\0') return false;
-    std::memset(field, 0, size);
-    field[0] = '-';
-    return true;
-}
-
-}  // namespace
 
 void SearchRun::Publish(int d) {
     std::lock_guard lock(m_publishMutex);
@@ -321,7 +312,7 @@ struct SearchRun::PassState {
     std::atomic<bool> versionFailed{false};
     // The neighbour table is read once a pass, when the first camera that is not asked needs
     // it.
-    std::optional<std::string> NeighbourOf(NicTable& nics, const char* ip) {
+    std::optional<MacAddress> NeighbourOf(NicTable& nics, std::uint32_t ip) {
         std::lock_guard lock(mutex);
         if (!neighboursRead) {
             neighbours = nics.ReadArpMacs();
@@ -359,27 +350,26 @@ struct SearchRun::PassState {
 
   private:
     std::mutex mutex;
-    std::map<std::string, std::string> neighbours;
+    std::map<std::uint32_t, MacAddress> neighbours;
     bool neighboursRead = false;
     std::map<Key, std::deque<int>> chains;
 };
 
 void SearchRun::CompleteCamera(int d, bool withDetails, PassState& pass) {
     CAMERA_INFO& row = m_table.m_cameraTable[d];
-    std::optional<std::string> neighbourMac;
+    std::optional<MacAddress> neighbourMac;
     if (m_bCancel.load() == 0 && withDetails) {
         // The camera's turn from its entry to its neighbour check. The pass never asks two
         // cameras of one key at once, so this waits only for a setting or a page launch of
         // another camera at the same address.
         AddressTurns::Turn turn;
-        if (const auto address = ParseIpv4(FieldText(row.szIp)))
-            turn = m_nics.Turns().Take(row.dwIfIndex, *address);
+        if (row.dwIp != 0) turn = m_nics.Turns().Take(row.dwIfIndex, row.dwIp);
         // Reachable from its own interface before its first question (any worker, at once);
         // a camera that is not is listed, and not asked.
         if (ReachCamera(d)) {
             // The entries of the cameras asked at once stand side by side on their interfaces;
             // the search's start and the closing flush them.
-            m_nics.AddStaticArpEntry(row.szIp, row.szMac, row.dwIfIndex, NicTable::Flush::Keep);
+            m_nics.AddStaticArpEntry(row.dwIp, row.bMac, row.dwIfIndex, NicTable::Flush::Keep);
             const bool version = m_queries.QueryVersion(d);
             if (version && m_queries.QueryGateway(d)) m_queries.QueryDhcpStatus(d);
             // A query the user cancelled is no failure of the camera's.
@@ -388,26 +378,24 @@ void SearchRun::CompleteCamera(int d, bool withDetails, PassState& pass) {
         }
         // Looked up afresh after the questions: another device may have taken the address
         // while the camera was being asked.
-        neighbourMac = m_nics.LookupArpMac(row.szIp, row.dwIfIndex);
+        neighbourMac = m_nics.LookupArpMac(row.dwIp, row.dwIfIndex);
     } else {
-        neighbourMac = pass.NeighbourOf(m_nics, row.szIp);
+        neighbourMac = pass.NeighbourOf(m_nics, row.dwIp);
     }
 
     // A camera whose address the ARP cache maps elsewhere may not be the one that
-    // answered the questions: its answers are shown as "-".
+    // answered the questions: its answers are marked as not vouched for (and shown as "-").
     // A cache without the address cannot vouch for the answers either.
-    const bool unknown = !neighbourMac || neighbourMac->empty();
-    const bool elsewhere = !unknown && *neighbourMac != row.szMac;
-    bool dashed = false;
+    const bool unknown = !neighbourMac.has_value();
+    const bool elsewhere = !unknown && *neighbourMac != row.bMac;
+    std::int32_t unvouched = 0;
     if (elsewhere || unknown) {
-        dashed |= DashIfKnown(row.szVersion, sizeof row.szVersion);
-        dashed |= DashIfKnown(row.szGateway, sizeof row.szGateway);
-        if (DashIfKnown(row.szDhcp, sizeof row.szDhcp)) {
-            row.nDhcpState = CAMERA_INFO::kDhcpUnknown;
-            dashed = true;
-        }
+        if (row.szVersion[0] != '\0') unvouched |= CAMERA_INFO::kUnvouchedVersion;
+        if (row.szGateway[0] != '\0') unvouched |= CAMERA_INFO::kUnvouchedGateway;
+        if (row.szDhcp[0] != '\0') unvouched |= CAMERA_INFO::kUnvouchedDhcp;
     }
-    row.bNeighbourMismatch = elsewhere || dashed ? 1 : 0;
+    row.nUnvouched |= unvouched;
+    row.bNeighbourMismatch = elsewhere || unvouched != 0 ? 1 : 0;
     Publish(d);
 }
 
@@ -432,8 +420,7 @@ void SearchRun::CompletePass(bool withDetails, bool finalPass) {
                     // What is known so far shows while the camera is asked.
                     Publish(d);
                     const CAMERA_INFO& row = m_table.m_cameraTable[d];
-                    const PassState::Key key{row.dwIfIndex,
-                                             ParseIpv4(FieldText(row.szIp)).value_or(0)};
+                    const PassState::Key key{row.dwIfIndex, row.dwIp};
                     if (!pass.JoinChain(key, d)) continue;
                     pool.Run([this, d, key, &pass] {
                         for (std::optional<int> next = d; next; next = pass.NextInChain(key))

@@ -124,6 +124,8 @@ class SearchRun {
     SOCKET m_sockBroadcast = INVALID_SOCKET;
     SOCKET m_sockNic[kNicSlots] = {INVALID_SOCKET, INVALID_SOCKET, INVALID_SOCKET, INVALID_SOCKET,
                                    INVALID_SOCKET, INVALID_SOCKET, INVALID_SOCKET, INVALID_SOCKET};
+    // Addresses in host order, as the core holds them all; the sockets are handed them in
+    // network order.
     std::uint32_t m_addrBroadcast = 0;
     std::uint32_t m_addrNic[kNicSlots] = {};
     std::uint32_t m_mreqNic[kNicSlots] = {};  // the interface address of each membership

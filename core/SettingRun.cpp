@@ -11,9 +11,9 @@ SettingRun::~SettingRun() {
 }
 
 void SettingRun::Start(SettingPlan plan, std::function<WriteAnswer(const std::string&)> write,
-                       std::function<void()> onEnd) {
+                       std::function<void()> onEnd, bool stopped) {
     Join();
-    m_bStop.store(false);
+    m_bStop.store(stopped);
     m_bRunning.store(true);
     m_sink.StateChanged(CoreState::Setting);
     m_worker = std::thread([this, plan, write = std::move(write), onEnd = std::move(onEnd)] {

@@ -33,9 +33,10 @@ class SettingRun {
     SettingRun& operator=(const SettingRun&) = delete;
 
     // After the confirmation: reports the Setting state and starts the worker, which runs the
-    // plan with `write`, reports Idle and calls onEnd last (on the worker).
+    // plan with `write`, reports Idle and calls onEnd last (on the worker). `stopped`: a stop
+    // asked for before the start, which abandons it before its first write.
     void Start(SettingPlan plan, std::function<WriteAnswer(const std::string&)> write,
-               std::function<void()> onEnd = {});
+               std::function<void()> onEnd = {}, bool stopped = false);
     bool IsRunning() const { return m_bRunning.load(); }
     // Abandons a setting that has not written yet and ends the wait for the camera; writes
     // already begun run to their end.

@@ -1,7 +1,6 @@
 #include "discovery/Capture.h"
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -108,7 +107,8 @@ int FrameCapture::CaptureThreadProc() {
     while (!m_bStop.load()) {
         if (liveCount == 0) {
             // Nothing to read: wait for the stop without spinning a core.
-            std::this_thread::sleep_for(std::chrono::milliseconds(kReadTimeoutMs));
+            std::unique_lock<std::mutex> lock(m_readingMutex);
+            m_stopAsked.wait(lock, [this] { return m_bStop.load(); });
             continue;
         }
         // One wait over every adapter, so eight interfaces cost no more than one.
@@ -170,7 +170,12 @@ void FrameCapture::CloseAdapters(int adapters) {
 }
 
 void FrameCapture::StopCapture() {
-    m_bStop.store(true);
+    {
+        // Under the lock, so that a thread about to wait for the stop cannot miss it.
+        std::lock_guard<std::mutex> lock(m_readingMutex);
+        m_bStop.store(true);
+    }
+    m_stopAsked.notify_all();
     // Each wait lasts at most kReadTimeoutMs, so the thread sees the request within one pass.
     // Its adapters are still being closed when this returns; the next start and the
     // destructor wait for that.

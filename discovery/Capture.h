@@ -92,6 +92,8 @@ class FrameCapture {
     // outside the lock its wait sleeps on, and a notify in between is lost for good.
     std::mutex m_readingMutex;
     std::condition_variable m_readingEnded;
+    // The stop asked for, to a capture thread that has no adapter left to read.
+    std::condition_variable m_stopAsked;
     bool m_bReading = false;
     std::uint32_t m_slotIfIndex[kCaptureSlots] = {};  // the interface each slot captures on
     std::thread m_hCaptureThread;

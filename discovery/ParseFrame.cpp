@@ -45,7 +45,7 @@ bool IsImpossibleCameraSource(std::uint32_t source, int prefixLength,
     // The prefix is the device's own word and may be anything; only one of a subnet with a
     // network and a broadcast address (1 to 30) says which those are.
     if (prefixLength >= 1 && prefixLength <= 30) {
-        const std::uint32_t hostBits = 0xFFFFFFFFu >> prefixLength;
+        const std::uint32_t hostBits = ~PrefixMask(prefixLength);
         const std::uint32_t host = source & hostBits;
         if (host == 0 || host == hostBits) return true;
     }
@@ -95,14 +95,13 @@ int ParseFrame(CameraTable& table, std::span<const std::uint8_t> frame, std::uin
     if (sourceOut != nullptr) *sourceOut = sender;
     if (IsImpossibleCameraSource(sender, prefix, pcAddresses)) return kReplyImpossibleSource;
 
-    const std::string mac = MacText(source);
-    const std::string ip = Ipv4Text(sender);
-
+    // A camera answers three times: its row is found by its numbers. A free row holds none
+    // (0.0.0.0 is no camera's source).
     for (auto& row : table.m_cameraTable) {
-        if (std::string_view(row.szIp) == ip && std::string_view(row.szMac) == mac) return 0;
+        if (row.dwIp == sender && row.bMac == source) return 0;
         if (row.IsValid()) continue;
-        CopyText(row.szIp, ip);
-        CopyText(row.szMac, mac);
+        SetCameraIp(row, sender);
+        SetCameraMac(row, source);
         // A name of 32 characters or more is cut to the field's 31.
         CopyCameraText(row.szModel, model);
         row.nPrefixLen = prefix;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "lan/ArpFrame.h"
 
@@ -12,16 +13,14 @@ constexpr std::size_t kReceiveBuffer = 128;
 
 class Deadline {
   public:
-    Deadline(Clock& clock, int ms)
-        : m_clock(clock), m_start(clock.MillisecondsOfMinute()), m_ms(ms) {}
+    Deadline(Clock& clock, int ms) : m_clock(clock), m_end(clock.MonotonicMs() + ms) {}
     int LeftMs() const {
-        return std::max(0, m_ms - ElapsedMs(m_clock.MillisecondsOfMinute(), m_start));
+        return static_cast<int>(std::max<std::int64_t>(0, m_end - m_clock.MonotonicMs()));
     }
 
   private:
     Clock& m_clock;
-    int m_start;
-    int m_ms;
+    std::int64_t m_end;
 };
 
 // Calls onMessage for each ARP message that arrives within ms; stops early when onMessage

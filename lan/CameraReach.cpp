@@ -90,10 +90,10 @@ CameraReach::~CameraReach() {
 
 Reach CameraReach::Prepare(const CAMERA_INFO& row) {
     const std::uint32_t ifIndex = row.dwIfIndex;
-    const std::uint32_t cameraNet = InetAddr(row.szIp);
+    const std::uint32_t camera = row.dwIp;
     if (ifIndex == 0) return {ReachOutcome::InterfaceGone};
-    if (cameraNet == INADDR_NONE_VALUE) return {ReachOutcome::Failed};
-    const std::uint32_t camera = HostOrder(cameraNet);
+    // A row without an address, or one at the broadcast address, names no camera to reach.
+    if (camera == 0 || camera == 0xFFFFFFFFu) return {ReachOutcome::Failed};
     const int prefixLength = row.nPrefixLen;
 
     // An interface unplugged (or deleted) since the camera answered: the routes would send its
@@ -118,7 +118,7 @@ Reach CameraReach::Prepare(const CAMERA_INFO& row) {
         });
         if (leased) continue;
         const std::uint32_t mask = PrefixMask(static_cast<int>(address.dwPrefixLength));
-        if ((local & mask) == (camera & mask)) return {ReachOutcome::OnLink, address.dwAddr};
+        if ((local & mask) == (camera & mask)) return {ReachOutcome::OnLink, local};
     }
     if (!m_bEnabled.load()) return {ReachOutcome::Off};
     if (m_bStopped.load()) return {ReachOutcome::Failed};
@@ -147,9 +147,12 @@ Reach CameraReach::Prepare(const CAMERA_INFO& row) {
     if (m_bStopped.load()) return {ReachOutcome::Failed};
     lock.lock();
 
-    const std::uint32_t gatewayNet = InetAddr(row.szGateway);
+    // The broadcast address is no router's, and a gateway the search could not vouch for may be
+    // another device's: neither is a gateway here.
     const std::uint32_t gateway =
-        gatewayNet == INADDR_NONE_VALUE || row.szGateway[0] == '\0' ? 0 : HostOrder(gatewayNet);
+        row.dwGateway == 0xFFFFFFFFu || row.IsUnvouched(CAMERA_INFO::kUnvouchedGateway)
+            ? 0
+            : row.dwGateway;
     return Borrow(lock, ifIndex, camera, prefixLength, gateway, rows);
 }
 
@@ -182,7 +185,7 @@ Reach CameraReach::Borrow(std::unique_lock<std::mutex>& lock, std::uint32_t ifIn
         if (!ofThisSubnet(lease)) continue;
         Renew(lease);
         const ReachOutcome outcome = Route(lease, camera);
-        return {outcome, outcome == ReachOutcome::Temporary ? NetworkOrder(lease.address) : 0};
+        return {outcome, outcome == ReachOutcome::Temporary ? lease.address : 0};
     }
     for (const Refusal& refusal : m_refusals) {
         if (ofThisSubnet(refusal)) return {refusal.outcome, 0};
@@ -220,10 +223,10 @@ Reach CameraReach::Borrow(std::unique_lock<std::mutex>& lock, std::uint32_t ifIn
     lease.prefixLength = addressPrefix;
     lease.address = *chosen;
     lease.addressPrefix = addressPrefix;
-    lease.renewedAt = std::chrono::steady_clock::now();
+    lease.renewedAtMs = m_clock.MonotonicMs();
     m_leases.push_back(lease);
     const ReachOutcome outcome = Route(m_leases.back(), camera);
-    return {outcome, outcome == ReachOutcome::Temporary ? NetworkOrder(*chosen) : 0};
+    return {outcome, outcome == ReachOutcome::Temporary ? *chosen : 0};
 }
 
 std::optional<std::uint32_t> CameraReach::ProbeForAddress(TemporaryAddressQuestion question,
@@ -314,14 +317,14 @@ ReachOutcome CameraReach::Route(Lease& lease, std::uint32_t camera) {
 void CameraReach::Renew(Lease& lease) {
     // A third of the lifetime gone: the address (and, where routes keep their own time, each
     // route) is given the whole lifetime again.
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lease.renewedAt < std::chrono::seconds(m_timing.lifetimeSeconds) / 3) return;
+    const std::int64_t now = m_clock.MonotonicMs();
+    if (now - lease.renewedAtMs < std::int64_t{m_timing.lifetimeSeconds / 3} * 1000) return;
     m_addresses.AddAddress(lease.ifIndex, NetworkOrder(lease.address), lease.addressPrefix,
                            m_timing.lifetimeSeconds);
     for (const std::uint32_t camera : lease.routes)
         m_addresses.AddHostRoute(lease.ifIndex, NetworkOrder(camera), NetworkOrder(lease.address),
                                  m_timing.lifetimeSeconds);
-    lease.renewedAt = now;
+    lease.renewedAtMs = now;
 }
 
 void CameraReach::Release(Lease& lease) {

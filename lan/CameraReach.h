@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -42,7 +41,7 @@ std::optional<NotReachedReason> NotReachedReasonOf(ReachOutcome outcome);
 
 struct Reach {
     ReachOutcome outcome = ReachOutcome::Failed;
-    std::uint32_t from = 0;  // the PC's address the camera is reached from (network order), or 0
+    std::uint32_t from = 0;  // the PC's address the camera is reached from (host order), or 0
     // With HeldElsewhere: the other interface that holds the camera's address.
     std::uint32_t heldOn = 0;
 };
@@ -91,7 +90,7 @@ class CameraReach {
         std::uint32_t address = 0;  // host order
         int addressPrefix = 0;
         std::vector<std::uint32_t> routes;  // the cameras routed through it, host order
-        std::chrono::steady_clock::time_point renewedAt;
+        std::int64_t renewedAtMs = 0;       // on the clock's monotonic time
     };
     // An interface and subnet where no address could be had, so that its other cameras are not
     // probed for again.

@@ -16,14 +16,14 @@ bool IsConnectedEthernet(const NetInterfaceRow& link) {
     return link.up && link.running && link.ethernet && !link.loopback;
 }
 
-// The MAC text of the device a neighbour row names; nothing for a row that names none: one the
+// The MAC of the device a neighbour row names; nothing for a row that names none: one the
 // system marks invalid (an address it asked for and no device has answered), or one without a
 // hardware address. Such a row says nothing of who holds the address.
-std::optional<std::string> DeviceMacText(const IpNetRow& row) {
+std::optional<MacAddress> DeviceMac(const IpNetRow& row) {
     if (row.dwType == IPNET_TYPE_INVALID || row.dwPhysAddrLen == 0) return std::nullopt;
     MacAddress mac{};
     std::copy(row.bPhysAddr, row.bPhysAddr + mac.size(), mac.begin());
-    return MacText(mac);
+    return mac;
 }
 
 }  // namespace
@@ -35,7 +35,7 @@ void NicTable::RefreshNicTable(std::span<const std::string> onlyNames) {
 
     for (NIC_INFO& entry : m_nicTable) {
         entry.dwIfIndex = 0;
-        entry.strIp.clear();
+        entry.dwIp = 0;
         entry.strName.clear();
     }
     m_nLeftOut = 0;
@@ -64,10 +64,10 @@ void NicTable::RefreshNicTable(std::span<const std::string> onlyNames) {
 
         NIC_INFO& entry = m_nicTable[n++];
         entry.dwIfIndex = row.dwIndex;
-        entry.strIp = InetNtoa(row.dwAddr);
+        entry.dwIp = HostOrder(row.dwAddr);
         entry.strName = link->name;
         DebugOutput(m_debug, "[NIC(%d)]%d:%s\n", n, static_cast<int>(row.dwIndex),
-                    entry.strIp.c_str());
+                    Ipv4Text(entry.dwIp).c_str());
         m_tables.FlushIpNetTable(row.dwIndex);
     }
     m_nLeftOut = static_cast<int>(leftOut.size());
@@ -87,19 +87,10 @@ const NIC_INFO* NicTable::FindSlot(std::uint32_t ifIndex) const {
     return nullptr;
 }
 
-bool NicTable::AddStaticArpEntry(const char* ipText, const char* macText, std::uint32_t ifIndex,
-                                 Flush flush) {
-    if (ipText == nullptr || macText == nullptr) return false;
-    const std::optional<std::uint32_t> address = ParseIpv4(ipText);
-    const std::optional<MacAddress> mac = ParseMac(macText, "-");
-    if (!address || !mac) return false;
-    return AddStaticArpEntry(*address, *mac, ifIndex, flush);
-}
-
 bool NicTable::AddStaticArpEntry(std::uint32_t address, const MacAddress& mac,
                                  std::uint32_t ifIndex, Flush flush) {
-    // The broadcast address is nobody's neighbour.
-    if (address == 0xFFFFFFFFu) return false;
+    // Neither a row without an address nor the broadcast address names a neighbour.
+    if (address == 0 || address == 0xFFFFFFFFu) return false;
     // Only an interface of this search: the neighbour entries of every other interface (the
     // uplink, a VPN, a bridge) are never touched.
     if (FindSlot(ifIndex) == nullptr) return false;
@@ -114,38 +105,36 @@ bool NicTable::AddStaticArpEntry(std::uint32_t address, const MacAddress& mac,
     return m_tables.CreateIpNetEntry(row);
 }
 
-bool NicTable::AddStaticArpEntryInTurn(const char* ipText, const char* macText,
+bool NicTable::AddStaticArpEntryInTurn(std::uint32_t address, const MacAddress& mac,
                                        std::uint32_t ifIndex) {
-    if (ipText == nullptr || macText == nullptr) return false;
-    const std::optional<std::uint32_t> address = ParseIpv4(ipText);
-    const std::optional<MacAddress> mac = ParseMac(macText, "-");
-    if (!address || !mac) return false;
-    const AddressTurns::Turn turn = m_turns.Take(ifIndex, *address);
-    return AddStaticArpEntry(*address, *mac, ifIndex);
+    const AddressTurns::Turn turn = m_turns.Take(ifIndex, address);
+    return AddStaticArpEntry(address, mac, ifIndex);
 }
 
-std::string NicTable::LookupArpMac(const char* ipText, std::uint32_t ifIndex) {
-    std::string result;
-    if (ipText == nullptr) return result;
+std::optional<MacAddress> NicTable::LookupArpMac(std::uint32_t address, std::uint32_t ifIndex) {
+    std::optional<MacAddress> result;
     std::vector<IpNetRow> rows;
     if (!m_tables.GetIpNetTable(rows)) return result;
 
+    // The table's rows hold their addresses as the system does: the one asked for is put so
+    // once, not every row turned.
+    const std::uint32_t wanted = NetworkOrder(address);
     for (const IpNetRow& row : rows) {
-        if (InetNtoa(row.dwAddr) != ipText) continue;
+        if (row.dwAddr != wanted) continue;
         if (ifIndex != 0 && row.dwIndex != ifIndex) continue;
         // every row is examined; the last match that names a device decides
-        if (const auto mac = DeviceMacText(row)) result = *mac;
+        if (const auto mac = DeviceMac(row)) result = *mac;
     }
     return result;
 }
 
-std::map<std::string, std::string> NicTable::ReadArpMacs() {
-    std::map<std::string, std::string> macs;
+std::map<std::uint32_t, MacAddress> NicTable::ReadArpMacs() {
+    std::map<std::uint32_t, MacAddress> macs;
     std::vector<IpNetRow> rows;
     if (!m_tables.GetIpNetTable(rows)) return macs;
     for (const IpNetRow& row : rows) {
         // the last row of an address that names a device decides
-        if (const auto mac = DeviceMacText(row)) macs[InetNtoa(row.dwAddr)] = *mac;
+        if (const auto mac = DeviceMac(row)) macs[HostOrder(row.dwAddr)] = *mac;
     }
     return macs;
 }

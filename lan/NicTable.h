@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -34,26 +35,25 @@ class NicTable {
     // Maps address (host order) to mac on the interface the camera answered on, flushing that
     // interface first unless the entries of several cameras must stand side by side (the
     // search's cameras asked at once; the search's start and closing flush them). An interface
-    // the search did not take writes nothing. True when the entry was written.
+    // the search did not take writes nothing, nor does 0.0.0.0 (a row without an address) or
+    // the broadcast address. True when the entry was written.
     enum class Flush { InterfaceFirst, Keep };
     bool AddStaticArpEntry(std::uint32_t address, const MacAddress& mac, std::uint32_t ifIndex,
                            Flush flush = Flush::InterfaceFirst);
-    // The same for a row's texts: ipText a dotted address, macText as the list shows it
-    // ("02-11-22-aa-bb-cc"); malformed texts write nothing.
-    bool AddStaticArpEntry(const char* ipText, const char* macText, std::uint32_t ifIndex,
-                           Flush flush = Flush::InterfaceFirst);
     // The page launch's entry: written as above (the interface flushed first) once no other
     // camera of the same interface and address is being asked or set, which it waits for.
-    bool AddStaticArpEntryInTurn(const char* ipText, const char* macText, std::uint32_t ifIndex);
+    bool AddStaticArpEntryInTurn(std::uint32_t address, const MacAddress& mac,
+                                 std::uint32_t ifIndex);
     // The turns of the cameras: whoever writes a camera's entry and then talks to it holds the
     // camera's turn (interface, address) from the entry to its last request.
     AddressTurns& Turns() { return m_turns; }
-    // The MAC text the ARP cache holds for ipText (the last matching row), or "". With an
-    // interface, only its rows count: the same address behind another interface is another
-    // device.
-    std::string LookupArpMac(const char* ipText, std::uint32_t ifIndex = 0);
-    // The whole ARP cache read once: IPv4 text to the MAC text of its last row.
-    std::map<std::string, std::string> ReadArpMacs();
+    // The MAC the ARP cache holds for address (host order; the last matching row that names a
+    // device), or nothing. With an interface, only its rows count: the same address behind
+    // another interface is another device.
+    std::optional<MacAddress> LookupArpMac(std::uint32_t address, std::uint32_t ifIndex = 0);
+    // The whole ARP cache read once: address (host order) to the MAC of its last row that names
+    // a device.
+    std::map<std::uint32_t, MacAddress> ReadArpMacs();
 
     // The search's slots as the last refresh took them: those in use first, the rest empty.
     std::span<const NIC_INFO, kNicSlots> Slots() const { return m_nicTable; }

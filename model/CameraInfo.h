@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/AddressText.h"
+
 // Copies text into a fixed field, cut to the field's capacity; the field always ends in NUL.
 template <std::size_t N>
 void CopyText(char (&field)[N], std::string_view text) {
@@ -39,16 +41,32 @@ struct CameraFields {
     // Facts behind the texts above: the DHCP state the camera told (kDhcpUnknown, kDhcpOff,
     // kDhcpOn), and whether the neighbour table does not vouch for the camera: it maps the
     // address to another MAC, or has no entry for an address whose details were asked, in which
-    // case the details may be another device's and show as "-".
+    // case the details may be another device's.
     std::int32_t nDhcpState = kDhcpUnknown;
     std::int32_t bNeighbourMismatch = 0;
-    // The PC's address the camera's questions left from (network order): an address of its
+    // Which of the details the neighbour table did not vouch for (kUnvouched... bits): the
+    // fields keep what was answered, and show as "-". A setting's own writes are vouched for.
+    std::int32_t nUnvouched = 0;
+    // The PC's address the camera's questions left from (host order): an address of its
     // interface, or a temporary one on its subnet; 0 when the camera was not asked.
     std::uint32_t dwReachedFrom = 0;
+    // The numbers behind szIp, szMac and szGateway, written with them (SetCameraIp and the
+    // like) where the frame and the answers are read; the core works with these, the list and
+    // the exports show the texts. The camera's address (host order, 0 when the row has none),
+    // its MAC as sent, and its gateway (host order, 0 when szGateway holds no address).
+    std::uint32_t dwIp = 0;
+    MacAddress bMac{};
+    std::uint32_t dwGateway = 0;
 
     static constexpr std::int32_t kDhcpUnknown = -1;
     static constexpr std::int32_t kDhcpOff = 0;
     static constexpr std::int32_t kDhcpOn = 1;
+
+    static constexpr std::int32_t kUnvouchedVersion = 1;  // szVersion
+    static constexpr std::int32_t kUnvouchedGateway = 2;  // szGateway
+    static constexpr std::int32_t kUnvouchedDhcp = 4;     // szDhcp and nDhcpState
+
+    bool IsUnvouched(std::int32_t detail) const { return (nUnvouched & detail) != 0; }
 
     // Every field, byte for byte (a text field's bytes after its NUL included).
     bool operator==(const CameraFields&) const = default;
@@ -87,6 +105,20 @@ struct CAMERA_INFO : CameraFields {
     }
 };
 
+// A row's address, MAC and gateway: the number and the text the list shows, together.
+inline void SetCameraIp(CameraFields& row, std::uint32_t address) {
+    row.dwIp = address;
+    CopyText(row.szIp, Ipv4Text(address));
+}
+inline void SetCameraMac(CameraFields& row, const MacAddress& mac) {
+    row.bMac = mac;
+    CopyText(row.szMac, MacText(mac));
+}
+inline void SetCameraGateway(CameraFields& row, std::uint32_t gateway) {
+    row.dwGateway = gateway;
+    CopyText(row.szGateway, Ipv4Text(gateway));
+}
+
 inline constexpr int kCameraRows = 255;
 
 // The camera table with its row count and the seven column sort states. The compiler's own copy
@@ -117,11 +149,11 @@ void ForEachShownRow(const CameraTable& table, Visit visit) {
         if (table.m_cameraTable[k].IsValid()) visit(k, table.m_cameraTable[k]);
 }
 
-// One local IPv4 interface of a search; index 0 and empty text = empty entry.
+// One local IPv4 interface of a search; index 0 = empty entry.
 struct NIC_INFO {
     std::uint32_t dwIfIndex = 0;
-    std::string strIp;
-    std::string strName;  // the kernel's interface name, which the capture opens
+    std::uint32_t dwIp = 0;  // its first address (host order)
+    std::string strName;     // the kernel's interface name, which the capture opens
 };
 
 // The interfaces a search takes at the most; the capture's handle table has room for them.

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -90,10 +91,12 @@ class SocketWaker {
 };
 
 // The bounds of one wait of a TCP exchange: at most waitMs (< 0: no bound of its own), never
-// past the deadline, and no wait at all while a watched waker is raised.
+// past the deadline (on SystemClock().MonotonicMs()), and no wait at all while a watched waker
+// is raised.
 struct TcpWait {
+    static constexpr std::int64_t kNoDeadline = std::numeric_limits<std::int64_t>::max();
     int waitMs = -1;
-    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    std::int64_t deadlineMs = kNoDeadline;
     const SocketWaker* wakers[2] = {nullptr, nullptr};
 };
 

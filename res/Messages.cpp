@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <utility>
 
 #include "res/Texts.h"
 
@@ -242,24 +243,30 @@ std::string FailureText(const CoreFailure& failure, int lang) {
     }
 }
 
-namespace {
-
-// "No. 003  TR-Y81  192.168.0.90  Connect Error (WSAEHOSTUNREACH)"
-std::string CameraFailureLine(const CoreFailure& failure, int lang) {
+std::string CameraLine(const CoreFailure& camera, const std::string& what, int lang) {
     char text[512];
-    if (failure.code == FailureCode::ConnectFailed) {
-        std::snprintf(text, sizeof text, "%s %03d  %s  %s  %s (%s)", Text(TXT_NO, lang),
-                      failure.row + 1, failure.model.c_str(), failure.ip.c_str(),
-                      Text(TXT_CONNECT_ERROR, lang), WinsockErrorName(failure.socketError));
-    } else {
-        std::snprintf(text, sizeof text, "%s %03d  %s  %s  %s", Text(TXT_NO, lang), failure.row + 1,
-                      failure.model.c_str(), failure.ip.c_str(),
-                      FailureText(failure, lang).c_str());
-    }
+    std::snprintf(text, sizeof text, "%s %03d  %s  %s  %s", Text(TXT_NO, lang), camera.row + 1,
+                  camera.model.c_str(), camera.ip.c_str(), what.c_str());
     return text;
 }
 
-}  // namespace
+std::string CameraFailureLine(const CoreFailure& failure, int lang) {
+    if (failure.code == FailureCode::ConnectFailed)
+        return CameraLine(failure,
+                          std::string(Text(TXT_CONNECT_ERROR, lang)) + " (" +
+                              WinsockErrorName(failure.socketError) + ")",
+                          lang);
+    return CameraLine(failure, FailureText(failure, lang), lang);
+}
+
+std::vector<std::string> FirstLinesAndMore(const std::vector<std::string>& lines, int lang,
+                                           int maxLines) {
+    const int count = static_cast<int>(lines.size());
+    if (count <= maxLines) return lines;
+    std::vector<std::string> shown(lines.begin(), lines.begin() + maxLines);
+    shown.push_back(Format(TXT_DETAILS_FAILED_MORE, lang, count - maxLines));
+    return shown;
+}
 
 std::vector<std::string> SearchFailureLines(const std::vector<CoreFailure>& failures, int lang,
                                             int maxLines) {
@@ -267,18 +274,15 @@ std::vector<std::string> SearchFailureLines(const std::vector<CoreFailure>& fail
     for (const CoreFailure& failure : failures)
         if (failure.row < 0) lines.push_back(FailureText(failure, lang));
     std::vector<int> rows;
-    int more = 0;
+    std::vector<std::string> cameraLines;
     for (const CoreFailure& failure : failures) {
         if (failure.row < 0) continue;
         if (std::find(rows.begin(), rows.end(), failure.row) != rows.end()) continue;
         rows.push_back(failure.row);
-        if (static_cast<int>(rows.size()) > maxLines) {
-            ++more;
-            continue;
-        }
-        lines.push_back(CameraFailureLine(failure, lang));
+        cameraLines.push_back(CameraFailureLine(failure, lang));
     }
-    if (more > 0) lines.push_back(Format(TXT_DETAILS_FAILED_MORE, lang, more));
+    for (std::string& line : FirstLinesAndMore(cameraLines, lang, maxLines))
+        lines.push_back(std::move(line));
     return lines;
 }
 

@@ -37,6 +37,14 @@ std::string FailureText(const CoreFailure& failure, int lang);
 // most `maxLines` of them, then "and N more" for the rest.
 std::vector<std::string> SearchFailureLines(const std::vector<CoreFailure>& failures, int lang,
                                             int maxLines = 10);
+// One camera's line of such a box: "No. 003  TR-Y81  192.168.0.90  " and what befell it; the
+// camera is named by the failure's row, model and ip.
+std::string CameraLine(const CoreFailure& camera, const std::string& what, int lang);
+// A camera's line with its failure's own text.
+std::string CameraFailureLine(const CoreFailure& failure, int lang);
+// The first `maxLines` of the lines, then "and N more" for the rest.
+std::vector<std::string> FirstLinesAndMore(const std::vector<std::string>& lines, int lang,
+                                           int maxLines = 10);
 // The one box's text: a heading and those lines. Empty when there is nothing to show.
 std::string SearchFailuresText(const std::vector<CoreFailure>& failures, int lang);
 

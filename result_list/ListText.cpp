@@ -35,6 +35,7 @@ std::string NumberText(int item) {
 }
 
 std::string DhcpText(const CAMERA_INFO& row, int lang) {
+    if (row.IsUnvouched(CAMERA_INFO::kUnvouchedDhcp)) return "-";
     if (row.nDhcpState == CAMERA_INFO::kDhcpOn) return Text(TXT_DHCP_ENABLE, lang);
     if (row.nDhcpState == CAMERA_INFO::kDhcpOff) return Text(TXT_DHCP_DISABLE, lang);
     return FieldText(row.szDhcp);
@@ -51,7 +52,7 @@ std::string CellText(const CAMERA_INFO& row, int column, int lang) {
         case 4:
             return FieldText(row.szMac);
         case 5:
-            return FieldText(row.szGateway);
+            return row.IsUnvouched(CAMERA_INFO::kUnvouchedGateway) ? "-" : FieldText(row.szGateway);
         case 6:
             return DhcpText(row, lang);
         case 7:

@@ -31,9 +31,9 @@ std::string MaskText(int prefixLen);
 std::string NumberText(int item);
 
 // The IP Setting cell: the DHCP state the camera told, in a language; the camera's own answer
-// when it told neither ("-" when the search could not vouch for the answer: the state is then
-// unknown).
+// when it told neither; "-" when the search could not vouch for the answer.
 std::string DhcpText(const CAMERA_INFO& row, int lang);
 
-// The text of column 1..7 for a camera row in a language; "" for any other column.
+// The text of column 1..7 for a camera row in a language; "" for any other column. A detail the
+// search could not vouch for shows as "-".
 std::string CellText(const CAMERA_INFO& row, int column, int lang);

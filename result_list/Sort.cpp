@@ -1,7 +1,10 @@
 #include "result_list/Sort.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "model/AddressText.h"
 #include "result_list/ListText.h"
@@ -30,14 +33,71 @@ int CompareKeys(const Key& a, const Key& b) {
     return 0;
 }
 
-template <std::size_t N>
-int CompareIpv4(const char (&a)[N], const char (&b)[N]) {
-    return CompareKeys(ReadIpv4Key(a, N), ReadIpv4Key(b, N));
-}
-
 // A gateway shown as "-" or empty sorts before every address.
 bool HasNoGateway(const CAMERA_INFO& row) {
-    return row.szGateway[0] == '-' || row.szGateway[0] == '\0';
+    return row.IsUnvouched(CAMERA_INFO::kUnvouchedGateway) || row.szGateway[0] == '-' ||
+           row.szGateway[0] == '\0';
+}
+
+// The version as its column shows it first: "-" for one the search could not vouch for.
+std::string_view ShownVersion(const CAMERA_INFO& row) {
+    if (row.IsUnvouched(CAMERA_INFO::kUnvouchedVersion)) return "-";
+    return {row.szVersion, strnlen(row.szVersion, sizeof row.szVersion)};
+}
+
+// Byte for byte as unsigned values; a text that is a proper beginning of the other is smaller.
+int CompareText(std::string_view a, std::string_view b) {
+    const std::size_t common = a.size() < b.size() ? a.size() : b.size();
+    const int r = std::memcmp(a.data(), b.data(), common);  // memcmp compares as unsigned char
+    if (r != 0) return Sign(r);
+    return Sign(static_cast<long long>(a.size()) - static_cast<long long>(b.size()));
+}
+
+// What a row sorts by in the columns whose texts are read as numbers (the address, the MAC and
+// the gateway), read once a sort instead of at every comparison. The texts are the row's, as
+// the list shows them, so that odd ones order as they always have.
+struct ReadKey {
+    std::array<std::uint32_t, 4> address{};  // the address's or the gateway's four numbers
+    std::array<std::uint8_t, 6> mac{};
+    bool noGateway = false;
+};
+
+bool HasReadKey(int column) {
+    return column == 2 || column == 4 || column == 5;
+}
+
+ReadKey ReadKeyOf(const CAMERA_INFO& row, int column) {
+    ReadKey key;
+    switch (column) {
+        case 2:
+            key.address = ReadIpv4Key(row.szIp, sizeof row.szIp);
+            break;
+        case 4:
+            key.mac = ReadMacKey(row.szMac, sizeof row.szMac);
+            break;
+        case 5:
+            key.noGateway = HasNoGateway(row);
+            key.address = ReadIpv4Key(row.szGateway, sizeof row.szGateway);
+            break;
+        default:
+            break;
+    }
+    return key;
+}
+
+int CompareReadKeys(const ReadKey& a, const ReadKey& b, int column) {
+    switch (column) {
+        case 4:
+            return CompareKeys(a.mac, b.mac);
+        case 5:
+            if (!a.noGateway && b.noGateway) return 1;
+            if (a.noGateway && !b.noGateway) return -1;
+            // No gateway shown on either side: they are alike, whatever the rows hold.
+            if (a.noGateway) return 0;
+            return CompareKeys(a.address, b.address);
+        default:
+            return CompareKeys(a.address, b.address);
+    }
 }
 
 int* SortState(CameraTable& table, int column) {
@@ -75,31 +135,21 @@ std::array<std::uint8_t, 6> ReadMacKey(const char* text, std::size_t size) {
 }
 
 int CompareRows(const CAMERA_INFO& a, const CAMERA_INFO& b, int column, int lang) {
+    if (HasReadKey(column))
+        return CompareReadKeys(ReadKeyOf(a, column), ReadKeyOf(b, column), column);
     switch (column) {
         case 1:
             return CompareText(a.szModel, b.szModel);
-        case 2:
-            return CompareIpv4(a.szIp, b.szIp);
         case 3:
             // Reversed: the longest prefix (the largest mask) comes first in ascending order.
             if (b.nPrefixLen > a.nPrefixLen) return 1;
             if (b.nPrefixLen < a.nPrefixLen) return -1;
             return 0;
-        case 4:
-            return CompareKeys(ReadMacKey(a.szMac, sizeof a.szMac),
-                               ReadMacKey(b.szMac, sizeof b.szMac));
-        case 5: {
-            const bool noneA = HasNoGateway(a);
-            const bool noneB = HasNoGateway(b);
-            if (!noneA && noneB) return 1;
-            if (noneA && !noneB) return -1;
-            return CompareIpv4(a.szGateway, b.szGateway);
-        }
         case 6:
             return Sign(DhcpText(a, lang).compare(DhcpText(b, lang)));
         case 7:
             // Multi-revision rows show four revisions joined; their key is the first alone.
-            return CompareText(a.szVersion, b.szVersion);
+            return CompareText(ShownVersion(a), ShownVersion(b));
         default:
             return 0;
     }
@@ -118,16 +168,26 @@ void SortCameraTable(CameraTable& table, int column, int lang) {
 
     int n = table.m_nCameraCount;
     if (n > kCameraRows) n = kCameraRows;
+    // The texts read as numbers are read once, and their keys move with their rows.
+    const bool readKeys = HasReadKey(column);
+    std::vector<ReadKey> keys;
+    if (readKeys) {
+        keys.reserve(static_cast<std::size_t>(std::max(n, 0)));
+        for (int k = 0; k < n; ++k) keys.push_back(ReadKeyOf(table.m_cameraTable[k], column));
+    }
     // Exchanging only on a strict difference keeps equal keys in their order both ways.
     for (int pass = 0; pass < n - 1; ++pass) {
         for (int j = 0; j < n - 1; ++j) {
             CAMERA_INFO& first = table.m_cameraTable[j];
             CAMERA_INFO& second = table.m_cameraTable[j + 1];
-            const int r = CompareRows(first, second, column, lang);
+            const auto at = static_cast<std::size_t>(j);
+            const int r = readKeys ? CompareReadKeys(keys[at], keys[at + 1], column)
+                                   : CompareRows(first, second, column, lang);
             if ((ascending && r > 0) || (!ascending && r < 0)) {
                 const CAMERA_INFO held = first;
                 first = second;
                 second = held;
+                if (readKeys) std::swap(keys[at], keys[at + 1]);
             }
         }
     }

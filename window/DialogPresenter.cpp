@@ -7,9 +7,11 @@
 
 #include "platform/System.h"
 #include "res/HelpFile.h"
+#include "res/Messages.h"
 #include "res/Texts.h"
 #include "result_list/Csv.h"
 #include "result_list/ListText.h"
+#include "window/BatchText.h"
 #include "window/ControlIds.h"
 
 namespace {
@@ -98,6 +100,11 @@ void DialogPresenter::OnSearch() {
 }
 
 void DialogPresenter::OnCancelSearch() {
+    // During a batch the button stops it: no camera starts after, none is left half set.
+    if (m_bBatchRunning) {
+        m_core->CancelBatch();
+        return;
+    }
     m_core->CancelSearch();
 }
 
@@ -117,7 +124,7 @@ void DialogPresenter::OnColumnClick(int column) {
 
 void DialogPresenter::OnOpenWebPage() {
     DoDataExchangeFromWindow();
-    // The list allows one selection only, so the first selected item is the whole selection.
+    // With several cameras selected, the first of them.
     m_core->OpenCameraPage(m_port->ListFirstSelected(), *m_services.shell);
 }
 
@@ -129,7 +136,12 @@ void DialogPresenter::OnListPopupCommand(int id) {
 
 void DialogPresenter::OnSetting() {
     DoDataExchangeFromWindow();
-    if (m_core->IsSettingRunning()) return;
+    if (m_core->IsSettingRunning() || m_bBatchRunning || m_bPlanning) return;
+    const std::vector<int> selected = m_port->ListSelectedItems();
+    if (selected.size() > 1) {
+        StartRange(selected);
+        return;
+    }
     SettingRequest request;
     request.row = m_port->ListFirstSelected();
     request.address = m_dwIpAddress;
@@ -148,7 +160,96 @@ void DialogPresenter::OnSettingEnd() {
     if (m_bCloseAfterSetting) OnOK();
 }
 
+void DialogPresenter::EnableRunControls(bool enabled) {
+    m_port->EnableControl(kControlSearch, enabled);
+    m_port->EnableControl(kControlSetting, enabled);
+    m_port->EnableControl(kControlList, enabled);
+}
+
+void DialogPresenter::StartRange(const std::vector<int>& rows) {
+    // The password is wanted before anything else is asked, as for one camera.
+    if (m_strPassword.empty()) {
+        CoreFailure failure;
+        failure.code = FailureCode::NoPassword;
+        m_port->ShowMessageBox(FailureText(failure, m_nLang), Text(TXT_APP_NAME, m_nLang),
+                               kBoxExclamation);
+        return;
+    }
+    BatchRange range;
+    range.rows = rows;
+    range.first = m_dwIpAddress;
+    range.mask = m_dwSubnetMask;
+    range.gateway = m_dwGateway;
+    // The addresses are chosen and probed on the core's worker, about a second: the window
+    // goes on painting, says what it waits for, and takes no other run meanwhile.
+    m_statusBeforePlanning = m_port->ControlText(kControlStatus);
+    m_port->SetControlText(kControlStatus,
+                           BatchCheckingText(static_cast<int>(rows.size()), m_nLang));
+    EnableRunControls(false);
+    m_bPlanning = true;
+    const bool started = m_core->StartRangePlan(range, [this](BatchPlan plan) {
+        m_port->PostToWindow([this, plan = std::move(plan)] { OnRangePlanned(plan); });
+    });
+    if (!started && m_bPlanning) {
+        m_bPlanning = false;
+        m_port->SetControlText(kControlStatus, m_statusBeforePlanning);
+        EnableRunControls(true);
+    }
+}
+
+void DialogPresenter::OnRangePlanned(const BatchPlan& plan) {
+    if (!m_core || !m_bPlanning) return;
+    m_bPlanning = false;
+    m_port->SetControlText(kControlStatus, m_statusBeforePlanning);
+    EnableRunControls(true);
+    // Close was asked for meanwhile: nothing is written, the window goes.
+    if (m_bCloseAfterSetting) {
+        OnOK();
+        return;
+    }
+    // Any refusal writes nothing; the box names each camera and why.
+    if (!plan.Accepted()) {
+        m_port->ShowMessageBox(BatchRefusalText(plan, m_cameraTable, m_nLang),
+                               Text(TXT_APP_NAME, m_nLang), kBoxExclamation);
+        return;
+    }
+    const int answer =
+        m_port->ShowBatchConfirmation(MakeBatchConfirmation(plan, m_cameraTable, m_nLang));
+    // The window may have closed while the confirmation was open.
+    if (m_bClosed || m_bCloseAfterSetting || answer != kAnswerOk) return;
+    m_batchPlan = plan;
+    m_sink->SetBatchRunning(true);
+    m_bBatchRunning = true;
+    // The writes and the verification on the batch's worker; the window hears of the end
+    // through its port (the call is dropped once the window is closing).
+    if (!m_core->StartBatch(plan, m_strPassword,
+                            [this] { m_port->PostToWindow([this] { OnBatchEnd(); }); })) {
+        m_bBatchRunning = false;
+        m_sink->SetBatchRunning(false);
+    }
+}
+
+void DialogPresenter::OnBatchEnd() {
+    if (!m_core || !m_bBatchRunning) return;
+    m_bBatchRunning = false;
+    m_sink->SetBatchRunning(false);
+    if (m_bCloseAfterSetting) {
+        OnOK();
+        return;
+    }
+    const BatchReport report = m_core->LastBatchReport();
+    const int waitSeconds = (m_services.cameraReturnWaitMs + 999) / 1000;
+    m_port->ShowMessageBox(
+        BatchReportText(report, m_batchPlan, m_cameraTable, waitSeconds, m_nLang),
+        Text(TXT_APP_NAME, m_nLang), report.AllVerified() ? kBoxOk : kBoxOk | kBoxExclamation);
+}
+
 bool DialogPresenter::OnListKeyDown(int key, bool controlDown) {
+    // Ctrl+A selects every camera, for a batch.
+    if (controlDown && key == 'A') {
+        m_port->ListSelectAll();
+        return true;
+    }
     if (!IsCopyShortcut(controlDown, key)) return false;
     // The status line says so for a few seconds.
     if (CopyListAsCsv(m_cameraTable, m_nLang, *m_services.clipboard)) {
@@ -171,9 +272,10 @@ void DialogPresenter::OnOK() {
     if (m_bClosed) return;
     // A camera is never left half set: a running setting ends first (its writes are bounded;
     // a wait for the camera ends at once), and the window closes when it has.
-    if (m_core && m_core->IsSettingRunning()) {
+    if (m_core && (m_core->IsSettingRunning() || m_bBatchRunning || m_bPlanning)) {
         m_bCloseAfterSetting = true;
-        m_core->Stop();
+        // A batch's checks write nothing and end within about a second; its writes stop.
+        if (!m_bPlanning) m_core->Stop();
         // A box the setting shows would hold it, and the closing with it.
         CloseMessageBoxes();
         return;

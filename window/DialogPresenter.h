@@ -106,6 +106,11 @@ class DialogPresenter {
 
     // Window thread, after the setting's worker has ended.
     void OnSettingEnd();
+    // Window thread: the addresses of a range are chosen and checked; the plan's one
+    // confirmation, or the box that refuses it.
+    void OnRangePlanned(const BatchPlan& plan);
+    // Window thread, after the batch's worker has ended: its one box.
+    void OnBatchEnd();
 
     // What only the window itself can do.
     // The address fields into m_dwIpAddress, m_dwSubnetMask and m_dwGateway.
@@ -130,7 +135,19 @@ class DialogPresenter {
     std::unique_ptr<WindowSink> m_sink;
     std::unique_ptr<CoreSession> m_core;
 
+    // Setting with several cameras selected: their addresses chosen from the typed one.
+    void StartRange(const std::vector<int>& rows);
+    // The controls a run disables, back or not (window thread).
+    void EnableRunControls(bool enabled);
+
     bool m_bClosed = false;
     // Close was asked for while a setting ran: the window closes when it ends.
     bool m_bCloseAfterSetting = false;
+    // A range's addresses are being chosen and checked on the core's worker.
+    bool m_bPlanning = false;
+    std::string m_statusBeforePlanning;
+    // A batch runs, from its start until its end reaches the window thread.
+    bool m_bBatchRunning = false;
+    // The plan of the batch that runs, for its end box.
+    BatchPlan m_batchPlan;
 };

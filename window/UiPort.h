@@ -2,6 +2,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "window/BatchText.h"
 
 // The main window's controls as the window's sink sees them. The window implements it on its
 // own thread and marshals calls from the workers; tests use a recording fake.
@@ -20,6 +23,10 @@ class UiPort {
     virtual void ListDeleteAllItems() = 0;
     // The first selected item, -1 when none.
     virtual int ListFirstSelected() = 0;
+    // Every selected item, in list order (none: empty). The list allows several.
+    virtual std::vector<int> ListSelectedItems() = 0;
+    // Every item selected (Ctrl+A), the current one kept.
+    virtual void ListSelectAll() = 0;
     // A column grows to its longest text, its header's included; it never shrinks.
     virtual void ListFitColumn(int column) = 0;
 
@@ -35,6 +42,10 @@ class UiPort {
     // A modal box owned by the main window; flags are MB_ values, the result IDOK or IDCANCEL.
     virtual int ShowMessageBox(const std::string& text, const std::string& caption,
                                unsigned flags) = 0;
+
+    // The one confirmation of a batch's whole plan, modal, owned by the main window and closed
+    // as its message boxes are; the result IDOK or IDCANCEL.
+    virtual int ShowBatchConfirmation(const BatchConfirmation& confirmation) = 0;
 
     // Runs `work` where the controls live, in one go, and returns when it has run (or, once the
     // window is closing, without running it). The calls it makes to this port run directly.

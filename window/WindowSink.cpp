@@ -54,7 +54,8 @@ void WindowSink::StateChanged(CoreState state) {
         const std::lock_guard lock(m_failuresMutex);
         searchFailures.swap(m_searchFailures);
     }
-    m_ui.RunOnWindow([this, state, before] {
+    const bool batch = m_bBatch.load();
+    m_ui.RunOnWindow([this, state, before, batch] {
         switch (state) {
             case CoreState::Searching:
                 m_ui.EnableControl(kControlSearch, false);
@@ -69,9 +70,11 @@ void WindowSink::StateChanged(CoreState state) {
                 m_ui.EnableControl(kControlSearch, false);
                 m_ui.EnableControl(kControlSetting, false);
                 m_ui.EnableControl(kControlList, false);
+                if (batch) m_ui.EnableControl(kControlCancelSearch, true);
                 break;
             case CoreState::Idle:
                 if (before == CoreState::Setting) {
+                    if (batch) m_ui.EnableControl(kControlCancelSearch, false);
                     m_ui.EnableControl(kControlSearch, true);
                     m_ui.EnableControl(kControlSetting, true);
                     m_ui.EnableControl(kControlList, true);

@@ -32,6 +32,10 @@ class WindowSink : public CoreSink {
     void ListCopied(int cameraCount);
     void CopyNoticeEnded();
 
+    // A batch runs from now until false (window thread): while it sets cameras, the Cancel
+    // button is there to stop it.
+    void SetBatchRunning(bool running) { m_bBatch.store(running); }
+
     // The language the list's texts are in.
     int Language() const { return m_nLang; }
 
@@ -39,6 +43,7 @@ class WindowSink : public CoreSink {
     UiPort& m_ui;
     int m_nLang;
     std::atomic<CoreState> m_state{CoreState::Idle};
+    std::atomic<bool> m_bBatch{false};
     // The status line before a setting began, for a setting that ends without its own result.
     std::string m_statusBeforeSetting;
     // The status line the copy's notice replaced, and the notice (window thread).

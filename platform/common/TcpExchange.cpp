@@ -1,20 +1,20 @@
 #include "platform/common/TcpExchange.h"
 
 #include <algorithm>
+#include <climits>
+
+#include "platform/Clock.h"
 
 namespace tcp_exchange {
 
-WaitEnd::WaitEnd(const TcpWait& wait) : m_end(wait.deadline) {
-    if (wait.waitMs >= 0)
-        m_end = std::min(m_end,
-                         std::chrono::steady_clock::now() + std::chrono::milliseconds(wait.waitMs));
+WaitEnd::WaitEnd(const TcpWait& wait) : m_end(wait.deadlineMs) {
+    if (wait.waitMs >= 0) m_end = std::min(m_end, SystemClock().MonotonicMs() + wait.waitMs);
 }
 
 int WaitEnd::LeftMs() const {
     if (!Bounded()) return -1;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        m_end - std::chrono::steady_clock::now());
-    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+    const std::int64_t left = m_end - SystemClock().MonotonicMs();
+    return left > 0 ? static_cast<int>(std::min<std::int64_t>(left, INT_MAX)) : 0;
 }
 
 bool AnyRaised(const TcpWait& wait) {

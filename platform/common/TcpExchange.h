@@ -1,7 +1,7 @@
 #pragma once
 
-#include <chrono>
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/Sockets.h"
 
@@ -21,12 +21,12 @@ enum class WaitResult { Ready, TimedOut, Woken, Failed };
 class WaitEnd {
   public:
     explicit WaitEnd(const TcpWait& wait);
-    bool Bounded() const { return m_end != std::chrono::steady_clock::time_point::max(); }
+    bool Bounded() const { return m_end != TcpWait::kNoDeadline; }
     // Milliseconds left, never below 0; -1 when the wait has no end.
     int LeftMs() const;
 
   private:
-    std::chrono::steady_clock::time_point m_end;
+    std::int64_t m_end;  // on SystemClock().MonotonicMs()
 };
 
 bool AnyRaised(const TcpWait& wait);

@@ -15,6 +15,12 @@ class SystemClockImpl final : public Clock {
         return static_cast<int>(((ms % 60000) + 60000) % 60000);
     }
 
+    std::int64_t MonotonicMs() override {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
     void SleepMs(int ms) override {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms > 0 ? ms : 0));
     }

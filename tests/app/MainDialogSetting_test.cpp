@@ -84,8 +84,8 @@ class SettingCloseTest : public QObject {
         // The camera as a search lists it.
         CAMERA_INFO& camera = window->m_cameraTable.m_cameraTable[0];
         CopyText(camera.szModel, "TR-Y81");
-        CopyText(camera.szIp, "10.77.0.31");
-        CopyText(camera.szMac, "02-00-00-00-00-31");
+        SetCameraIp(camera, 0x0A4D001Fu);  // 10.77.0.31
+        SetCameraMac(camera, {0x02, 0x00, 0x00, 0x00, 0x00, 0x31});
         camera.nPrefixLen = 24;
         camera.dwIfIndex = if_nametoindex("pc0");
         camera.nValid.store(1);

@@ -108,7 +108,8 @@ class WindowStartupTest : public QObject {
                 Qt::Alignment(list->headerItem()->textAlignment(column)) & Qt::AlignHorizontal_Mask;
             QCOMPARE(horizontal, column == 7 ? Qt::AlignLeft : Qt::AlignHCenter);
         }
-        QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
+        // Several rows may be selected, for a batch.
+        QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
         QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
         QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
         QVERIFY(list->header()->sectionsClickable());

@@ -47,8 +47,8 @@ void AddCamera(CTr_g2_ip_searchDlg& dialog, int row, const char* model, const ch
                const char* mac) {
     CAMERA_INFO& camera = dialog.m_cameraTable.m_cameraTable[row];
     CopyText(camera.szModel, model);
-    CopyText(camera.szIp, ip);
-    CopyText(camera.szMac, mac);
+    SetCameraIp(camera, ParseIpv4(ip).value_or(0));
+    SetCameraMac(camera, ParseMac(mac).value_or(MacAddress{}));
     camera.nPrefixLen = 24;
     camera.dwIfIndex = 4;  // the window's second interface
     camera.nValid.store(1);
@@ -526,7 +526,17 @@ class WindowBehaviourTest : public QObject {
     void contextMenuOpensTheWebPage() {
         WindowUnderTest window;
         ShowAndActivate(window.dialog.get());
-        window->Core()->Interfaces().RefreshNicTable();
+        // The interfaces, as a search takes them: one started and cancelled at once, its calls
+        // to the window run by the event loop until its worker has ended.
+        window->Core()->StartSearch(SearchRequest{});
+        window->Core()->CancelSearch();
+        std::atomic<bool> searchEnded{false};
+        std::thread waiter([&] {
+            window->Core()->WaitForSearchEnd();
+            searchEnded.store(true);
+        });
+        QTRY_VERIFY(searchEnded.load());
+        waiter.join();
         window.net.created.clear();
         AddCamera(*window, 0, "TR-S54", "192.168.0.20", "02-11-22-aa-bb-cc");
         window->ListControl()->topLevelItem(0)->setSelected(true);

@@ -7,7 +7,8 @@ Checks, in order: every control's role and name; the Tab order; the password edi
 while the password is typed; the status line's announcements during a search; the focus back
 on the list, its rows read as cameras; Ctrl+C and its status line; Enter opening the camera's
 page; a whole setting (the three addresses typed, Setting, the confirmation) with keys alone;
-Close.
+several cameras selected with keys alone and the batch's one confirmation read (its name, its
+sentence, its plan named and read line by line, OK and Cancel) and cancelled; Close.
 """
 
 import argparse
@@ -178,6 +179,116 @@ def row_camera(name, number, cameras):
     return camera if camera in cameras else None
 
 
+def find_confirmation(dialog, seconds=20):
+    """The batch's confirmation: a window of the program named as the main one, with the plan."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in desktop:
+            if app is None or app.name != PROGRAM:
+                continue
+            for child in app:
+                if child is None or child.name != TITLE:
+                    continue
+                if not child.getState().contains(pyatspi.STATE_SHOWING):
+                    continue
+                if any(c.getRoleName() == "tree" and c.name == "The new addresses"
+                       for c in descendants(child)):
+                    return child
+        time.sleep(0.2)
+    return None
+
+
+def descendants(accessible):
+    for child in accessible:
+        if child is None:
+            continue
+        yield child
+        yield from descendants(child)
+
+
+def batch_by_keyboard(bus, dialog, window, cameras, moved_address):
+    """Home, then Ctrl+Down and Ctrl+Space on each further camera that can be set: several
+    selected by keys alone. Setting asks once for the whole plan; it is read, then cancelled."""
+    first_new = "10.77.0.61"
+    xdotool("windowfocus", "--sync", window)
+    bus.pump(0.3)
+    press(bus, "Home")
+    chosen = 1
+    for number in range(2, len(cameras) + 1):
+        press(bus, "ctrl+Down")
+        camera = row_camera(bus.focused[1] if bus.focused else "", "%03d" % number, cameras)
+        if camera is None:
+            fail("Ctrl+Down reads %r, not camera %03d" % (bus.focused, number))
+            return
+        if camera[0] != "TR-S94":
+            press(bus, "ctrl+space")
+            chosen += 1
+    # Control is let go, whatever the last chord left of it.
+    xdotool("windowfocus", "--sync", window)
+    bus.pump(0.5)
+    bus.take()
+    seen = []
+    for _ in range(3):
+        bus.focused = None
+        press(bus, "Tab")
+        bus.wait(lambda: bus.focused is not None, 2)
+        seen.append(bus.focused)
+    if bus.focused != ("text", "IP Address, part 1 of 4"):
+        active = subprocess.run(["xdotool", "getactivewindow", "getwindowname"],
+                                capture_output=True, text=True).stdout
+        focused = [(c.getRoleName(), c.name) for c in descendants(dialog)
+                   if c.getState().contains(pyatspi.STATE_FOCUSED)]
+        fail("three Tabs from the list reach %r, not the IP Address; events %r; active %r; "
+             "focused %r" % (seen, [e[:5] for e in bus.take()][-12:], active, focused))
+        return
+    type_text(bus, first_new)
+    press(bus, "Tab", "Tab", "Tab")
+    if bus.focused != ("push button", "Setting"):
+        fail("Tabs from the IP Address reach %r, not Setting" % (bus.focused,))
+        return
+    bus.take()
+    press(bus, "space")
+    confirmation = find_confirmation(dialog)
+    if confirmation is None:
+        fail("Setting with %d cameras selected asked no question" % chosen)
+        return
+    sentence = "Setup of the %d selected cameras is changed (DHCP Disable)." % chosen
+    if (confirmation.description or "") != sentence:
+        fail("the confirmation says %r, not %r" % (confirmation.description, sentence))
+    inside = [(c.getRoleName(), c.name or "") for c in descendants(confirmation)]
+    for wanted in [("tree", "The new addresses"), ("label", "Subnet Mask: 255.255.255.0"),
+                   ("label", "Default Gateway: 10.77.0.1"), ("push button", "OK"),
+                   ("push button", "Cancel")]:
+        if wanted not in inside:
+            fail("the confirmation holds no %r: %r" % (wanted, inside))
+    # The plan has the focus, its first line read as one camera's change.
+    bus.wait(lambda: bus.focused is not None and " -> " in bus.focused[1], 5)
+    line = re.fullmatch(r"(\S+), (\S+), (\S+) -> (\S+)", bus.focused[1] if bus.focused else "")
+    if line is None or line.group(3) != moved_address or line.group(4) != first_new:
+        fail("the confirmation's first line is read as %r" % (bus.focused,))
+    press(bus, "Down")
+    line = re.fullmatch(r"(\S+), (\S+), (\S+) -> (\S+)", bus.focused[1] if bus.focused else "")
+    if line is None or line.group(4) != "10.77.0.62":
+        fail("the confirmation's second line is read as %r" % (bus.focused,))
+    press(bus, "Tab")
+    if bus.focused != ("push button", "OK"):
+        fail("Tab from the plan reaches %r, not OK" % (bus.focused,))
+    press(bus, "Tab")
+    if bus.focused != ("push button", "Cancel"):
+        fail("Tab from OK reaches %r, not Cancel" % (bus.focused,))
+    press(bus, "Escape")
+    end = time.monotonic() + 10
+    while time.monotonic() < end and find_confirmation(dialog, 0.1) is not None:
+        bus.pump(0.1)
+    if find_confirmation(dialog, 0.1) is not None:
+        fail("Escape left the confirmation open")
+    status = next(c for c in dialog if c.getRoleName() == "status bar")
+    if (status.name or "").startswith("Setting the cameras"):
+        fail("Cancel at the confirmation started the batch: %r" % status.name)
+    return chosen
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--conf", required=True)
@@ -341,6 +452,9 @@ def main():
     moved = "001: %s, %s, %s" % (selected[0], new_address, selected[2])
     if last is None or last[0] != "table cell" or last[1].upper() != moved.upper():
         fail("after the setting the focus is on %r, not on %r" % (last, moved))
+
+    # --- several cameras by the keyboard: the batch's one confirmation, read and cancelled ---------
+    batch = batch_by_keyboard(bus, dialog, window, cameras, new_address)
 
     # --- Close, by the keyboard ------------------------------------------------------------------
     xdotool("windowfocus", "--sync", window)

@@ -97,12 +97,13 @@ class Formats : public testing::Test {
                                                  .ip = "10.1.0.7",
                                                  .prefixLen = 16,
                                                  .mac = "02-00-00-00-00-02",
-                                                 .gateway = "-",
-                                                 .dhcp = "-",
-                                                 .version = "-",
+                                                 .gateway = "10.1.0.1",
+                                                 .dhcp = "on",
+                                                 .version = "1.0",
                                                  .revSys = "2.0",
                                                  .revCam = "3.0",
-                                                 .revLens = "4.0"},
+                                                 .revLens = "4.0",
+                                                 .unvouched = 7},
                                                 {.model = "TR-A5 \"x\"",
                                                  .ip = "10.0.0.1",
                                                  .prefixLen = 8,
@@ -110,8 +111,9 @@ class Formats : public testing::Test {
         table.m_cameraTable[1].Clear();
         table.m_cameraTable[0].nDhcpState = CAMERA_INFO::kDhcpOff;
         table.m_cameraTable[0].dwIfIndex = 2;
-        // Behind the mismatch the search dashed the DHCP answer and forgot its state.
-        table.m_cameraTable[2].nDhcpState = CAMERA_INFO::kDhcpUnknown;
+        // Behind the mismatch the search marked the details it could not vouch for; the row
+        // keeps what the camera answered.
+        table.m_cameraTable[2].nDhcpState = CAMERA_INFO::kDhcpOn;
         table.m_cameraTable[2].bNeighbourMismatch = 1;
         table.m_cameraTable[2].dwIfIndex = 3;
         table.m_cameraTable[3].dwIfIndex = 9;
@@ -143,7 +145,7 @@ TEST_F(Formats, JsonHasNoPrefixOrMaskAboveThirtyTwo) {
 
 TEST_F(Formats, JsonHasTypedFieldsAndNullsForWhatIsNotKnown) {
     // The first camera was asked from a temporary address; the others were not asked.
-    table.m_cameraTable[0].dwReachedFrom = InetAddr("192.168.0.254");
+    table.m_cameraTable[0].dwReachedFrom = 0xC0A800FEu;  // 192.168.0.254
     EXPECT_EQ(
         FormatJson(table, Name),
         "[\n"
@@ -164,6 +166,7 @@ TEST_F(Formats, JsonHasTypedFieldsAndNullsForWhatIsNotKnown) {
 
 TEST_F(Formats, JsonRevisionsOfACameraWithoutMismatch) {
     table.m_cameraTable[2].bNeighbourMismatch = 0;
+    table.m_cameraTable[2].nUnvouched = 0;
     CopyText(table.m_cameraTable[2].szVersion, "1.0");
     CopyText(table.m_cameraTable[2].szDhcp, "on");
     table.m_cameraTable[2].nDhcpState = CAMERA_INFO::kDhcpOn;

@@ -97,7 +97,8 @@ TEST_F(RunCliTest, HelpIsInTheUsersLanguage) {
     EXPECT_EQ(Run({"--help"}), kExitDone);
     const std::string text = out.str();
     EXPECT_EQ(
-        text.rfind("使い方: nalder-tarvex-cli search [--details] [--format table|csv|json]\n", 0),
+        text.rfind("使い方: nalder-tarvex-cli search [--details] [--format table|csv|json|plan]\n",
+                   0),
         0u)
         << text;
     EXPECT_NE(text.find("  --password-stdin   admin passwordを端末で尋ねずに"), std::string::npos);

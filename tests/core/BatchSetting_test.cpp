@@ -232,7 +232,7 @@ TEST_P(BatchChecks, ThroughTheSessionARefusedPlanWritesNothing) {
     RecordingSink sink;
     CoreSession core{table, sink,
                      CoreServices{net, capture, clock, arp, SystemDatagramSockets(), addresses}};
-    core.Interfaces().RefreshNicTable();
+    core.RefreshInterfaces();
     net.created.clear();
     const BatchPlan plan = core.CheckBatch(c.lines);
     ASSERT_EQ(plan.verdicts.size(), c.verdicts.size());
@@ -876,7 +876,7 @@ class SessionBatchTest : public ::testing::Test {
         for (int i = 0; i < 3; ++i) cameras.push_back({"TR-Y81", "127.0.0.1", i + 1});
         FillList(table, cameras.data(), cameras.size());
         for (int i = 0; i < 3; ++i) table.m_cameraTable[i].dwIfIndex = 1;
-        core.Interfaces().RefreshNicTable();
+        core.RefreshInterfaces();
         net.created.clear();
     }
 

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/System.h"
 #include "res/Texts.h"
 #include "result_list/Sort.h"
+#include "support/FakeArp.h"
+#include "support/FakeClock.h"
 #include "support/FakeShell.h"
+#include "support/FakeTemporaryAddresses.h"
 #include "support/Fakes.h"
 #include "support/RecordingSink.h"
 #include "support/TestRows.h"
@@ -36,8 +40,8 @@ class OpenCameraPageTest : public testing::Test {
     OpenCameraPageTest() {
         net.Connect({{FakeNetTables::Address(10, 1, 0, 5), 3},
                      {FakeNetTables::Address(192, 168, 0, 5), 7}});
-        // The interfaces, as a search takes them.
-        core.Interfaces().RefreshNicTable();
+        // The interfaces, as a search takes them (one that finds no camera, in no time).
+        core.Search(SearchRequest{});
         net.created.clear();
     }
     void Fill(const std::vector<RowFields>& rows) {
@@ -47,11 +51,13 @@ class OpenCameraPageTest : public testing::Test {
 
     FakeNetTables net;
     FakeCaptureDriver capture;
+    FakeClock clock;
+    FakeDatagramSockets sockets;
     CameraTable table;
     RecordingSink sink;
-    CoreSession core{table, sink,
-                     CoreServices{net, capture, SystemClock(), SystemArpNetwork(),
-                                  SystemDatagramSockets(), SystemTemporaryAddresses()}};
+    CoreSession core{
+        table, sink,
+        CoreServices{net, capture, clock, SystemArpNetwork(), sockets, SystemTemporaryAddresses()}};
     OrderedShell shell{net};
 };
 
@@ -128,5 +134,89 @@ TEST_F(OpenCameraPageTest, AnInterfaceOutsideTheSearchGetsNoEntryButThePageOpens
     EXPECT_TRUE(net.Created().empty());
     EXPECT_EQ(shell.webPages, std::vector<std::string>{"192.168.0.20"});
 }
+
+// A stop stays for every later setting, whichever way it is run: the setting is confirmed, and
+// then abandoned before the new address is even probed for, with nothing written. Without the
+// stop the same setting goes on to the probe (a device holds the new address here, so that it
+// ends there too).
+struct StoppedSettingCase {
+    const char* name;
+    bool stopFirst;
+    bool blocking;  // Setting, or StartSetting and the wait
+    bool probed;
+    std::vector<FailureCode> failures;
+};
+
+std::ostream& operator<<(std::ostream& out, const StoppedSettingCase& c) {
+    return out << c.name;
+}
+
+class SessionSetting : public testing::TestWithParam<StoppedSettingCase> {
+  protected:
+    SessionSetting() {
+        net.Connect({{FakeNetTables::Address(10, 1, 0, 5), 3}});
+        core.Search(SearchRequest{});
+        FillTable(table, std::vector<RowFields>{
+                             {.model = "TR-Y81", .ip = "10.1.0.20", .mac = "02-00-5e-00-53-01"}});
+        table.m_cameraTable[0].dwIfIndex = 3;
+        arp.Hold(0x0A01001E /* 10.1.0.30 */, {0x02, 0x00, 0x5e, 0x00, 0x53, 0x09});
+    }
+
+    FakeNetTables net;
+    FakeCaptureDriver capture;
+    FakeClock clock;
+    FakeArpNetwork arp{clock};
+    FakeDatagramSockets sockets;
+    FakeTemporaryAddresses addresses;
+    CameraTable table;
+    RecordingSink sink;
+    CoreSession core{table, sink, CoreServices{net, capture, clock, arp, sockets, addresses}};
+};
+
+TEST_P(SessionSetting, AStopBeforeTheSettingAbandonsItBeforeAnythingIsAsked) {
+    const StoppedSettingCase& c = GetParam();
+    if (c.stopFirst) core.Stop();
+    SettingRequest request;
+    request.row = 0;
+    request.address = 0x0A01001E;  // 10.1.0.30
+    request.mask = 0xFFFFFF00;
+    request.gateway = 0x0A010001;
+    request.password = "secret";
+    for (int run = 0; run < 2; ++run) {
+        sink.AnswerNextQuestion(true);
+        if (c.blocking) {
+            const SettingOutcome outcome = core.Setting(request);
+            EXPECT_EQ(outcome,
+                      c.stopFirst ? SettingOutcome::Abandoned : SettingOutcome::AddressInUse);
+        } else {
+            ASSERT_TRUE(core.StartSetting(request));
+            core.WaitForSettingEnd();
+        }
+    }
+    EXPECT_EQ(sink.Questions().size(), 2u) << "each setting is asked for first";
+    EXPECT_EQ(arp.Sent().empty(), !c.probed);
+    std::vector<FailureCode> codes;
+    for (const CoreFailure& failure : sink.Failures()) codes.push_back(failure.code);
+    EXPECT_EQ(codes, c.failures);
+    EXPECT_FALSE(core.IsSettingRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SessionSetting,
+    testing::Values(StoppedSettingCase{"StopThenSetting", true, true, false, {}},
+                    StoppedSettingCase{"StopThenStartSetting", true, false, false, {}},
+                    StoppedSettingCase{"NoStopSetting",
+                                       false,
+                                       true,
+                                       true,
+                                       {FailureCode::AddressInUse, FailureCode::AddressInUse}},
+                    StoppedSettingCase{"NoStopStartSetting",
+                                       false,
+                                       false,
+                                       true,
+                                       {FailureCode::AddressInUse, FailureCode::AddressInUse}}),
+    [](const testing::TestParamInfo<StoppedSettingCase>& info) {
+        return std::string(info.param.name);
+    });
 
 }  // namespace

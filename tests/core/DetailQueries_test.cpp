@@ -275,12 +275,14 @@ TEST_F(QueriesTest, GatewayStoredAsSent) {
     EXPECT_STREQ(row->szGateway, "192.168.0.1");
 }
 
-// A gateway answer is shown only when it is a dotted quad; anything else is not read.
+// A gateway answer is shown only when it is a dotted quad, and gives the row its gateway number
+// then; anything else is not read, and the row has no gateway.
 struct GatewayCase {
     const char* name;
     const char* value;
     bool read;
     const char* stored;
+    std::uint32_t number;
 };
 
 void PrintTo(const GatewayCase& c, std::ostream* os) {
@@ -292,24 +294,28 @@ class GatewayAnswers : public QueriesTest, public ::testing::WithParamInterface<
 TEST_P(GatewayAnswers, AreShownOnlyAsADottedQuad) {
     const GatewayCase& c = GetParam();
     Start("TR-Y81", {{"network.gateway(ipv4)", c.value}});
+    // What an earlier answer left is not kept.
+    row->dwGateway = 0x0A4D00FEu;
     EXPECT_EQ(api->QueryGateway(0), c.read);
     EXPECT_STREQ(row->szGateway, c.stored);
+    EXPECT_EQ(row->dwGateway, c.number);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, GatewayAnswers,
-    ::testing::Values(GatewayCase{"DottedQuad", "10.77.0.1", true, "10.77.0.1"},
-                      GatewayCase{"WithLineEnd", "10.77.0.1\r\n", true, "10.77.0.1"},
-                      GatewayCase{"NoGateway", "0.0.0.0", true, "0.0.0.0"},
-                      GatewayCase{"Longest", "255.255.255.255", true, "255.255.255.255"},
-                      GatewayCase{"Word", "none", false, ""},
-                      GatewayCase{"ThreeFields", "10.77.0", false, ""},
-                      GatewayCase{"FieldTooLarge", "10.77.0.256", false, ""},
-                      GatewayCase{"LeadingZero", "10.77.0.01", false, ""},
-                      GatewayCase{"TextBehind", "10.77.0.1x", false, ""},
-                      GatewayCase{"LeadingBlank", " 10.77.0.1", false, ""},
-                      GatewayCase{"Formula", "=1+1", false, ""},
-                      GatewayCase{"Ipv6", "fe80::1", false, ""}),
+    ::testing::Values(GatewayCase{"DottedQuad", "10.77.0.1", true, "10.77.0.1", 0x0A4D0001u},
+                      GatewayCase{"WithLineEnd", "10.77.0.1\r\n", true, "10.77.0.1", 0x0A4D0001u},
+                      GatewayCase{"NoGateway", "0.0.0.0", true, "0.0.0.0", 0u},
+                      GatewayCase{"Longest", "255.255.255.255", true, "255.255.255.255",
+                                  0xFFFFFFFFu},
+                      GatewayCase{"Word", "none", false, "", 0u},
+                      GatewayCase{"ThreeFields", "10.77.0", false, "", 0u},
+                      GatewayCase{"FieldTooLarge", "10.77.0.256", false, "", 0u},
+                      GatewayCase{"LeadingZero", "10.77.0.01", false, "", 0u},
+                      GatewayCase{"TextBehind", "10.77.0.1x", false, "", 0u},
+                      GatewayCase{"LeadingBlank", " 10.77.0.1", false, "", 0u},
+                      GatewayCase{"Formula", "=1+1", false, "", 0u},
+                      GatewayCase{"Ipv6", "fe80::1", false, "", 0u}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The search's completion pass with this engine against a camera: which keys the camera was

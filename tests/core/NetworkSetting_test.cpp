@@ -170,7 +170,7 @@ class SettingTest : public ::testing::Test {
                const std::string& typedPassword = "secret") {
         peer = std::make_unique<ScriptedPeer>(std::move(responder));
         row = &PutCamera(table, 0, model);
-        CopyText(row->szGateway, "192.168.0.1");
+        SetCameraGateway(*row, 0xC0A80001u);  // 192.168.0.1
         CopyText(row->szDhcp, "DHCP Enable");
         password = typedPassword;
         api = std::make_unique<CameraApi>(
@@ -404,6 +404,29 @@ TEST_P(SettingSuccess, FiveConfirmedWritesUpdateRowAndList) {
     EXPECT_EQ(items[0][3], "255.255.0.0");
     EXPECT_EQ(items[0][5], "0.0.0.0");
     EXPECT_EQ(items[0][6], "DHCP Disable");
+}
+
+// Details the search could not vouch for: the setting wrote the gateway and the DHCP state, so
+// those are the camera's own now and show as written; the version it never wrote stays a "-"
+// (and the mismatch fact stays set).
+TEST_F(SettingTest, TheSettingsOwnDetailsAreVouchedForAndTheVersionStaysADash) {
+    Start("TR-Y81", Always("HTTP/1.1 200 OK\r\n\r\n&200 OK\r\n"));
+    CopyText(row->szVersion, "1.23");
+    row->nUnvouched = CAMERA_INFO::kUnvouchedVersion | CAMERA_INFO::kUnvouchedGateway |
+                      CAMERA_INFO::kUnvouchedDhcp;
+    row->bNeighbourMismatch = 1;
+    EXPECT_EQ(Run(Ip(192, 168, 0, 20), Ip(255, 255, 0, 0), Ip(192, 168, 0, 254)),
+              SettingOutcome::Verified);
+    EXPECT_EQ(row->nUnvouched, CAMERA_INFO::kUnvouchedVersion);
+    EXPECT_EQ(row->bNeighbourMismatch, 1);
+    EXPECT_STREQ(row->szVersion, "1.23");
+    const auto items = sink.Items();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0][5], "192.168.0.254");
+    EXPECT_EQ(items[0][6], "DHCP Disable");
+    EXPECT_EQ(items[0][7], "-");
+    ASSERT_EQ(sink.Rows().size(), 1u);
+    EXPECT_EQ(sink.Rows().at(0).nUnvouched, CAMERA_INFO::kUnvouchedVersion);
 }
 
 // Another camera may share the present address (several fresh from their box): every write

@@ -205,8 +205,8 @@ class ParallelPassTest : public ::testing::Test {
         for (int i = 0; i < cameras; ++i) {
             CAMERA_INFO& row = table.m_cameraTable[i];
             if (row.IsValid()) continue;
-            CopyText(row.szIp, CameraAddress(i));
-            CopyText(row.szMac, MacText({2, 0, 0, 0, 0, static_cast<std::uint8_t>(i)}));
+            SetCameraIp(row, HostOrder(InetAddr(CameraAddress(i).c_str())));
+            SetCameraMac(row, {2, 0, 0, 0, 0, static_cast<std::uint8_t>(i)});
             CopyText(row.szModel, "TR-Y81");
             row.nPrefixLen = 8;
             row.dwIfIndex = 1;

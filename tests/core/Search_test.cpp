@@ -731,7 +731,7 @@ TEST_F(SearchTest, ACameraIsReportedWhenItsAnswerIsCapturedNotAtTheNextPass) {
     EXPECT_EQ(sink.RowUpdates(), 2);
 }
 
-TEST_F(SearchTest, ANeighbourTableThatMapsTheAddressElsewhereTurnsTheAnswersIntoDashes) {
+TEST_F(SearchTest, ANeighbourTableThatMapsTheAddressElsewhereShowsTheAnswersAsDashes) {
     FakeNetTables refusing({{InetAddr("10.77.0.1"), 2}, {InetAddr("10.78.0.1"), 3}});
     refusing.refusedEntry = InetAddr("10.77.0.10");
     NicTable refusingNics(refusing);
@@ -747,8 +747,9 @@ TEST_F(SearchTest, ANeighbourTableThatMapsTheAddressElsewhereTurnsTheAnswersInto
         CopyText(table.m_cameraTable[row].szVersion, "1.23");
         return true;
     };
+    // As the camera's answer is read: the text and its number.
     queries.gateway = [this](int row) {
-        CopyText(table.m_cameraTable[row].szGateway, "10.77.0.1");
+        SetCameraGateway(table.m_cameraTable[row], 0x0A4D0001u);  // 10.77.0.1
         return true;
     };
     RunSearchOn(refusingNics, sink);
@@ -759,12 +760,20 @@ TEST_F(SearchTest, ANeighbourTableThatMapsTheAddressElsewhereTurnsTheAnswersInto
     EXPECT_EQ(items[0][7], "-");
     EXPECT_EQ(items[1][5], "10.77.0.1");
     EXPECT_EQ(items[1][7], "1.23");
-    EXPECT_STREQ(table.m_cameraTable[0].szVersion, "-");
+    // What the camera answered stays in the row; the dashes are made from the marks.
+    EXPECT_STREQ(table.m_cameraTable[0].szVersion, "1.23");
+    EXPECT_STREQ(table.m_cameraTable[0].szGateway, "10.77.0.1");
+    EXPECT_EQ(table.m_cameraTable[1].dwGateway, 0x0A4D0001u);
     EXPECT_EQ(LastStatus(sink), Detected(2));
-    // The fact behind the dashes, in the table and as reported.
+    // The facts behind the dashes, in the table and as reported: the details that were known
+    // are marked (the DHCP state never was), and the camera's neighbour entry disagrees.
+    EXPECT_EQ(table.m_cameraTable[0].nUnvouched, 3);  // version and gateway
+    EXPECT_EQ(table.m_cameraTable[1].nUnvouched, 0);
     EXPECT_EQ(table.m_cameraTable[0].bNeighbourMismatch, 1);
     EXPECT_EQ(table.m_cameraTable[1].bNeighbourMismatch, 0);
     const auto rows = sink.Rows();
+    EXPECT_EQ(rows.at(0).nUnvouched, 3);
+    EXPECT_STREQ(rows.at(0).szVersion, "1.23");
     EXPECT_EQ(rows.at(0).bNeighbourMismatch, 1);
     EXPECT_EQ(rows.at(1).bNeighbourMismatch, 0);
 }

@@ -71,7 +71,7 @@ class SequenceTest : public ::testing::Test {
   protected:
     void SetUp() override {
         CAMERA_INFO& row = PutCamera(table, 0, "TR-Y81", "10.77.0.21", "02-00-00-00-00-21");
-        CopyText(row.szGateway, "10.77.0.1");
+        SetCameraGateway(row, Ip(10, 77, 0, 1));
         CopyText(row.szDhcp, "DHCP Enable");
         sink.SetStatusLine("Detected 1 product.");
         plan.row = 0;
@@ -308,14 +308,14 @@ TEST_F(SequenceTest, StopAfterTheFirstWriteLetsAllFiveRunAndEndsTheWait) {
 // A camera on its factory subnet is written through a temporary address on its interface: held
 // for every write, gone before the wait for the camera, and gone too when a write fails.
 TEST_F(SequenceTest, AFactoryCameraIsWrittenThroughATemporaryAddressThatGoesAfterTheWrites) {
-    CopyText(table.m_cameraTable[0].szIp, "192.168.0.90");
+    SetCameraIp(table.m_cameraTable[0], Ip(192, 168, 0, 90));
     table.m_cameraTable[0].dwIfIndex = 7;
     plan.currentAddress = Ip(192, 168, 0, 90);
     FakeNetTables tables{std::vector<IpAddrRow>{{InetAddr("10.77.0.1"), 7, 24}}};
     FakeTemporaryAddresses addresses;
     CameraReach reach(tables, addresses, arp, clock);
     for (const int failing : {0, 2}) {
-        CopyText(table.m_cameraTable[0].szIp, "192.168.0.90");
+        SetCameraIp(table.m_cameraTable[0], Ip(192, 168, 0, 90));
         failWrite = failing;
         writes = 0;
         std::vector<std::size_t> heldAtWrite;
@@ -341,7 +341,7 @@ TEST_F(SequenceTest, AFactoryCameraIsWrittenThroughATemporaryAddressThatGoesAfte
     // Without the right to add an address: the missing right and the camera that cannot be
     // reached on its own interface are told, and no write goes out at all (the routes would
     // take it, the password in it, out of another interface).
-    CopyText(table.m_cameraTable[0].szIp, "192.168.0.90");
+    SetCameraIp(table.m_cameraTable[0], Ip(192, 168, 0, 90));
     addresses.addAnswer = AddressChange::NotAllowed;
     writes = 0;
     sink.StateChanged(CoreState::Setting);

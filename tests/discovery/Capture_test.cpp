@@ -23,7 +23,7 @@ std::vector<NIC_INFO> Nics(std::initializer_list<const char*> names) {
     std::vector<NIC_INFO> nics;
     std::uint32_t index = 11;
     for (const char* name : names) {
-        nics.push_back(NIC_INFO{index, "10.0." + std::to_string(index) + ".1", name});
+        nics.push_back(NIC_INFO{index, 0x0A000001u | (index << 8), name});  // 10.0.<index>.1
         ++index;
     }
     return nics;
@@ -110,7 +110,7 @@ TEST(FrameCapture, EmptySlotsAreNeitherOpenedNorRead) {
     RecordingSink sink;
     FakeCaptureDriver driver;
     NIC_INFO nics[kNicSlots];
-    nics[0] = NIC_INFO{5, "10.77.0.1", "pc0"};
+    nics[0] = NIC_INFO{5, 0x0A4D0001u, "pc0"};  // 10.77.0.1
     FrameCapture capture(table, sink, driver);
     capture.StartCapture(nics);
     EXPECT_EQ(capture.m_nAdapterCount, 1);
@@ -175,6 +175,27 @@ TEST(FrameCapture, AnAdapterThatFailsIsLeftOutAndTheOthersGoOn) {
     EXPECT_LT(waits, 100);
     capture.JoinCaptureThread();
     EXPECT_EQ(driver.closes.load(), 2);
+}
+
+// Every adapter of the search failed: the thread waits for the stop without polling the
+// adapters again, and ends at once when asked.
+TEST(FrameCapture, WithEveryAdapterFailedTheThreadWaitsForTheStop) {
+    CameraTable table;
+    RecordingSink sink;
+    FakeCaptureDriver driver;
+    driver.failReadAtSlot = 0;
+    FrameCapture capture(table, sink, driver);
+    capture.StartCapture(Nics({"gone0"}));
+    WaitUntil([&] { return driver.waits.load() > 0; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const int waits = driver.waits.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(driver.waits.load(), waits) << "no adapter is waited on once every one failed";
+    const auto asked = std::chrono::steady_clock::now();
+    capture.StopCapture();
+    capture.JoinCaptureThread();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+    EXPECT_EQ(driver.closes.load(), 1);
 }
 
 // Holds every thread that arrives until released (or 5 s have passed), and counts them: a

@@ -36,6 +36,10 @@ TEST_P(ParseFrameCases, EntersOnlyCompleteReplies) {
         EXPECT_EQ(row.nPrefixLen, c.prefix);
         EXPECT_STREQ(row.szMac, "02-11-22-aa-bb-cc");
         EXPECT_STREQ(row.szIp, "192.168.0.10");
+        // The numbers beside the texts, read from the same bytes.
+        EXPECT_EQ(row.bMac, kMac);
+        EXPECT_EQ(row.dwIp, 0xC0A8000Au);
+        EXPECT_EQ(row.dwGateway, 0u);
     }
 }
 
@@ -175,7 +179,22 @@ TEST(ParseFrame, RecognisesCamerasByAddressAndMacTogether) {
     EXPECT_TRUE(table.m_cameraTable[2].IsValid());
     EXPECT_FALSE(table.m_cameraTable[3].IsValid());
     EXPECT_STREQ(table.m_cameraTable[1].szIp, "192.168.0.11");
+    EXPECT_EQ(table.m_cameraTable[1].dwIp, 0xC0A8000Bu);
     EXPECT_STREQ(table.m_cameraTable[2].szMac, "02-11-22-aa-bb-cd");
+    EXPECT_EQ(table.m_cameraTable[2].bMac, (MacAddress{0x02, 0x11, 0x22, 0xaa, 0xbb, 0xcd}));
+}
+
+// A camera is known by its numbers: one whose row a setting has moved to another address is the
+// same camera when it answers from there, and its old address is free for another.
+TEST(ParseFrame, ARowMovedByASettingIsFoundAtItsNewAddress) {
+    CameraTable table;
+    ASSERT_EQ(ParseFrame(table, UdpFrame(kMac, kIp, Reply("TR-Y81", "24"))), 0);
+    SetCameraIp(table.m_cameraTable[0], 0xC0A80014u);  // 192.168.0.20
+    ParseFrame(table, UdpFrame(kMac, {192, 168, 0, 20}, Reply("TR-Y81", "24")));
+    EXPECT_FALSE(table.m_cameraTable[1].IsValid());
+    ParseFrame(table, UdpFrame(kMac, kIp, Reply("TR-Y81", "24")));
+    ASSERT_TRUE(table.m_cameraTable[1].IsValid());
+    EXPECT_STREQ(table.m_cameraTable[1].szIp, "192.168.0.10");
 }
 
 // The window's copy passes the CSV through the toolkit's UTF-8 text; the tool writes its bytes.

@@ -171,13 +171,13 @@ TEST_F(ForeignSubnet, FactoryAndLinkLocalCamerasGiveTheirDetailsAndThePcIsLeftAs
 
     // The factory camera was asked from the top of its subnet, through the camera interface
     // (the uplink has no camera behind it); the link-local one from its random address.
-    EXPECT_EQ(InetNtoa(factory->dwReachedFrom), "192.168.0.254");
+    EXPECT_EQ(Ipv4Text(factory->dwReachedFrom), "192.168.0.254");
     EXPECT_EQ(HttpSource("192.168.0.90"), "192.168.0.254");
-    const std::string linkLocalFrom = InetNtoa(linkLocal->dwReachedFrom);
+    const std::string linkLocalFrom = Ipv4Text(linkLocal->dwReachedFrom);
     EXPECT_EQ(linkLocalFrom.rfind("169.254.", 0), 0u) << linkLocalFrom;
     EXPECT_EQ(HttpSource("169.254.23.7"), linkLocalFrom);
     // The camera on the PC's own subnet is asked as before.
-    EXPECT_EQ(InetNtoa(atHome->dwReachedFrom), "10.77.0.1");
+    EXPECT_EQ(Ipv4Text(atHome->dwReachedFrom), "10.77.0.1");
     EXPECT_EQ(HttpSource("10.77.0.11"), "10.77.0.1");
 
     // The boxed cameras cannot route to the PC's address: they answered the discovery by limited
@@ -216,7 +216,7 @@ TEST_F(ForeignSubnet, ALinkLocalCameraOnASlash24IsAskedFromWithinIt) {
     const CAMERA_INFO* camera = RowOf(table, "169.254.10.20");
     ASSERT_NE(camera, nullptr);
     EXPECT_STREQ(camera->szVersion, "3.05");
-    const std::string from = InetNtoa(camera->dwReachedFrom);
+    const std::string from = Ipv4Text(camera->dwReachedFrom);
     EXPECT_EQ(from.rfind("169.254.10.", 0), 0u) << from;
     EXPECT_NE(from, "169.254.10.20");
     EXPECT_EQ(HttpSource("169.254.10.20"), from);
@@ -237,7 +237,7 @@ TEST_F(ForeignSubnet, AnAddressHeldOnTheUplinksNetworkIsLeftToIt) {
     const CAMERA_INFO* factory = RowOf(table, "192.168.0.90");
     ASSERT_TRUE(factory);
     EXPECT_STREQ(factory->szVersion, "2.10");
-    EXPECT_EQ(InetNtoa(factory->dwReachedFrom), "192.168.0.253");
+    EXPECT_EQ(Ipv4Text(factory->dwReachedFrom), "192.168.0.253");
     EXPECT_EQ(HttpSource("192.168.0.90"), "192.168.0.253");
     EXPECT_EQ(AddressesAndRoutes(lan->PcNamespace()), before);
 }
@@ -281,7 +281,7 @@ TEST_F(ForeignSubnet, TheFactoryCameraIsSetIntoThePcsSubnetAndFoundThere) {
     const CAMERA_INFO* moved = RowOf(again, "10.77.0.77");
     ASSERT_NE(moved, nullptr);
     EXPECT_STREQ(moved->szVersion, "2.10");
-    EXPECT_EQ(InetNtoa(moved->dwReachedFrom), "10.77.0.1");
+    EXPECT_EQ(Ipv4Text(moved->dwReachedFrom), "10.77.0.1");
     EXPECT_EQ(AddressesAndRoutes(lan->PcNamespace()), before);
 }
 

@@ -214,9 +214,9 @@ TEST_F(SearchOnLan, TheSearchTakesTheUplinkAndTheCameraInterfaceButNotLoopbackOr
     lan->RunInPc([&] { nics.RefreshNicTable(); });
     ASSERT_EQ(nics.SelectedCount(), 2);
     EXPECT_EQ(nics.Slots()[0].strName, "uplink0");
-    EXPECT_EQ(nics.Slots()[0].strIp, "192.0.2.10");
-    EXPECT_EQ(nics.Slots()[1].strName, "pc0");  // created last, listed last
-    EXPECT_EQ(nics.Slots()[1].strIp, "10.77.0.1");
+    EXPECT_EQ(nics.Slots()[0].dwIp, 0xC000020Au);  // 192.0.2.10
+    EXPECT_EQ(nics.Slots()[1].strName, "pc0");     // created last, listed last
+    EXPECT_EQ(nics.Slots()[1].dwIp, 0x0A4D0001u);  // 10.77.0.1
 }
 
 // Two camera segments behind the uplink and the bridge: every camera once, each camera's

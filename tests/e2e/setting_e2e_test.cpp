@@ -167,7 +167,10 @@ TEST_F(SettingOnLan, TheCameraIsVerifiedAtItsNewAddressOnAnotherSubnet) {
         const SettingRequest request =
             Request(0x0A3D004D /* 10.61.0.77 */, 0xFFFFFF00, 0x0A3D0001 /* 10.61.0.1 */, "secret");
         // The setting's parts on their own, so that its pauses are told apart from the search's.
-        const auto plan = PrepareNetworkSetting(table, sink, core.Interfaces(), request).plan;
+        // The interfaces as the search took them: all of the PC's.
+        NicTable nics(SystemNetTables());
+        nics.RefreshNicTable();
+        const auto plan = PrepareNetworkSetting(table, sink, nics, request).plan;
         ASSERT_TRUE(plan);
         CameraApi api(table, sink, pauses,
                       CameraApiOptions{.connectTimeoutMs = LanTiming().connectTimeoutMs,

@@ -32,8 +32,8 @@ std::uint32_t HostIp(const char* text) {
 
 CAMERA_INFO Camera(const char* ip, int prefix, std::uint32_t ifIndex = kCameraNic) {
     CAMERA_INFO row;
-    CopyText(row.szIp, ip);
-    CopyText(row.szMac, "02-00-5e-00-53-01");
+    SetCameraIp(row, HostIp(ip));
+    SetCameraMac(row, {0x02, 0x00, 0x5e, 0x00, 0x53, 0x01});
     CopyText(row.szModel, "TR-Y81");
     row.nPrefixLen = prefix;
     row.dwIfIndex = ifIndex;
@@ -60,7 +60,7 @@ class CameraReachTest : public ::testing::Test {
 TEST_F(CameraReachTest, ACameraOnItsInterfacesSubnetIsReachedAsToday) {
     const Reach result = reach.Prepare(Camera("10.77.0.42", 24));
     EXPECT_EQ(result.outcome, ReachOutcome::OnLink);
-    EXPECT_EQ(result.from, InetAddr("10.77.0.1"));
+    EXPECT_EQ(result.from, HostIp("10.77.0.1"));
     EXPECT_TRUE(addresses.Calls().empty());
     EXPECT_TRUE(arp.Sent().empty()) << "no probe for a camera the PC reaches already";
 }
@@ -69,8 +69,8 @@ TEST_F(CameraReachTest, CamerasOfAForeignSubnetShareOneAddressAndEachGetsItsRout
     const Reach first = reach.Prepare(Camera("192.168.0.90", 24));
     const Reach second = reach.Prepare(Camera("192.168.0.91", 24));
     EXPECT_EQ(first.outcome, ReachOutcome::Temporary);
-    EXPECT_EQ(first.from, InetAddr("192.168.0.254"));
-    EXPECT_EQ(second.from, InetAddr("192.168.0.254"));
+    EXPECT_EQ(first.from, HostIp("192.168.0.254"));
+    EXPECT_EQ(second.from, HostIp("192.168.0.254"));
     // The address goes on the camera's interface, not on the uplink that holds the subnet.
     EXPECT_EQ(addresses.Calls(), (std::vector<std::string>{
                                      "add-address 2 192.168.0.254/24 120",
@@ -91,12 +91,37 @@ TEST_F(CameraReachTest, CamerasOfAForeignSubnetShareOneAddressAndEachGetsItsRout
     EXPECT_EQ(arp.Sent().size(), 21u);
 }
 
+// The camera's own router is never the PC's temporary address, even where nobody answers for
+// it; a gateway the camera tells as the broadcast address, or as none, is no router.
+struct GatewayCase {
+    const char* name;
+    std::uint32_t gateway;
+    const char* from;
+};
+
+class CameraReachGateway : public CameraReachTest,
+                           public ::testing::WithParamInterface<GatewayCase> {};
+
+TEST_P(CameraReachGateway, TheCamerasRouterIsPassedOver) {
+    CAMERA_INFO camera = Camera("192.168.0.90", 24);
+    SetCameraGateway(camera, GetParam().gateway);
+    EXPECT_EQ(reach.Prepare(camera).from, HostIp(GetParam().from));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CameraReachGateway,
+    ::testing::Values(GatewayCase{"RouterAtTheTop", 0xC0A800FEu, "192.168.0.253"},
+                      GatewayCase{"RouterElsewhere", 0xC0A80001u, "192.168.0.254"},
+                      GatewayCase{"Broadcast", 0xFFFFFFFFu, "192.168.0.254"},
+                      GatewayCase{"None", 0u, "192.168.0.254"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The uplink's router at the top of the subnet, unseen on the camera's segment: taken as the
 // PC's own, it would cut the PC off from its router, so it is passed over. A subnet no other
 // interface overlaps is probed on the camera's interface alone.
 TEST_F(CameraReachTest, AnAddressHeldOnAnOverlappingInterfaceIsPassedOver) {
     arp.HoldOn(kUplink, HostIp("192.168.0.254"), {0x02, 0, 0x5e, 0, 0x53, 0x7e});
-    EXPECT_EQ(reach.Prepare(Camera("192.168.0.90", 24)).from, InetAddr("192.168.0.253"));
+    EXPECT_EQ(reach.Prepare(Camera("192.168.0.90", 24)).from, HostIp("192.168.0.253"));
     EXPECT_EQ(addresses.Calls().front(), "add-address 2 192.168.0.253/24 120");
 
     const std::size_t opened = arp.Opened().size();
@@ -107,11 +132,11 @@ TEST_F(CameraReachTest, AnAddressHeldOnAnOverlappingInterfaceIsPassedOver) {
 
 TEST_F(CameraReachTest, ATakenCandidateIsPassedOverAndLinkLocalGetsASlash16) {
     arp.Hold(HostIp("192.168.0.254"), {0x02, 0, 0x5e, 0, 0x53, 0x77});
-    EXPECT_EQ(reach.Prepare(Camera("192.168.0.90", 24)).from, InetAddr("192.168.0.253"));
+    EXPECT_EQ(reach.Prepare(Camera("192.168.0.90", 24)).from, HostIp("192.168.0.253"));
 
     const Reach linkLocal = reach.Prepare(Camera("169.254.23.7", 16));
     EXPECT_EQ(linkLocal.outcome, ReachOutcome::Temporary);
-    const std::uint32_t from = HostIp(InetNtoa(linkLocal.from).c_str());
+    const std::uint32_t from = linkLocal.from;
     EXPECT_GE(from, HostIp("169.254.1.0"));
     EXPECT_LE(from, HostIp("169.254.254.255"));
     EXPECT_EQ(addresses.addresses.back().prefixLength, 16);
@@ -170,7 +195,7 @@ TEST_P(CameraReachPrefix, OnlyAPrefixOfASubnetBorrowsAnAddress) {
     const PrefixCase& c = GetParam();
     const Reach result = reach.Prepare(Camera("192.168.0.90", c.prefix));
     EXPECT_EQ(result.outcome, c.outcome);
-    EXPECT_EQ(result.from, c.from[0] == '\0' ? 0u : InetAddr(c.from));
+    EXPECT_EQ(result.from, c.from[0] == '\0' ? 0u : HostIp(c.from));
     EXPECT_EQ(addresses.Calls(), c.calls);
     EXPECT_EQ(arp.Sent().size(), c.probes);
     if (c.interfaceUntouched) {
@@ -199,19 +224,94 @@ INSTANTIATE_TEST_SUITE_P(
             false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(CameraReachTest, AnAddressInUseIsRenewedAndRoutesAreKeptOnce) {
-    CameraReach shortLived{tables, addresses, arp, clock, ReachTiming{.lifetimeSeconds = 1}};
-    shortLived.Prepare(Camera("192.168.0.90", 24));
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    shortLived.Prepare(Camera("192.168.0.90", 24));
-    EXPECT_EQ(addresses.Calls(), (std::vector<std::string>{
-                                     "add-address 2 192.168.0.254/24 1",
-                                     "add-route 2 192.168.0.90 via 192.168.0.254",
-                                     "add-address 2 192.168.0.254/24 1",
-                                     "add-route 2 192.168.0.90 via 192.168.0.254",
-                                 }));
-    EXPECT_EQ(addresses.routes.size(), 1u);
+// The lease's time is the clock's: a third of its lifetime (40 s of 120) after it was added or
+// last renewed, the next camera asked renews the address and every route through it; sooner,
+// nothing is written again. (No other interface holds 172.20.0.0/24, so asking a camera there
+// probes for nothing and takes none of the clock's time.)
+struct RenewalCase {
+    const char* name;
+    int laterMs;  // since the address was added
+    bool renewed;
+};
+
+class CameraReachRenewal : public CameraReachTest,
+                           public ::testing::WithParamInterface<RenewalCase> {};
+
+TEST_P(CameraReachRenewal, AnAddressInUseIsRenewedAfterAThirdOfItsLifetime) {
+    reach.Prepare(Camera("172.20.0.90", 24));
+    reach.Prepare(Camera("172.20.0.91", 24));
+    clock.SleepMs(GetParam().laterMs);
+    reach.Prepare(Camera("172.20.0.90", 24));
+    std::vector<std::string> expected{
+        "add-address 2 172.20.0.254/24 120",
+        "add-route 2 172.20.0.90 via 172.20.0.254",
+        "add-route 2 172.20.0.91 via 172.20.0.254",
+    };
+    if (GetParam().renewed) {
+        expected.insert(expected.end(), {
+                                            "add-address 2 172.20.0.254/24 120",
+                                            "add-route 2 172.20.0.90 via 172.20.0.254",
+                                            "add-route 2 172.20.0.91 via 172.20.0.254",
+                                        });
+    }
+    EXPECT_EQ(addresses.Calls(), expected);
+    EXPECT_EQ(addresses.routes.size(), 2u) << "a route renewed is not kept twice";
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, CameraReachRenewal,
+                         ::testing::Values(RenewalCase{"JustAdded", 0, false},
+                                           RenewalCase{"JustShortOfAThird", 39999, false},
+                                           RenewalCase{"AThird", 40000, true},
+                                           RenewalCase{"PastItsLifetime", 130000, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Renewed, the lease's time starts again: the next renewal is a third of the lifetime later.
+TEST_F(CameraReachTest, ARenewalStartsTheLeasesTimeAgain) {
+    reach.Prepare(Camera("172.20.0.90", 24));
+    clock.SleepMs(40000);
+    reach.Prepare(Camera("172.20.0.90", 24));
+    clock.SleepMs(39999);
+    reach.Prepare(Camera("172.20.0.90", 24));
+    EXPECT_EQ(addresses.Calls().size(), 4u) << "one renewal, not two";
+    clock.SleepMs(1);
+    reach.Prepare(Camera("172.20.0.90", 24));
+    EXPECT_EQ(addresses.Calls(), (std::vector<std::string>{
+                                     "add-address 2 172.20.0.254/24 120",
+                                     "add-route 2 172.20.0.90 via 172.20.0.254",
+                                     "add-address 2 172.20.0.254/24 120",
+                                     "add-route 2 172.20.0.90 via 172.20.0.254",
+                                     "add-address 2 172.20.0.254/24 120",
+                                     "add-route 2 172.20.0.90 via 172.20.0.254",
+                                 }));
+}
+
+// The camera's gateway is never borrowed as the PC's address; a gateway the search could not
+// vouch for may be another device's answer, and is no gateway of the camera's.
+struct UnvouchedGatewayCase {
+    const char* name;
+    std::int32_t unvouched;
+    const char* address;  // the temporary address taken
+};
+
+class CameraReachUnvouchedGateway : public CameraReachTest,
+                           public ::testing::WithParamInterface<UnvouchedGatewayCase> {};
+
+TEST_P(CameraReachUnvouchedGateway, OnlyAGatewayVouchedForIsPassedOver) {
+    CAMERA_INFO camera = Camera("172.20.0.90", 24);
+    SetCameraGateway(camera, 0xAC1400FEu);  // 172.20.0.254
+    camera.nUnvouched = GetParam().unvouched;
+    const Reach result = reach.Prepare(camera);
+    EXPECT_EQ(result.outcome, ReachOutcome::Temporary);
+    EXPECT_EQ(result.from, HostIp(GetParam().address));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CameraReachUnvouchedGateway,
+    ::testing::Values(UnvouchedGatewayCase{"Vouched", 0, "172.20.0.253"},
+                      UnvouchedGatewayCase{"Unvouched", CAMERA_INFO::kUnvouchedGateway, "172.20.0.254"},
+                      UnvouchedGatewayCase{"OnlyTheVersionUnvouched", CAMERA_INFO::kUnvouchedVersion,
+                                  "172.20.0.253"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CameraReachTest, CamerasAskedAtOnceShareOneAddress) {
     std::vector<std::thread> threads;
@@ -224,7 +324,7 @@ TEST_F(CameraReachTest, CamerasAskedAtOnceShareOneAddress) {
         });
     }
     for (std::thread& t : threads) t.join();
-    for (const Reach& r : results) EXPECT_EQ(r.from, InetAddr("192.168.0.254"));
+    for (const Reach& r : results) EXPECT_EQ(r.from, HostIp("192.168.0.254"));
     EXPECT_EQ(addresses.addresses.size(), 1u);
     EXPECT_EQ(addresses.routes.size(), 8u);
 }
@@ -264,8 +364,8 @@ TEST_F(CameraReachTest, AProbeHoldsUpOnlyTheCamerasOfItsOwnSubnet) {
     prober.join();
     sameSubnet.join();
     EXPECT_FALSE(heldUp);
-    EXPECT_EQ(first.from, InetAddr("192.168.0.254"));
-    EXPECT_EQ(second.from, InetAddr("192.168.0.254"));
+    EXPECT_EQ(first.from, HostIp("192.168.0.254"));
+    EXPECT_EQ(second.from, HostIp("192.168.0.254"));
     EXPECT_EQ(addresses.addresses.size(), 2u) << "one for each foreign subnet";
 }
 

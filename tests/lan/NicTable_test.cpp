@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -34,6 +35,39 @@ std::uint32_t Addr(const char* text) {
     return a.s_addr;
 }
 
+// The same address in host order, as the core holds it.
+std::uint32_t HostIp(const char* text) {
+    return ntohl(Addr(text));
+}
+
+std::string HostText(std::uint32_t host) {
+    in_addr a{};
+    a.s_addr = htonl(host);
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &a, text, sizeof text);
+    return text;
+}
+
+// "02-11-22-aa-bb-cc" as its six bytes.
+MacAddress MacBytes(const char* text) {
+    return ParseMac(text, "-").value_or(MacAddress{});
+}
+
+// A MAC the neighbour table gave, written as the list shows it; "" for none.
+std::string MacOf(const std::optional<MacAddress>& mac) {
+    if (!mac) return "";
+    char text[18];
+    std::snprintf(text, sizeof text, "%02x-%02x-%02x-%02x-%02x-%02x", (*mac)[0], (*mac)[1],
+                  (*mac)[2], (*mac)[3], (*mac)[4], (*mac)[5]);
+    return text;
+}
+
+std::map<std::string, std::string> MacTexts(const std::map<std::uint32_t, MacAddress>& macs) {
+    std::map<std::string, std::string> texts;
+    for (const auto& [address, mac] : macs) texts[HostText(address)] = MacOf(mac);
+    return texts;
+}
+
 std::mutex g_linesMutex;
 std::vector<std::string> g_lines;
 void Collect(const std::string& line) {
@@ -51,15 +85,20 @@ class NicTableFake : public ::testing::Test {
 
     // The search's slots as a refresh takes them, each a connected Ethernet interface with one
     // address; what the refresh asked of the tables is forgotten.
-    void TakeSlots(const std::vector<NIC_INFO>& slots) {
+    struct Slot {
+        std::uint32_t dwIfIndex;
+        const char* ip;
+        const char* name;
+    };
+    void TakeSlots(const std::vector<Slot>& slots) {
         m_tables.addressesOk = m_tables.interfacesOk = true;
         m_tables.addresses.clear();
         m_tables.interfaces.clear();
-        for (const NIC_INFO& slot : slots) {
-            m_tables.addresses.push_back({Addr(slot.strIp.c_str()), slot.dwIfIndex});
+        for (const Slot& slot : slots) {
+            m_tables.addresses.push_back({Addr(slot.ip), slot.dwIfIndex});
             NetInterfaceRow link;
             link.dwIndex = slot.dwIfIndex;
-            link.name = slot.strName;
+            link.name = slot.name;
             link.up = link.running = link.ethernet = true;
             m_tables.interfaces.push_back(link);
         }
@@ -125,12 +164,12 @@ TEST_P(NicTableRefresh, SelectsTheConnectedEthernetInterfacesInListOrder) {
     for (const NIC_INFO& entry : m_nic.Slots()) {
         if (entry.dwIfIndex == 0) {
             emptySeen = true;
-            EXPECT_EQ(entry.strIp, "");
+            EXPECT_EQ(entry.dwIp, 0u);
             EXPECT_EQ(entry.strName, "");
             continue;
         }
         EXPECT_FALSE(emptySeen) << "a slot in use after an empty one";
-        taken.push_back({entry.dwIfIndex, entry.strIp, entry.strName});
+        taken.push_back({entry.dwIfIndex, HostText(entry.dwIp), entry.strName});
     }
     EXPECT_EQ(taken, c.taken);
     EXPECT_EQ(m_nic.SelectedCount(), static_cast<int>(c.taken.size()));
@@ -267,7 +306,7 @@ TEST_F(NicTableFake, UnreadableTablesEmptyEverySlot) {
         m_tables.calls.clear();
         m_nic.RefreshNicTable();
         EXPECT_EQ(m_nic.SelectedCount(), 0);
-        EXPECT_EQ(m_nic.Slots()[0].strIp, "");
+        EXPECT_EQ(m_nic.Slots()[0].dwIp, 0u);
         EXPECT_EQ(m_nic.Slots()[1].dwIfIndex, 0u);
         for (const std::string& call : m_tables.calls)
             EXPECT_EQ(call.rfind("flush", 0), std::string::npos);
@@ -276,7 +315,7 @@ TEST_F(NicTableFake, UnreadableTablesEmptyEverySlot) {
 
 TEST_F(NicTableFake, StaticEntryGoesToTheCamerasOwnInterfaceOnly) {
     TakeSlots({{3, "10.1.1.1", "eth0"}, {4, "10.2.1.1", "eth1"}});
-    EXPECT_TRUE(m_nic.AddStaticArpEntry("10.2.1.50", "02-11-22-aa-bb-cc", 4));
+    EXPECT_TRUE(m_nic.AddStaticArpEntry(HostIp("10.2.1.50"), MacBytes("02-11-22-aa-bb-cc"), 4));
     EXPECT_EQ(m_tables.calls, (std::vector<std::string>{"flush 4", "create 4"}));
     ASSERT_EQ(m_tables.created.size(), 1u);
     const IpNetRow& row = m_tables.created[0];
@@ -288,14 +327,13 @@ TEST_F(NicTableFake, StaticEntryGoesToTheCamerasOwnInterfaceOnly) {
     EXPECT_EQ(row.dwType, IPNET_TYPE_STATIC);
 }
 
-TEST_F(NicTableFake, TheSettingsNumbersWriteTheSameEntryAsTheRowsTexts) {
+// The entry a setting writes from its numbers is the one the row's numbers write.
+TEST_F(NicTableFake, TheSettingsNumbersWriteTheSameEntryAsTheRowsNumbers) {
     TakeSlots({{4, "10.2.1.1", "eth1"}});
     EXPECT_TRUE(m_nic.AddStaticArpEntry(0x0A020132u, MacAddress{0x02, 0x11, 0x22, 0xaa, 0xbb, 0xcc},
                                         4, NicTable::Flush::Keep));
-    EXPECT_TRUE(
-        m_nic.AddStaticArpEntry("10.2.1.50", "02-11-22-aa-bb-cc", 4, NicTable::Flush::Keep));
-    EXPECT_FALSE(m_nic.AddStaticArpEntry(
-        0xFFFFFFFFu, MacAddress{0x02, 0x11, 0x22, 0xaa, 0xbb, 0xcc}, 4, NicTable::Flush::Keep));
+    EXPECT_TRUE(m_nic.AddStaticArpEntry(HostIp("10.2.1.50"), MacBytes("02-11-22-aa-bb-cc"), 4,
+                                        NicTable::Flush::Keep));
     ASSERT_EQ(m_tables.created.size(), 2u);
     EXPECT_EQ(m_tables.created[0].dwAddr, Addr("10.2.1.50"));
     EXPECT_EQ(m_tables.created[1].dwAddr, Addr("10.2.1.50"));
@@ -303,51 +341,38 @@ TEST_F(NicTableFake, TheSettingsNumbersWriteTheSameEntryAsTheRowsTexts) {
                            m_tables.created[1].bPhysAddr));
 }
 
-TEST_F(NicTableFake, UpperCaseMacGivesTheSameBytes) {
-    TakeSlots({{3, "10.1.1.1", "eth0"}});
-    m_nic.AddStaticArpEntry("10.1.1.50", "02-11-22-AA-BB-CC", 3);
-    ASSERT_EQ(m_tables.created.size(), 1u);
-    EXPECT_EQ(m_tables.created[0].bPhysAddr[3], 0xaa);
-    EXPECT_EQ(m_tables.created[0].bPhysAddr[5], 0xcc);
-}
-
 TEST_F(NicTableFake, AnInterfaceTheSearchDidNotTakeIsNeverTouched) {
     TakeSlots({{3, "10.1.1.1", "eth0"}});
     for (const std::uint32_t index : {0u, 2u, 4u}) {
-        EXPECT_FALSE(m_nic.AddStaticArpEntry("10.1.1.50", "02-11-22-aa-bb-cc", index));
+        EXPECT_FALSE(
+            m_nic.AddStaticArpEntry(HostIp("10.1.1.50"), MacBytes("02-11-22-aa-bb-cc"), index));
     }
     EXPECT_TRUE(m_tables.calls.empty());
 }
 
-struct MalformedCase {
+// Addresses that name no neighbour: a row without an address (0.0.0.0) and the broadcast
+// address. (A row's texts are read where the frame is: a text that holds no address never gets
+// this far.)
+struct NoNeighbourCase {
     const char* name;
-    const char* ip;
-    const char* mac;
+    std::uint32_t address;
 };
 
-class NicTableMalformed : public NicTableFake,
-                          public ::testing::WithParamInterface<MalformedCase> {};
+class NicTableNoNeighbour : public NicTableFake,
+                            public ::testing::WithParamInterface<NoNeighbourCase> {};
 
-TEST_P(NicTableMalformed, WritesNothingAndFlushesNothing) {
+TEST_P(NicTableNoNeighbour, WritesNothingAndFlushesNothing) {
     TakeSlots({{3, "10.1.1.1", "eth0"}});
-    EXPECT_FALSE(m_nic.AddStaticArpEntry(GetParam().ip, GetParam().mac, 3));
+    const MacAddress mac{0x02, 0x11, 0x22, 0xaa, 0xbb, 0xcc};
+    EXPECT_FALSE(m_nic.AddStaticArpEntry(GetParam().address, mac, 3));
+    EXPECT_FALSE(m_nic.AddStaticArpEntry(GetParam().address, mac, 3, NicTable::Flush::Keep));
     EXPECT_TRUE(m_tables.calls.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, NicTableMalformed,
-    ::testing::Values(MalformedCase{"ShortIp", "10.1.1", "02-11-22-aa-bb-cc"},
-                      MalformedCase{"EmptyIp", "", "02-11-22-aa-bb-cc"},
-                      MalformedCase{"NullIp", nullptr, "02-11-22-aa-bb-cc"},
-                      MalformedCase{"IpWithText", "10.1.1.50x", "02-11-22-aa-bb-cc"},
-                      MalformedCase{"BroadcastIp", "255.255.255.255", "02-11-22-aa-bb-cc"},
-                      MalformedCase{"ShortMac", "10.1.1.50", "02-11-22-aa-bb"},
-                      MalformedCase{"LongMac", "10.1.1.50", "02-11-22-aa-bb-cc-dd"},
-                      MalformedCase{"ColonMac", "10.1.1.50", "02:11:22:aa:bb:cc"},
-                      MalformedCase{"NotHex", "10.1.1.50", "0g-11-22-aa-bb-cc"},
-                      MalformedCase{"EmptyMac", "10.1.1.50", ""},
-                      MalformedCase{"NullMac", "10.1.1.50", nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, NicTableNoNeighbour,
+                         ::testing::Values(NoNeighbourCase{"NoAddress", 0u},
+                                           NoNeighbourCase{"Broadcast", 0xFFFFFFFFu}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 IpNetRow NetRow(std::uint32_t index, const char* ip, std::uint8_t last) {
     IpNetRow row;
@@ -374,12 +399,11 @@ IpNetRow UnansweredRow(std::uint32_t index, const char* ip, bool withZeroMac) {
 
 TEST_F(NicTableFake, LookupTakesTheLastMatchingRow) {
     m_tables.neighbours = {NetRow(3, "10.1.1.50", 0x01), NetRow(3, "10.1.1.51", 0x02),
-                           NetRow(4, "10.1.1.50", 0xef)};
-    EXPECT_EQ(m_nic.LookupArpMac("10.1.1.50"), "02-00-00-0a-bc-ef");
-    EXPECT_EQ(m_nic.LookupArpMac("10.1.1.51"), "02-00-00-0a-bc-02");
-    EXPECT_EQ(m_nic.LookupArpMac("10.1.1.52"), "");
-    EXPECT_EQ(m_nic.LookupArpMac(""), "");
-    EXPECT_EQ(m_nic.LookupArpMac(nullptr), "");
+                        NetRow(4, "10.1.1.50", 0xef)};
+    EXPECT_EQ(MacOf(m_nic.LookupArpMac(HostIp("10.1.1.50"))), "02-00-00-0a-bc-ef");
+    EXPECT_EQ(MacOf(m_nic.LookupArpMac(HostIp("10.1.1.51"))), "02-00-00-0a-bc-02");
+    EXPECT_EQ(MacOf(m_nic.LookupArpMac(HostIp("10.1.1.52"))), "");
+    EXPECT_EQ(MacOf(m_nic.LookupArpMac(0u)), "");
 }
 
 // A row that names no device never decides: the camera's own entry stands, also when the
@@ -388,11 +412,11 @@ TEST_F(NicTableFake, ARowThatNamesNoDeviceDecidesNothing) {
     for (const bool withZeroMac : {false, true}) {
         SCOPED_TRACE(withZeroMac ? "invalid, zero MAC" : "invalid, no MAC");
         m_tables.neighbours = {NetRow(3, "10.1.1.50", 0x01),
-                               UnansweredRow(4, "10.1.1.50", withZeroMac),
-                               UnansweredRow(3, "10.1.1.51", withZeroMac)};
-        EXPECT_EQ(m_nic.LookupArpMac("10.1.1.50"), "02-00-00-0a-bc-01");
-        EXPECT_EQ(m_nic.LookupArpMac("10.1.1.51"), "");
-        EXPECT_EQ(m_nic.ReadArpMacs(),
+                            UnansweredRow(4, "10.1.1.50", withZeroMac),
+                            UnansweredRow(3, "10.1.1.51", withZeroMac)};
+        EXPECT_EQ(MacOf(m_nic.LookupArpMac(HostIp("10.1.1.50"))), "02-00-00-0a-bc-01");
+        EXPECT_EQ(MacOf(m_nic.LookupArpMac(HostIp("10.1.1.51"))), "");
+        EXPECT_EQ(MacTexts(m_nic.ReadArpMacs()),
                   (std::map<std::string, std::string>{{"10.1.1.50", "02-00-00-0a-bc-01"}}));
     }
 }
@@ -401,12 +425,12 @@ TEST_F(NicTableFake, ARowThatNamesNoDeviceDecidesNothing) {
 // takes only that interface's rows.
 TEST_F(NicTableFake, LookupWithAnInterfaceTakesOnlyItsRows) {
     m_tables.neighbours = {NetRow(3, "10.1.1.50", 0x01), NetRow(4, "10.1.1.50", 0xef),
-                           NetRow(3, "10.1.1.51", 0x02)};
-    EXPECT_EQ(m_nic.LookupArpMac("10.1.1.50", 3), "02-00-00-0a-bc-01");
-    EXPECT_EQ(m_nic.LookupArpMac("10.1.1.50", 4), "02-00-00-0a-bc-ef");
-    EXPECT_EQ(m_nic.LookupArpMac("10.1.1.50", 5), "");
-    EXPECT_EQ(m_nic.LookupArpMac("10.1.1.51", 4), "");
-    EXPECT_EQ(m_nic.LookupArpMac("10.1.1.50", 0), "02-00-00-0a-bc-ef");
+                        NetRow(3, "10.1.1.51", 0x02)};
+    EXPECT_EQ(MacOf(m_nic.LookupArpMac(HostIp("10.1.1.50"), 3)), "02-00-00-0a-bc-01");
+    EXPECT_EQ(MacOf(m_nic.LookupArpMac(HostIp("10.1.1.50"), 4)), "02-00-00-0a-bc-ef");
+    EXPECT_EQ(MacOf(m_nic.LookupArpMac(HostIp("10.1.1.50"), 5)), "");
+    EXPECT_EQ(MacOf(m_nic.LookupArpMac(HostIp("10.1.1.51"), 4)), "");
+    EXPECT_EQ(MacOf(m_nic.LookupArpMac(HostIp("10.1.1.50"), 0)), "02-00-00-0a-bc-ef");
 }
 
 TEST(AddressTurns, OneTurnPerInterfaceAndAddress) {
@@ -463,13 +487,16 @@ TEST(AddressTurns, ASecondTakerWaitsUntilTheFirstLetsGo) {
 TEST_F(NicTableFake, ThePageLaunchsEntryWaitsForTheTurnOfItsAddress) {
     TakeSlots({{4, "10.2.1.1", "eth1"}});
     AddressTurns::Turn other = m_nic.Turns().Take(4, 0x0A020133u);  // 10.2.1.51
-    EXPECT_TRUE(m_nic.AddStaticArpEntryInTurn("10.2.1.50", "02-11-22-aa-bb-cc", 4));
+    EXPECT_TRUE(
+        m_nic.AddStaticArpEntryInTurn(HostIp("10.2.1.50"), MacBytes("02-11-22-aa-bb-cc"), 4));
     EXPECT_EQ(m_tables.calls, (std::vector<std::string>{"flush 4", "create 4"}));
 
     AddressTurns::Turn asked = m_nic.Turns().Take(4, 0x0A020132u);  // 10.2.1.50
     std::atomic<bool> written{false};
-    std::thread launch(
-        [&] { written.store(m_nic.AddStaticArpEntryInTurn("10.2.1.50", "02-11-22-aa-bb-dd", 4)); });
+    std::thread launch([&] {
+        written.store(
+            m_nic.AddStaticArpEntryInTurn(HostIp("10.2.1.50"), MacBytes("02-11-22-aa-bb-dd"), 4));
+    });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(written.load());
     EXPECT_EQ(m_tables.created.size(), 1u);
@@ -479,15 +506,16 @@ TEST_F(NicTableFake, ThePageLaunchsEntryWaitsForTheTurnOfItsAddress) {
     ASSERT_EQ(m_tables.created.size(), 2u);
     EXPECT_EQ(m_tables.created[1].bPhysAddr[5], 0xdd);
     EXPECT_FALSE(m_nic.Turns().IsHeld(4, 0x0A020132u));
-    // A malformed text takes no turn and writes nothing.
-    EXPECT_FALSE(m_nic.AddStaticArpEntryInTurn("10.2.1", "02-11-22-aa-bb-dd", 4));
+    // A row without an address writes nothing.
+    EXPECT_FALSE(m_nic.AddStaticArpEntryInTurn(0u, MacBytes("02-11-22-aa-bb-dd"), 4));
+    EXPECT_FALSE(m_nic.Turns().IsHeld(4, 0u));
     EXPECT_EQ(m_tables.created.size(), 2u);
 }
 
-TEST_F(NicTableFake, UnreadableNeighbourTableGivesEmptyText) {
+TEST_F(NicTableFake, UnreadableNeighbourTableGivesNoMac) {
     m_tables.neighbours = {NetRow(3, "10.1.1.50", 0x01)};
     m_tables.neighboursOk = false;
-    EXPECT_EQ(m_nic.LookupArpMac("10.1.1.50"), "");
+    EXPECT_EQ(MacOf(m_nic.LookupArpMac(HostIp("10.1.1.50"))), "");
 }
 
 // The whole neighbour table in one read: each address with the MAC of its last row.
@@ -504,7 +532,7 @@ TEST_P(NicTableReadArpMacs, TheLastRowOfAnAddressWins) {
     const ReadCase& c = GetParam();
     m_tables.neighbours = c.rows;
     m_tables.neighboursOk = c.readable;
-    EXPECT_EQ(m_nic.ReadArpMacs(), c.macs);
+    EXPECT_EQ(MacTexts(m_nic.ReadArpMacs()), c.macs);
     EXPECT_EQ(m_tables.calls, std::vector<std::string>{"neigh"});
 }
 
@@ -580,10 +608,10 @@ TEST_F(NicTableNetns, TwoAddressesOnOneInterfaceAndASecondInterface) {
     TakeBothInterfaces();
     EXPECT_EQ(m_nic.SelectedCount(), 2);
     EXPECT_EQ(m_nic.Slots()[0].dwIfIndex, IfIndex(m_ns, m_first));
-    EXPECT_EQ(m_nic.Slots()[0].strIp, "10.83.1.1");
+    EXPECT_EQ(m_nic.Slots()[0].dwIp, HostIp("10.83.1.1"));
     EXPECT_EQ(m_nic.Slots()[0].strName, m_first);
     EXPECT_EQ(m_nic.Slots()[1].dwIfIndex, IfIndex(m_ns, m_second));
-    EXPECT_EQ(m_nic.Slots()[1].strIp, "10.83.2.1");
+    EXPECT_EQ(m_nic.Slots()[1].dwIp, HostIp("10.83.2.1"));
     EXPECT_EQ(m_nic.Slots()[1].strName, m_second);
 }
 
@@ -629,7 +657,7 @@ TEST_F(NicTableNetns, OnlyTheConnectedEthernetInterfaceIsTaken) {
     if (tun >= 0) ::close(tun);
     ASSERT_EQ(m_nic.SelectedCount(), 1) << m_nic.Slots()[1].strName;
     EXPECT_EQ(m_nic.Slots()[0].dwIfIndex, IfIndex(m_ns, m_first));
-    EXPECT_EQ(m_nic.Slots()[0].strIp, "10.83.1.1");
+    EXPECT_EQ(m_nic.Slots()[0].dwIp, HostIp("10.83.1.1"));
     EXPECT_EQ(m_nic.Slots()[0].strName, m_first);
 }
 
@@ -639,18 +667,18 @@ TEST_F(NicTableNetns, OneInterfaceOnlyLeavesTheOtherSlotsEmpty) {
     ASSERT_TRUE(Ip(
         m_ns, "neigh add 10.83.1.9 lladdr 02:00:00:00:00:09 dev " + m_second + " nud permanent"));
     InNs([](NicTable& nic) { nic.RefreshNicTable(); });
-    EXPECT_EQ(m_nic.Slots()[0].strIp, "10.83.1.1");
+    EXPECT_EQ(m_nic.Slots()[0].dwIp, HostIp("10.83.1.1"));
     EXPECT_EQ(m_nic.SelectedCount(), 1);
     EXPECT_EQ(m_nic.Slots()[1].dwIfIndex, 0u);
-    EXPECT_EQ(m_nic.Slots()[1].strIp, "");
+    EXPECT_EQ(m_nic.Slots()[1].dwIp, 0u);
 
     // A static entry goes to the one interface taken; no other interface is reached, not even
     // when it is named.
     const unsigned first = IfIndex(m_ns, m_first);
     const unsigned second = IfIndex(m_ns, m_second);
     InNs([&](NicTable& nic) {
-        nic.AddStaticArpEntry("10.83.1.50", "02-11-22-aa-bb-cc", first);
-        nic.AddStaticArpEntry("10.83.1.51", "02-11-22-aa-bb-cd", second);
+        nic.AddStaticArpEntry(HostIp("10.83.1.50"), MacBytes("02-11-22-aa-bb-cc"), first);
+        nic.AddStaticArpEntry(HostIp("10.83.1.51"), MacBytes("02-11-22-aa-bb-cd"), second);
     });
     EXPECT_EQ(Neighbours(m_first),
               std::vector<std::string>{"10.83.1.50 lladdr 02:11:22:aa:bb:cc PERMANENT"});
@@ -680,7 +708,9 @@ TEST_F(NicTableNetns, StaticEntryLeavesOnlyTheLastCameraOnItsInterface) {
     ASSERT_TRUE(Ip(
         m_ns, "neigh add 10.83.2.72 lladdr 02:00:00:00:00:72 dev " + m_second + " nud permanent"));
     const std::vector<std::string> untouched{"10.83.2.72 lladdr 02:00:00:00:00:72 PERMANENT"};
-    InNs([&](NicTable& nic) { nic.AddStaticArpEntry("10.83.1.50", "02-11-22-aa-bb-cc", first); });
+    InNs([&](NicTable& nic) {
+        nic.AddStaticArpEntry(HostIp("10.83.1.50"), MacBytes("02-11-22-aa-bb-cc"), first);
+    });
     EXPECT_EQ(Neighbours(m_first),
               std::vector<std::string>{"10.83.1.50 lladdr 02:11:22:aa:bb:cc PERMANENT"});
     EXPECT_EQ(Neighbours(m_second), untouched);
@@ -688,14 +718,16 @@ TEST_F(NicTableNetns, StaticEntryLeavesOnlyTheLastCameraOnItsInterface) {
     std::string found;
     std::string unknown = "x";
     InNs([&](NicTable& nic) {
-        found = nic.LookupArpMac("10.83.1.50");
-        unknown = nic.LookupArpMac("10.83.1.99");
+        found = MacOf(nic.LookupArpMac(HostIp("10.83.1.50")));
+        unknown = MacOf(nic.LookupArpMac(HostIp("10.83.1.99")));
     });
     EXPECT_EQ(found, "02-11-22-aa-bb-cc");
     EXPECT_EQ(unknown, "");
 
     // The next camera's entry removes the first one.
-    InNs([&](NicTable& nic) { nic.AddStaticArpEntry("10.83.1.51", "02-00-00-0a-bc-de", first); });
+    InNs([&](NicTable& nic) {
+        nic.AddStaticArpEntry(HostIp("10.83.1.51"), MacBytes("02-00-00-0a-bc-de"), first);
+    });
     EXPECT_EQ(Neighbours(m_first),
               std::vector<std::string>{"10.83.1.51 lladdr 02:00:00:0a:bc:de PERMANENT"});
     EXPECT_EQ(Neighbours(m_second), untouched);
@@ -715,8 +747,8 @@ TEST_F(NicTableNetns, LaterRowDecidesWhenTwoInterfacesHoldTheAddress) {
     std::string found;
     std::map<std::string, std::string> all;
     InNs([&](NicTable& nic) {
-        found = nic.LookupArpMac("10.83.1.60");
-        all = nic.ReadArpMacs();
+        found = MacOf(nic.LookupArpMac(HostIp("10.83.1.60")));
+        all = MacTexts(nic.ReadArpMacs());
     });
     EXPECT_EQ(found, std::string("02-00-00-00-00-0") + digit);
     EXPECT_EQ(all["10.83.1.60"], found) << "the whole read agrees with the lookup";
@@ -733,20 +765,20 @@ TEST_F(NicTableNetns, NamingOneInterfaceTakesAndFlushesOnlyIt) {
     InNs([&](NicTable& nic) { nic.RefreshNicTable(only); });
     ASSERT_EQ(m_nic.SelectedCount(), 1);
     EXPECT_EQ(m_nic.Slots()[0].strName, m_second);
-    EXPECT_EQ(m_nic.Slots()[0].strIp, "10.83.2.1");
+    EXPECT_EQ(m_nic.Slots()[0].dwIp, HostIp("10.83.2.1"));
     EXPECT_EQ(Neighbours(m_first),
               std::vector<std::string>{"10.83.1.70 lladdr 02:00:00:00:00:70 PERMANENT"});
     EXPECT_TRUE(Neighbours(m_second).empty());
 }
 
-TEST_F(NicTableNetns, MalformedTextsWriteNothing) {
+TEST_F(NicTableNetns, NoAddressAndTheBroadcastAddressWriteNothing) {
     TakeBothInterfaces();
     const unsigned first = IfIndex(m_ns, m_first);
     ASSERT_TRUE(Ip(
         m_ns, "neigh add 10.83.1.70 lladdr 02:00:00:00:00:70 dev " + m_first + " nud permanent"));
     InNs([&](NicTable& nic) {
-        nic.AddStaticArpEntry("10.83.1", "02-11-22-aa-bb-cc", first);
-        nic.AddStaticArpEntry("10.83.1.50", "02:11:22:aa:bb:cc", first);
+        nic.AddStaticArpEntry(0u, MacBytes("02-11-22-aa-bb-cc"), first);
+        nic.AddStaticArpEntry(0xFFFFFFFFu, MacBytes("02-11-22-aa-bb-cc"), first);
     });
     EXPECT_EQ(Neighbours(m_first),
               std::vector<std::string>{"10.83.1.70 lladdr 02:00:00:00:00:70 PERMANENT"});

@@ -44,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, ParseIpv4Cases,
                                            Ipv4Case{"TrailingBlank", "10.1.1.1 ", std::nullopt},
                                            Ipv4Case{"Sign", "+10.1.1.1", std::nullopt},
                                            Ipv4Case{"Hex", "0x0a.1.1.1", std::nullopt},
-                                           Ipv4Case{"Letters", "camera.local", std::nullopt}),
+                                           Ipv4Case{"Letters", "camera.local", std::nullopt},
+                                           Ipv4Case{"TrailingLetter", "10.1.1.50x", std::nullopt}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Ipv4Text, MostSignificantByteFirst) {
@@ -96,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
         MacCase{"BlankSeparator", "02-00-00-00-00 99", "-:", std::nullopt},
         MacCase{"ShiftedPair", "020-00-00-00-00-9", "-:", std::nullopt},
         MacCase{"NoSeparators", "00005e0053ab", "-:", std::nullopt},
-        MacCase{"SevenPairs", "00-00-5e-00-53-ab-01", "-:", std::nullopt}),
+        MacCase{"SevenPairs", "00-00-5e-00-53-ab-01", "-:", std::nullopt},
+        MacCase{"FivePairs", "00-00-5e-00-53", "-:", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MacText, LowerCaseWithDashesAndBack) {

@@ -25,7 +25,11 @@ CAMERA_INFO FullRow() {
     row.dwIfIndex = 7;
     row.nDhcpState = CAMERA_INFO::kDhcpOn;
     row.bNeighbourMismatch = 1;
+    row.nUnvouched = CAMERA_INFO::kUnvouchedVersion | CAMERA_INFO::kUnvouchedDhcp;
     row.dwReachedFrom = 0x0A0B0C0Du;
+    row.dwIp = 0xC000020Au;  // 192.0.2.10
+    row.bMac = {0x00, 0x00, 0x5e, 0x00, 0x53, 0x01};
+    row.dwGateway = 0xC0000201u;  // 192.0.2.1
     // A byte after the version's end: rows are copied and compared byte for byte.
     row.szVersion[10] = 'z';
     row.nValid.store(1);
@@ -47,7 +51,11 @@ void ExpectFullFields(const CAMERA_INFO& row) {
     EXPECT_EQ(row.dwIfIndex, 7u);
     EXPECT_EQ(row.nDhcpState, CAMERA_INFO::kDhcpOn);
     EXPECT_EQ(row.bNeighbourMismatch, 1);
+    EXPECT_EQ(row.nUnvouched, 5);
     EXPECT_EQ(row.dwReachedFrom, 0x0A0B0C0Du);
+    EXPECT_EQ(row.dwIp, 0xC000020Au);
+    EXPECT_EQ(row.bMac, (MacAddress{0x00, 0x00, 0x5e, 0x00, 0x53, 0x01}));
+    EXPECT_EQ(row.dwGateway, 0xC0000201u);
 }
 
 template <std::size_t N>
@@ -71,7 +79,11 @@ void ExpectInitialFields(const CAMERA_INFO& row) {
     EXPECT_EQ(row.dwIfIndex, 0u);
     EXPECT_EQ(row.nDhcpState, -1) << "the DHCP state starts unknown, not off";
     EXPECT_EQ(row.bNeighbourMismatch, 0);
+    EXPECT_EQ(row.nUnvouched, 0);
     EXPECT_EQ(row.dwReachedFrom, 0u);
+    EXPECT_EQ(row.dwIp, 0u);
+    EXPECT_EQ(row.bMac, MacAddress{});
+    EXPECT_EQ(row.dwGateway, 0u);
     EXPECT_EQ(row.nValid.load(), 0);
     EXPECT_FALSE(row.IsValid());
 }
@@ -155,7 +167,11 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"Interface", [](CAMERA_INFO& r) { r.dwIfIndex = 8; }},
         FieldCase{"DhcpState", [](CAMERA_INFO& r) { r.nDhcpState = CAMERA_INFO::kDhcpOff; }},
         FieldCase{"NeighbourMismatch", [](CAMERA_INFO& r) { r.bNeighbourMismatch = 0; }},
-        FieldCase{"ReachedFrom", [](CAMERA_INFO& r) { r.dwReachedFrom = 0; }}),
+        FieldCase{"Unvouched", [](CAMERA_INFO& r) { r.nUnvouched = 0; }},
+        FieldCase{"ReachedFrom", [](CAMERA_INFO& r) { r.dwReachedFrom = 0; }},
+        FieldCase{"IpNumber", [](CAMERA_INFO& r) { r.dwIp = 0xC000020Bu; }},
+        FieldCase{"MacBytes", [](CAMERA_INFO& r) { r.bMac[5] = 0x02; }},
+        FieldCase{"GatewayNumber", [](CAMERA_INFO& r) { r.dwGateway = 0; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CameraInfo, WhetherTheRowIsInUseIsNoField) {
@@ -164,6 +180,24 @@ TEST(CameraInfo, WhetherTheRowIsInUseIsNoField) {
     freed.nValid.store(0);
     EXPECT_TRUE(freed.SameFields(row));
     EXPECT_TRUE(row.SameFields(freed));
+}
+
+// The numbers and the texts of a row's address, MAC and gateway are written together.
+TEST(CameraInfo, TheSettersWriteTheNumberAndItsText) {
+    CAMERA_INFO row;
+    CopyText(row.szIp, "255.255.255.255");
+    CopyText(row.szGateway, "255.255.255.255");
+    SetCameraIp(row, 0xC0000214u);
+    SetCameraMac(row, {0x00, 0x00, 0x5e, 0x00, 0x53, 0xab});
+    SetCameraGateway(row, 0);
+    EXPECT_EQ(row.dwIp, 0xC0000214u);
+    EXPECT_EQ(FieldText(row.szIp), "192.0.2.20");
+    // Nothing of the longer text is left behind it.
+    for (std::size_t i = 10; i < sizeof row.szIp; ++i) EXPECT_EQ(row.szIp[i], '\0') << i;
+    EXPECT_EQ(row.bMac, (MacAddress{0x00, 0x00, 0x5e, 0x00, 0x53, 0xab}));
+    EXPECT_EQ(FieldText(row.szMac), "00-00-5e-00-53-ab");
+    EXPECT_EQ(row.dwGateway, 0u);
+    EXPECT_EQ(FieldText(row.szGateway), "0.0.0.0");
 }
 
 }  // namespace

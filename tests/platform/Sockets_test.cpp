@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/Clock.h"
+
 namespace {
 
 struct ErrnoCase {
@@ -207,8 +209,7 @@ TEST_P(SilentWait, EndsAsTheCameraClosing) {
     SocketWaker waker;
     TcpWait wait;
     wait.waitMs = c.waitMs;
-    if (c.deadlineMs >= 0)
-        wait.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(c.deadlineMs);
+    if (c.deadlineMs >= 0) wait.deadlineMs = SystemClock().MonotonicMs() + c.deadlineMs;
     wait.wakers[1] = &waker;
     std::thread raiser([&] {
         if (c.raiseAfterMs < 0) return;

@@ -68,6 +68,14 @@ TEST(SystemClock, SleepMovesTheClockForward) {
     EXPECT_GE(ElapsedMs(SystemClock().MillisecondsOfMinute(), before), 30);
 }
 
+TEST(SystemClock, MonotonicTimeMovesOnBySleeps) {
+    const std::int64_t before = SystemClock().MonotonicMs();
+    SystemClock().SleepMs(30);
+    const std::int64_t after = SystemClock().MonotonicMs();
+    EXPECT_GE(after - before, 30);
+    EXPECT_LT(after - before, 5000);
+}
+
 std::mutex g_linesMutex;
 std::vector<std::string> g_lines;
 

@@ -98,12 +98,14 @@ TEST_F(CsvTest, ThreeCamerasGiveFourLinesOfEightFields) {
            .ip = "192.168.0.10",
            .prefixLen = 16,
            .mac = "02-00-00-00-00-02",
-           .gateway = "-",
-           .dhcp = "-",
+           // Details the neighbour table did not vouch for: the camera's answers, marked.
+           .gateway = "192.168.0.1",
+           .dhcp = "DHCP Enable",
            .version = "1.0",
            .revSys = "2.0",
            .revCam = "3.0",
-           .revLens = "4.0"},
+           .revLens = "4.0",
+           .unvouched = CAMERA_INFO::kUnvouchedGateway | CAMERA_INFO::kUnvouchedDhcp},
           {.model = "TR-A5", .ip = "10.0.0.1", .prefixLen = 8, .mac = "02-00-00-00-00-03"}});
     const std::string csv = BuildCsv(table, LANG_ENGLISH);
     EXPECT_EQ(csv, std::string(kEnglishHeaderLine) +

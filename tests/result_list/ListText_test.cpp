@@ -63,18 +63,72 @@ TEST(CellText, EveryColumnFromItsField) {
                   .ip = "192.168.0.10",
                   .prefixLen = 16,
                   .mac = "02-00-00-aa-bb-cc",
-                  .gateway = "-",
+                  .gateway = "192.168.0.1",
                   .dhcp = "DHCP Enable",
                   .version = "1.0",
                   .revSys = "2.0",
                   .revCam = "3.0",
-                  .revLens = "4.0"});
+                  .revLens = "4.0",
+                  .unvouched = CAMERA_INFO::kUnvouchedGateway});
     const std::vector<std::string> expected = {
         "",  "TR-T303",     "192.168.0.10",      "255.255.0.0", "02-00-00-aa-bb-cc",
         "-", "DHCP Enable", "1.0/ 2.0/ 3.0/ 4.0"};
     for (int c = 0; c < 8; ++c) EXPECT_EQ(CellText(row, c, LANG_ENGLISH), expected[c]) << c;
     EXPECT_EQ(CellText(row, 8, LANG_ENGLISH), "");
     EXPECT_EQ(CellText(row, -1, LANG_ENGLISH), "");
+}
+
+// A detail the neighbour table did not vouch for shows as "-", whatever the camera answered
+// (the row keeps the answer); the marks are per detail, and a detail never known stays empty.
+struct UnvouchedCase {
+    const char* name;
+    std::int32_t marks;
+    std::string gateway;
+    std::string dhcp;
+    std::string version;
+};
+
+class UnvouchedCells : public ::testing::TestWithParam<UnvouchedCase> {};
+
+TEST_P(UnvouchedCells, TheMarkedDetailsShowAsDashes) {
+    const UnvouchedCase& c = GetParam();
+    CAMERA_INFO row;
+    FillRow(row, {.model = "TR-T303",
+                  .ip = "192.168.0.10",
+                  .gateway = "192.168.0.1",
+                  .dhcp = "on",
+                  .version = "1.0",
+                  .revSys = "2.0",
+                  .revCam = "3.0",
+                  .revLens = "4.0",
+                  .unvouched = c.marks});
+    row.nDhcpState = CAMERA_INFO::kDhcpOn;
+    EXPECT_EQ(CellText(row, 5, LANG_ENGLISH), c.gateway);
+    EXPECT_EQ(CellText(row, 6, LANG_ENGLISH), c.dhcp);
+    EXPECT_EQ(CellText(row, 7, LANG_ENGLISH), c.version);
+    EXPECT_STREQ(row.szGateway, "192.168.0.1");
+    EXPECT_STREQ(row.szVersion, "1.0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnvouchedCells,
+    ::testing::Values(UnvouchedCase{"None", 0, "192.168.0.1", "DHCP Enable", "1.0/ 2.0/ 3.0/ 4.0"},
+                      UnvouchedCase{"All", 7, "-", "-", "-/ 2.0/ 3.0/ 4.0"},
+                      UnvouchedCase{"VersionAloneAsAfterASetting", CAMERA_INFO::kUnvouchedVersion,
+                                    "192.168.0.1", "DHCP Enable", "-/ 2.0/ 3.0/ 4.0"},
+                      UnvouchedCase{"GatewayAlone", CAMERA_INFO::kUnvouchedGateway, "-",
+                                    "DHCP Enable", "1.0/ 2.0/ 3.0/ 4.0"},
+                      UnvouchedCase{"DhcpAlone", CAMERA_INFO::kUnvouchedDhcp, "192.168.0.1", "-",
+                                    "1.0/ 2.0/ 3.0/ 4.0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CellText, AnUnvouchedVersionOfAModelWithOneVersionIsADash) {
+    CAMERA_INFO row;
+    FillRow(row, {.model = "TR-Y81",
+                  .ip = "10.0.0.1",
+                  .version = "1.23",
+                  .unvouched = CAMERA_INFO::kUnvouchedVersion});
+    EXPECT_EQ(CellText(row, 7, LANG_ENGLISH), "-");
 }
 
 TEST(CellText, EmptyFieldsGiveEmptyCells) {

@@ -7,8 +7,8 @@
 #include "window/DialogPresenter.h"
 
 // What a main window under test works with instead of the machine's own: a kernel table of two
-// interfaces (3 and 4), a capture adapter, a browser, a clipboard and a socket library, all in
-// memory.
+// interfaces (3 and 4), a capture adapter, a search's sockets, a browser, a clipboard and a
+// socket library, all in memory.
 struct DialogFakes {
     DialogFakes() {
         net.Connect(
@@ -18,6 +18,7 @@ struct DialogFakes {
         DialogServices services;
         services.netTables = &net;
         services.captureDriver = &capture;
+        services.datagramSockets = &datagrams;
         services.shell = &shell;
         services.clipboard = &clipboard;
         services.socketLibrary = &sockets;
@@ -26,6 +27,7 @@ struct DialogFakes {
 
     FakeNetTables net;
     FakeCaptureDriver capture;
+    FakeDatagramSockets datagrams;
     FakeShell shell;
     FakeClipboard clipboard;
     FakeSocketLibrary sockets;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -9,8 +10,10 @@
 
 // The one clock of the tests. Every pause the code asks for is recorded, and `onSleep` may act
 // after it (given the time slept so far). What the time does:
-//   Moves: it starts at `startMs` and moves only when the code sleeps, by what it sleeps;
-//   Still: it stays at `startMs` whatever is slept;
+//   Moves: the minute and the monotonic time start at `startMs` and move only when the code
+//          sleeps, by what it sleeps;
+//   Still: no pause is slept out and the minute stays at `startMs`; the monotonic time is the
+//          system's, since the sockets' waits pass in it;
 //   Real:  it is the system's time, and each pause is slept out.
 class FakeClock : public Clock {
   public:
@@ -20,7 +23,12 @@ class FakeClock : public Clock {
     explicit FakeClock(Time time) : FakeClock(0, time) {}
 
     int MillisecondsOfMinute() override {
-        return m_time == Time::Real ? SystemClock().MillisecondsOfMinute() : m_now.load() % 60000;
+        return m_time == Time::Real ? SystemClock().MillisecondsOfMinute()
+                                    : static_cast<int>(m_now.load() % 60000);
+    }
+
+    std::int64_t MonotonicMs() override {
+        return m_time == Time::Moves ? m_now.load() : SystemClock().MonotonicMs();
     }
 
     void SleepMs(int ms) override {
@@ -52,7 +60,7 @@ class FakeClock : public Clock {
 
   private:
     const Time m_time;
-    std::atomic<int> m_now;
+    std::atomic<std::int64_t> m_now;
     mutable std::mutex m_mutex;
     long long m_slept = 0;
     std::vector<int> m_sleeps;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,7 +63,21 @@ class FakeUi : public UiPort {
     }
     int ListFirstSelected() override {
         std::lock_guard lock(m_mutex);
-        return m_selected < static_cast<int>(m_items.size()) ? m_selected : -1;
+        for (const int item : m_selected)
+            if (item < static_cast<int>(m_items.size())) return item;
+        return -1;
+    }
+    std::vector<int> ListSelectedItems() override {
+        std::lock_guard lock(m_mutex);
+        std::vector<int> items;
+        for (const int item : m_selected)
+            if (item < static_cast<int>(m_items.size())) items.push_back(item);
+        return items;
+    }
+    void ListSelectAll() override {
+        std::lock_guard lock(m_mutex);
+        m_selected.clear();
+        for (int item = 0; item < static_cast<int>(m_items.size()); ++item) m_selected.insert(item);
     }
     void ListFitColumn(int column) override {
         std::lock_guard lock(m_mutex);
@@ -92,6 +107,24 @@ class FakeUi : public UiPort {
         if (m_answers.empty()) return IDOK;
         int answer = m_answers.front();
         m_answers.erase(m_answers.begin());
+        return answer;
+    }
+
+    // Recorded, and answered from the same queue as the boxes.
+    int ShowBatchConfirmation(const BatchConfirmation& confirmation) override {
+        std::function<void()> during;
+        int answer = IDOK;
+        {
+            std::lock_guard lock(m_mutex);
+            m_confirmations.push_back(confirmation);
+            if (!m_answers.empty()) {
+                answer = m_answers.front();
+                m_answers.erase(m_answers.begin());
+            }
+            during.swap(m_duringConfirmation);
+        }
+        // What the user does while it is open (closing the window, say).
+        if (during) during();
         return answer;
     }
 
@@ -127,9 +160,25 @@ class FakeUi : public UiPort {
         std::lock_guard lock(m_mutex);
         m_headers = std::move(headers);
     }
+    // One item selected alone (-1: none).
     void Select(int item) {
         std::lock_guard lock(m_mutex);
-        m_selected = item;
+        m_selected.clear();
+        if (item >= 0) m_selected.insert(item);
+    }
+    // Several, as Ctrl+click leaves them (in any order given; the list keeps its own).
+    void SelectItems(const std::vector<int>& items) {
+        std::lock_guard lock(m_mutex);
+        m_selected = std::set<int>(items.begin(), items.end());
+    }
+    std::vector<BatchConfirmation> Confirmations() {
+        std::lock_guard lock(m_mutex);
+        return m_confirmations;
+    }
+    // Runs while the next confirmation is open, before it is answered.
+    void DuringNextConfirmation(std::function<void()> work) {
+        std::lock_guard lock(m_mutex);
+        m_duringConfirmation = std::move(work);
     }
     void SetText(int id, const std::string& text) {
         std::lock_guard lock(m_mutex);
@@ -178,7 +227,9 @@ class FakeUi : public UiPort {
   private:
     std::mutex m_mutex;
     int m_columns;
-    int m_selected = -1;
+    std::set<int> m_selected;
+    std::vector<BatchConfirmation> m_confirmations;
+    std::function<void()> m_duringConfirmation;
     int m_cellWrites = 0;
     int m_inserts = 0;
     int m_listFocuses = 0;

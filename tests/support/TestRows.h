@@ -4,6 +4,7 @@
 #include <string>
 #include <thread>
 
+#include "model/AddressText.h"
 #include "model/CameraInfo.h"
 
 // A camera row for tests, written field by field the way the capture and queries fill it.
@@ -18,20 +19,28 @@ struct RowFields {
     std::string revSys{};
     std::string revCam{};
     std::string revLens{};
+    // The details the neighbour table did not vouch for (CAMERA_INFO::kUnvouched... bits).
+    std::int32_t unvouched = 0;
 };
 
+// A row's texts as given, and the numbers beside them read from those texts as the frame and
+// the answers would give them (0 and zero bytes for a text that holds none).
 inline void FillRow(CAMERA_INFO& row, const RowFields& fields) {
     row.Clear();
     CopyText(row.szModel, fields.model);
     CopyText(row.szIp, fields.ip);
+    row.dwIp = ParseIpv4(fields.ip).value_or(0);
     row.nPrefixLen = fields.prefixLen;
     CopyText(row.szMac, fields.mac);
+    row.bMac = ParseMac(fields.mac, "-").value_or(MacAddress{});
     CopyText(row.szGateway, fields.gateway);
+    row.dwGateway = ParseIpv4(fields.gateway).value_or(0);
     CopyText(row.szDhcp, fields.dhcp);
     CopyText(row.szVersion, fields.version);
     CopyText(row.szRevSys, fields.revSys);
     CopyText(row.szRevCam, fields.revCam);
     CopyText(row.szRevLens, fields.revLens);
+    row.nUnvouched = fields.unvouched;
     row.nValid.store(1, std::memory_order_release);
 }
 

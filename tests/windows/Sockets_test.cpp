@@ -12,6 +12,8 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/Clock.h"
+
 namespace {
 
 using Steady = std::chrono::steady_clock;
@@ -194,7 +196,7 @@ TEST(Sockets, SilenceEndsTheWaitAsAClose) {
 
     // The exchange's deadline bounds a wait that has none of its own.
     TcpWait wait;
-    wait.deadline = Steady::now() + std::chrono::milliseconds(200);
+    wait.deadlineMs = SystemClock().MonotonicMs() + 200;
     const auto again = Steady::now();
     EXPECT_EQ(TcpRecv(client, buffer, sizeof buffer, wait), 0);
     EXPECT_LT(MsSince(again), 2000);

@@ -47,10 +47,13 @@ TEST(System, ClockIsTheUtcMinuteAndSleeps) {
     const int before = clock.MillisecondsOfMinute();
     EXPECT_GE(before, 0);
     EXPECT_LT(before, 60000);
+    const std::int64_t monotonicBefore = clock.MonotonicMs();
     clock.SleepMs(120);
     const int after = clock.MillisecondsOfMinute();
     EXPECT_GE(ElapsedMs(after, before), 100);
     EXPECT_LT(ElapsedMs(after, before), 5000);
+    EXPECT_GE(clock.MonotonicMs() - monotonicBefore, 120);
+    EXPECT_LT(clock.MonotonicMs() - monotonicBefore, 5000);
 }
 
 TEST(System, DebugLinesAsTheyAreFormatted) {

@@ -139,7 +139,8 @@ TEST_F(WindowTest, ComesUpWithTheTemplatesControlsWhereTheLayoutPutsThem) {
               ES_PASSWORD);
     const LONG_PTR listStyle = GetWindowLongPtrW(list, GWL_STYLE);
     EXPECT_EQ(listStyle & LVS_TYPEMASK, LVS_REPORT);
-    EXPECT_EQ(listStyle & LVS_SINGLESEL, LVS_SINGLESEL);
+    // Several rows may be selected, for a batch.
+    EXPECT_EQ(listStyle & LVS_SINGLESEL, 0);
     EXPECT_EQ(SendMessageW(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_FULLROWSELECT,
               LVS_EX_FULLROWSELECT);
     for (const int field : {IDC_IPADDRESS, IDC_SUBNETMASK, IDC_GATEWAY}) {

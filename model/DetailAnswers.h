@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "model/AddressText.h"
@@ -22,16 +23,19 @@ inline std::string_view WithoutTrailingBlanks(const char* field, std::size_t cap
 
 }  // namespace detail_answers
 
-// The row's gateway answer: a dotted quad stays (its trailing blanks cut), anything else is
-// cleared.
+// The row's gateway answer: a dotted quad stays (its trailing blanks cut) and gives the row its
+// gateway number; anything else is cleared, and the row has no gateway.
 inline void CheckGatewayAnswer(CAMERA_INFO& row) {
     const std::string_view answer =
         detail_answers::WithoutTrailingBlanks(row.szGateway, sizeof row.szGateway);
-    if (!ParseIpv4(answer)) {
+    const std::optional<std::uint32_t> gateway = ParseIpv4(answer);
+    if (!gateway) {
         std::memset(row.szGateway, 0, sizeof row.szGateway);
+        row.dwGateway = 0;
         return;
     }
-    std::memset(row.szGateway + answer.size(), 0, sizeof row.szGateway - answer.size());
+    // The address's own text is the answer's, the dotted quad being written one way alone.
+    SetCameraGateway(row, *gateway);
 }
 
 // The row's DHCP answer: "on" or "off" sets the state and stays (its trailing blanks cut);

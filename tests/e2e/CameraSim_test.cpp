@@ -773,6 +773,15 @@ TEST_F(SimSite, FortyCamerasEachMovedOnItsOwnTheSharedOnesByTheirMac) {
             << camera.planned << " in\n"
             << neighbours;
     }
+    // Each camera's interface holds its new address alone: none holds the one they shared.
+    for (const SiteCamera& camera : site->Cameras()) {
+        const std::string held =
+            nt_test::RunCommand(
+                "ip -4 -o addr show dev cam" + std::to_string(camera.index) + " | awk '{print $4}'",
+                site->Lan().CamNamespace())
+                .output;
+        EXPECT_EQ(held, camera.planned + "/24\n") << camera.mac;
+    }
     EXPECT_EQ(site->AddressesAndRoutes(), before);
 }
 

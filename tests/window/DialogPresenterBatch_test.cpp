@@ -154,8 +154,9 @@ TEST_F(DialogPresenterBatch, TheRangeSkipsThePcsAddressAndOneADeviceHolds) {
     dialog->ui.AnswerNextBox(IDCANCEL);
     dialog->OnSetting();
     ASSERT_TRUE(RunWindowUntil([&] { return !dialog->ui.Confirmations().empty(); }));
+    const std::vector<BatchConfirmation> confirmations = dialog->ui.Confirmations();
     std::vector<std::string> addresses;
-    for (const auto& line : dialog->ui.Confirmations()[0].lines) addresses.push_back(line[3]);
+    for (const auto& line : confirmations[0].lines) addresses.push_back(line[3]);
     EXPECT_EQ(addresses, (std::vector<std::string>{"10.2.0.4", "10.2.0.6", "10.2.0.8"}));
     EXPECT_TRUE(dialog->ui.Boxes().empty());
 }

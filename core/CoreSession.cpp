@@ -154,25 +154,26 @@ BatchPlan CoreSession::PlanRange(const BatchRange& range) {
 
 bool CoreSession::StartBatchCheck(const std::vector<BatchLine>& lines,
                                   std::function<void(BatchPlan)> onChecked) {
-    if (!ClaimBatch()) return false;
-    EndWorker(m_batchCheckWorker);
-    m_batchCheckWorker = std::thread([this, lines, onChecked = std::move(onChecked)] {
-        BatchPlan plan = CheckBatchLines(lines, CheckPorts());
-        m_bBatchBusy.store(false);
-        if (onChecked) onChecked(std::move(plan));
-    });
-    return true;
+    return StartCheckWorker([this, lines] { return CheckBatchLines(lines, CheckPorts()); },
+                            std::move(onChecked));
 }
 
 bool CoreSession::StartRangePlan(const BatchRange& range,
                                  std::function<void(BatchPlan)> onChecked) {
+    return StartCheckWorker([this, range] { return PlanBatchRange(range, CheckPorts()); },
+                            std::move(onChecked));
+}
+
+bool CoreSession::StartCheckWorker(std::function<BatchPlan()> check,
+                                   std::function<void(BatchPlan)> onChecked) {
     if (!ClaimBatch()) return false;
     EndWorker(m_batchCheckWorker);
-    m_batchCheckWorker = std::thread([this, range, onChecked = std::move(onChecked)] {
-        BatchPlan plan = PlanBatchRange(range, CheckPorts());
-        m_bBatchBusy.store(false);
-        if (onChecked) onChecked(std::move(plan));
-    });
+    m_batchCheckWorker =
+        std::thread([this, check = std::move(check), onChecked = std::move(onChecked)] {
+            BatchPlan plan = check();
+            m_bBatchBusy.store(false);
+            if (onChecked) onChecked(std::move(plan));
+        });
     return true;
 }
 

@@ -166,6 +166,9 @@ class CoreSession {
     void RefreshInterfaces() { m_nics.RefreshNicTable(m_interfaces); }
 
   private:
+    // A batch's check on its worker: `check` there, then onChecked with its plan.
+    bool StartCheckWorker(std::function<BatchPlan()> check,
+                          std::function<void(BatchPlan)> onChecked);
     // StartSetting's work: nothing when the setting started, otherwise why not.
     std::optional<SettingOutcome> BeginSetting(const SettingRequest& request,
                                                std::function<void()> onEnd);
